@@ -234,7 +234,7 @@ void Solver::TryFinishTurn(bool expiredOnlineTimer) {
     Batch batch = TakeBatch();
     gesture_ = Gesture{};
     StopAllMotion(batch, true);
-    Settle();
+    Settle(batch);
     SnapAll();
     RecordTurnEnd();
     state_ = BOARD_FINISH_TURN;
