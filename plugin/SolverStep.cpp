@@ -638,8 +638,19 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     };
     cap(b, mb, a, ma);
     cap(a, ma, b, mb);
-    RefreshSpeed(a, ma.maxSpeed);
-    RefreshSpeed(b, mb.maxSpeed);
+    // A ceiling that would leave the pair closing (the one behind faster than the capped one ahead) yields to
+    // contact: both go on together along the normal, still with the pair's momentum.
+    const i64 closing = mulShift(a.vx - b.vx, nx, kUnitShift) + mulShift(a.vy - b.vy, ny, kUnitShift);
+    if (closing < 0) {
+        const i64 dvaIn = mulShift(-closing, shareA, kUnitShift);
+        const i64 dvbIn = -closing - dvaIn;
+        a.vx += mulShift(dvaIn, nx, kUnitShift);
+        a.vy += mulShift(dvaIn, ny, kUnitShift);
+        b.vx -= mulShift(dvbIn, nx, kUnitShift);
+        b.vy -= mulShift(dvbIn, ny, kUnitShift);
+    }
+    RefreshSpeed(a, kHardSpeedCap);
+    RefreshSpeed(b, kHardSpeedCap);
     ReportContact(batch, a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
     ReportContact(batch, b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
 }
