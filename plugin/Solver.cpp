@@ -256,7 +256,11 @@ void Solver::ForceReset() {
 
 void Solver::Init(bool isMultiplayer, i32 maxPlayerCount, i32 cx, i32 cy, i64 formation) {
     Batch batch = TakeBatch();
-    // A live board (a rematch without a reset) first takes its old coins away, so no view outlives its body.
+    // onInit always comes first; a live board (a rematch without a reset) then takes its old coins away, so no
+    // view outlives its body.
+    Event init = evInts(Cb::onInit, {isMultiplayer ? 1 : 0, maxPlayerCount, cx, cy});
+    init.l = formation;
+    batch.push_back(std::move(init));
     StopAllMotion(batch, false);
     DestroyAllCoins(batch, false);
     for (int seat = 0; seat < kSeats; ++seat) ParkStriker(seat);
@@ -273,9 +277,6 @@ void Solver::Init(bool isMultiplayer, i32 maxPlayerCount, i32 cx, i32 cy, i64 fo
     seatCount_ = maxPlayerCount > 2 ? 4 : 2;
     formation_ = formation;
 
-    Event init = evInts(Cb::onInit, {isMultiplayer ? 1 : 0, maxPlayerCount, cx, cy});
-    init.l = formation;
-    batch.push_back(std::move(init));
     batch.push_back(ev(Cb::OnBoardBeginInit));
 
     pockets_.clear();
