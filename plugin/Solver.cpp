@@ -41,7 +41,37 @@ Solver& Solver::Instance() {
     return solver;
 }
 
-void Solver::Log(const std::string& text) { std::fprintf(stderr, "[CarromPlugin] %s\n", text.c_str()); }
+namespace {
+struct LogBudget {
+    u64 written = 0;     // lines written since the last reset
+    u64 suppressed = 0;  // lines left out since then
+    u64 nextReport = 10;
+};
+LogBudget gLog;
+}  // namespace
+
+void Solver::Log(const std::string& text) {
+    if (gLog.written < kLogBurst) {
+        ++gLog.written;
+        std::fprintf(stderr, "[CarromPlugin] %s\n", text.c_str());
+        return;
+    }
+    ++gLog.suppressed;
+    if (gLog.suppressed == 1) {
+        std::fprintf(stderr, "[CarromPlugin] further messages left out; a count follows\n");
+    } else if (gLog.suppressed == gLog.nextReport) {
+        std::fprintf(stderr, "[CarromPlugin] %llu messages left out so far\n",
+                     static_cast<unsigned long long>(gLog.suppressed));
+        gLog.nextReport *= 10;
+    }
+}
+
+void Solver::FlushLogCount() {
+    if (gLog.suppressed > 0) {
+        std::fprintf(stderr, "[CarromPlugin] %llu messages left out\n", static_cast<unsigned long long>(gLog.suppressed));
+    }
+    gLog = LogBudget{};
+}
 
 void Solver::RegisterObserver(Signature sig, const char* name, void (*fn)()) {
     if (!observers_.Register(sig, name, fn)) {
@@ -228,6 +258,7 @@ bool Solver::PlacementOverlaps(const Body& coin, i64 x, i64 y, i64 slop, bool wi
 // ---- Set-up -------------------------------------------------------------------------------------------------
 
 void Solver::ForceReset() {
+    FlushLogCount();  // a new match: its first messages are written again
     for (const Body& b : bodies_) NoteRemoved(b.serial);
     bodies_.clear();
     pockets_.clear();

@@ -236,7 +236,12 @@ class Solver {
     i32 CheckStrikerCollision(i32 seat, i32 x, i32 y) const;
     const char* TurnDebugInfo(i32 info);
 
+    // One line on standard error for an ignored or adjusted call. Peers and scripts can repeat such calls
+    // without end, so only the first kLogBurst lines of a board are written; after them a count, at every power
+    // of ten and when the board is reset.
     static void Log(const std::string& text);
+    static void FlushLogCount();
+    static constexpr u64 kLogBurst = 20;
 
   private:
     Solver() = default;
