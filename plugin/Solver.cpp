@@ -157,6 +157,7 @@ const Body* Solver::FindStriker(i32 seat) const { return const_cast<Solver*>(thi
 
 Body& Solver::InsertBody(Body body) {
     body.serial = nextSerial_++;
+    ++bodiesEpoch_;
     auto it = std::lower_bound(bodies_.begin(), bodies_.end(), body,
                                [](const Body& a, const Body& b) { return kindOrder(a, b.kind, b.id); });
     return *bodies_.insert(it, std::move(body));
@@ -164,6 +165,7 @@ Body& Solver::InsertBody(Body body) {
 
 void Solver::EraseBody(const Body* body) {
     NoteRemoved(body->serial);
+    ++bodiesEpoch_;
     const auto index = body - bodies_.data();
     bodies_.erase(bodies_.begin() + index);
 }
@@ -261,6 +263,7 @@ void Solver::ForceReset() {
     FlushLogCount();  // a new match: its first messages are written again
     for (const Body& b : bodies_) NoteRemoved(b.serial);
     bodies_.clear();
+    ++bodiesEpoch_;
     pockets_.clear();
     lines_.clear();
     postRemoveCoins_.clear();

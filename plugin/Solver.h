@@ -109,7 +109,9 @@ struct Body {
     i64 lastTime = -1;
     i32 lastKind = 0;
     i32 lastOther = 0;
-    std::array<int8_t, 4> cells{1, 0, 1, 0};  // broad-phase cells it is entered in: x from, to, y from, to
+    std::array<int8_t, 4> cells{1, 0, 1, 0};  // cells of the path grid it is in: x from, to, y from, to
+    std::array<int8_t, 4> restCells{1, 0, 1, 0};  // cells of the resting grid it is in (empty box: none)
+    i64 restX = 0, restY = 0;                     // where it was entered there
     i32 id = 0;  // coin id, or seat for a striker
     u64 serial = 0;
     const char* name = "";  // interned: valid for the life of the process
@@ -306,6 +308,9 @@ class Solver {
     // One straight-line segment of `span` simulated time: contacts in order of their exact times, then friction.
     void Segment(Batch& batch, i64 span);
     void GridInsert(uint32_t index, i64 span);
+    void RestEnter(uint32_t index);
+    void RestLeave(uint32_t index);
+    void RefreshRestGrid();
     void FindNext(uint32_t index, i64 now, i64 span);
     void AdvanceTo(Body& b, i64 t);
     void Wake(Batch& batch, Body& b, i64 now);
@@ -377,7 +382,14 @@ class Solver {
     std::array<Material, kSeats + 1> mats_{};
     std::vector<u64> pendingHalts_;
     std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
-    std::vector<std::vector<uint32_t>> grid_;  // broad phase: bodies by the board cells their paths cover
+    std::vector<uint32_t> starters_;  // bodies moving when a segment begins
+    // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
+    // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.
+    std::vector<std::vector<uint32_t>> restGrid_;
+    std::vector<std::vector<uint32_t>> pathGrid_;
+    std::vector<uint32_t> pathCellsUsed_;
+    u64 bodiesEpoch_ = 1;  // changes whenever a body is inserted or erased (indexes move)
+    u64 restGridEpoch_ = 0;
     uint32_t stampNow_ = 0;
     size_t dynamicEnd_ = 0;  // bodies before this index can move; obstacle coins follow
     struct CaptureDisc {

@@ -10,8 +10,10 @@
 //   the other's index) is resolved with the normal at the touching positions; only the bodies it changed look
 //   for their next event. Bodies are thus never pushed into each other; where they start out overlapping (a
 //   placement or a fire onto a coin) they are pushed apart at once.
-// - Broad phase: a uniform grid of board cells holds every disc that can move and every obstacle coin; a moving
-//   body is entered in the cells its path of the segment covers. Only moving bodies look for contacts.
+// - Broad phase: two uniform grids of board cells. One holds the resting discs and the obstacle coins and is kept
+//   from update to update (a body leaves it when it starts moving and enters it again where it comes to rest);
+//   the other holds, for one segment, the cells the moving bodies' paths cover. Only moving bodies are stepped
+//   and look for contacts, so an update costs what moves, not what lies on the board.
 // - Friction is a deceleration mu * 600 units/s^2; mu is the kinetic coefficient above the static-friction
 //   velocity threshold and the static one at or below it (blended up to twice the threshold unless the
 //   immediate-switch flag is set). A body whose speed falls to its friction threshold stops.
@@ -227,11 +229,15 @@ void Solver::Simulate(Batch& batch) {
     dynamicEnd_ = static_cast<size_t>(
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; }) -
         bodies_.begin());
-    if (grid_.size() != static_cast<size_t>(kGridSide * kGridSide)) grid_.resize(kGridSide * kGridSide);
+    RefreshRestGrid();
 
     // Segments of at most 1/60 s, so friction is taken often enough at any acceleration factor.
+    starters_.clear();
+    for (size_t i = 0; i < dynamicEnd_; ++i) {
+        if (bodies_[i].speed != 0) starters_.push_back(static_cast<uint32_t>(i));
+    }
     const i64 segments = (factor + kOne - 1) / kOne;
-    for (i64 k = 0; k < segments; ++k) {
+    for (i64 k = 0; k < segments && !starters_.empty(); ++k) {
         const i64 span = dtUpdate / segments + (k == segments - 1 ? dtUpdate % segments : 0);
         Segment(batch, span);
     }
@@ -248,8 +254,10 @@ void Solver::Simulate(Batch& batch) {
     }
 
     // Pocketed bodies leave the vector now that no index into it is held.
+    const size_t before = bodies_.size();
     bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.captured; }),
                   bodies_.end());
+    if (bodies_.size() != before) ++bodiesEpoch_;
     if (!AnythingMoving()) {
         Settle(batch);
         SnapAll();
@@ -306,9 +314,13 @@ void Solver::AdvanceTo(Body& b, i64 t) {
 
 void Solver::Wake(Batch& batch, Body& b, i64 now) {
     if (b.active || b.speed == 0) return;
+    const uint32_t index = static_cast<uint32_t>(&b - bodies_.data());
     b.active = true;
+    b.t = now;
     b.tMove = now;
-    active_.push_back(static_cast<uint32_t>(&b - bodies_.data()));
+    b.cells = {1, 0, 1, 0};
+    RestLeave(index);
+    active_.push_back(index);
     if (b.moving) return;
     // Set in motion (a shot, or a contact): that is reported first.
     b.moving = true;
@@ -344,10 +356,69 @@ void Solver::GridInsert(uint32_t index, i64 span) {
     for (int cy = uy0; cy <= uy1; ++cy) {
         for (int cx = ux0; cx <= ux1; ++cx) {
             if (had && cx >= c[0] && cx <= c[1] && cy >= c[2] && cy <= c[3]) continue;
-            grid_[static_cast<size_t>(cy * kGridSide + cx)].push_back(index);
+            auto& cell = pathGrid_[static_cast<size_t>(cy * kGridSide + cx)];
+            if (cell.empty()) pathCellsUsed_.push_back(static_cast<uint32_t>(cy * kGridSide + cx));
+            cell.push_back(index);
         }
     }
     e.cells = {static_cast<int8_t>(ux0), static_cast<int8_t>(ux1), static_cast<int8_t>(uy0), static_cast<int8_t>(uy1)};
+}
+
+void Solver::RestEnter(uint32_t index) {
+    Body& b = bodies_[index];
+    const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) restGrid_[static_cast<size_t>(cy * kGridSide + cx)].push_back(index);
+    }
+    b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
+    b.restX = b.x;
+    b.restY = b.y;
+}
+
+void Solver::RestLeave(uint32_t index) {
+    Body& b = bodies_[index];
+    const auto c = b.restCells;
+    for (int cy = c[2]; cy <= c[3]; ++cy) {
+        for (int cx = c[0]; cx <= c[1]; ++cx) {
+            auto& cell = restGrid_[static_cast<size_t>(cy * kGridSide + cx)];
+            const auto it = std::find(cell.begin(), cell.end(), index);
+            if (it != cell.end()) {
+                *it = cell.back();
+                cell.pop_back();
+            }
+        }
+    }
+    b.restCells = {1, 0, 1, 0};
+}
+
+void Solver::RefreshRestGrid() {
+    if (restGrid_.size() != static_cast<size_t>(kGridSide * kGridSide)) {
+        restGrid_.resize(kGridSide * kGridSide);
+        pathGrid_.resize(kGridSide * kGridSide);
+    }
+    if (restGridEpoch_ != bodiesEpoch_) {
+        // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
+        // entries; the order of candidates never decides anything (contacts are ordered by time and index).
+        for (auto& cell : restGrid_) cell.clear();
+        for (size_t i = 0; i < bodies_.size(); ++i) {
+            Body& b = bodies_[i];
+            b.restCells = {1, 0, 1, 0};
+            if (b.speed == 0) RestEnter(static_cast<uint32_t>(i));
+        }
+        restGridEpoch_ = bodiesEpoch_;
+        return;
+    }
+    // Bodies moved or set in motion between updates (placed, settled, fired) take their new cells.
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Body& b = bodies_[i];
+        const bool entered = b.restCells[0] <= b.restCells[1];
+        if (b.speed != 0) {
+            if (entered) RestLeave(static_cast<uint32_t>(i));
+        } else if (!entered || b.restX != b.x || b.restY != b.y) {
+            if (entered) RestLeave(static_cast<uint32_t>(i));
+            RestEnter(static_cast<uint32_t>(i));
+        }
+    }
 }
 
 void Solver::FindNext(uint32_t index, i64 now, i64 span) {
@@ -379,31 +450,33 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
     const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
+    auto consider = [&](uint32_t j) {
+        Body& o = bodies_[j];
+        if (o.stamp == stamp || o.captured) return;
+        o.stamp = stamp;
+        i64 ox = o.x, oy = o.y, ovx = 0, ovy = 0;
+        if (o.active) {
+            ox += (o.vx * (now - o.t)) >> kTimeShift;
+            oy += (o.vy * (now - o.t)) >> kTimeShift;
+            ovx = (o.vx * rest) >> kTimeShift;
+            ovy = (o.vy * rest) >> kTimeShift;
+        }
+        const i64 reach = b.r + o.r;
+        const i64 dx = px - ox, dy = py - oy;
+        // Box test of the two paths before any products.
+        const i64 rx = wx - ovx, ry = wy - ovy;
+        if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach || std::min(dy, dy + ry) >= reach ||
+            std::max(dy, dy + ry) <= -reach) {
+            return;
+        }
+        offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
+              static_cast<i32>(j), o.version);
+    };
     for (int cy = cy0; cy <= cy1; ++cy) {
         for (int cx = cx0; cx <= cx1; ++cx) {
-            for (uint32_t j : grid_[static_cast<size_t>(cy * kGridSide + cx)]) {
-                Body& o = bodies_[j];
-                if (o.stamp == stamp || o.captured) continue;
-                o.stamp = stamp;
-                i64 ox = o.x, oy = o.y, ovx = 0, ovy = 0;
-                if (o.active) {
-                    ox += (o.vx * (now - o.t)) >> kTimeShift;
-                    oy += (o.vy * (now - o.t)) >> kTimeShift;
-                    ovx = (o.vx * rest) >> kTimeShift;
-                    ovy = (o.vy * rest) >> kTimeShift;
-                }
-                const i64 reach = b.r + o.r;
-                const i64 dx = px - ox, dy = py - oy;
-                // Box test of the two paths before any products.
-                const i64 rx = wx - ovx, ry = wy - ovy;
-                if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach ||
-                    std::min(dy, dy + ry) >= reach || std::max(dy, dy + ry) <= -reach) {
-                    continue;
-                }
-                const bool obstacle = o.kind == Kind::Obstacle;
-                offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), obstacle ? kHitObstacle : kHitBody,
-                      static_cast<i32>(j), o.version);
-            }
+            const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
+            for (uint32_t j : restGrid_[cell]) consider(j);
+            for (uint32_t j : pathGrid_[cell]) consider(j);
         }
     }
 
@@ -482,20 +555,15 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     active_.clear();
-    for (auto& cell : grid_) cell.clear();
-    for (size_t i = 0; i < bodies_.size(); ++i) {
+    for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
+    pathCellsUsed_.clear();
+    for (uint32_t i : starters_) {
         Body& b = bodies_[i];
-        b.t = 0;
-        b.tMove = 0;
         b.lastTime = -1;
-        b.cells = {1, 0, 1, 0};
-        b.active = false;
-        if (i < n && !b.captured && b.speed != 0) Wake(batch, b, 0);
+        if (!b.captured) Wake(batch, b, 0);
     }
     if (active_.empty()) return;
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        if (!bodies_[i].captured) GridInsert(static_cast<uint32_t>(i), span);
-    }
+    for (uint32_t i : active_) GridInsert(i, span);
     // Only bodies woken below are added to active_ from here on; the first ones were woken in body order.
     for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
 
@@ -536,11 +604,15 @@ void Solver::Segment(Batch& batch, i64 span) {
             o.lastTime = now;
             o.lastKind = kHitBody;
             o.lastOther = static_cast<i32>(index);
-            const bool wasActive = o.active;
             ResolveBodies(batch, b, o);
             const uint32_t oi = static_cast<uint32_t>(b.nextOther);
             Wake(batch, o, now);
-            if (!wasActive || o.active) GridInsert(oi, span);
+            if (o.active) {
+                GridInsert(oi, span);
+            } else if (o.x != o.restX || o.y != o.restY) {
+                RestLeave(oi);  // pushed out of an overlap without being set in motion
+                RestEnter(oi);
+            }
             GridInsert(index, span);
             FindNext(index, now, span);
             FindNext(oi, now, span);
@@ -553,38 +625,45 @@ void Solver::Segment(Batch& batch, i64 span) {
         }
     }
 
-    // The end of the segment: every moving body to its end, then friction for the time it moved.
+    // The end of the segment: every moving body to its end, then friction for the time it moved. Those that
+    // come to rest enter the resting grid; the others start the next segment.
     const bool immediate = (flags & kFlagSwitchFrictionImmediate) != 0;
+    starters_.clear();
     for (uint32_t k : active_) {
         Body& b = bodies_[k];
         if (b.captured || !b.active) continue;
         // A segment cut short leaves its bodies where the last contact was.
         AdvanceTo(b, now);
         b.active = false;
+        b.t = 0;
+        if (b.speed != 0) {
+            const i64 moved = span - b.tMove;
+            const Material& m = MaterialOf(b);
+            i64 decel = m.decelKinetic;
+            if (b.speed <= m.staticThreshold) {
+                decel = m.decelStatic;
+            } else if (!immediate && b.speed < 2 * m.staticThreshold) {
+                decel = m.decelStatic + (m.decelKinetic - m.decelStatic) * (b.speed - m.staticThreshold) /
+                                            std::max<i64>(1, m.staticThreshold);
+            }
+            const i64 s = b.speed - static_cast<i64>((static_cast<i128>(decel) * moved) >> kTimeShift);
+            if (s <= m.restSpeed || s <= 0) {
+                b.vx = b.vy = b.speed = b.ux = b.uy = 0;
+            } else {
+                b.speed = s;
+                b.vx = mulShift(s, b.ux, kUnitShift);
+                b.vy = mulShift(s, b.uy, kUnitShift);
+            }
+        }
         if (b.speed == 0) {
             if (b.moving) QueueHalt(b);
-            continue;
-        }
-        const i64 moved = span - b.tMove;
-        const Material& m = MaterialOf(b);
-        i64 decel = m.decelKinetic;
-        if (b.speed <= m.staticThreshold) {
-            decel = m.decelStatic;
-        } else if (!immediate && b.speed < 2 * m.staticThreshold) {
-            decel = m.decelStatic + (m.decelKinetic - m.decelStatic) * (b.speed - m.staticThreshold) /
-                                        std::max<i64>(1, m.staticThreshold);
-        }
-        const i64 s = b.speed - static_cast<i64>((static_cast<i128>(decel) * moved) >> kTimeShift);
-        if (s <= m.restSpeed || s <= 0) {
-            b.vx = b.vy = b.speed = b.ux = b.uy = 0;
-            if (b.moving) QueueHalt(b);
+            RestEnter(k);
         } else {
-            b.speed = s;
-            b.vx = mulShift(s, b.ux, kUnitShift);
-            b.vy = mulShift(s, b.uy, kUnitShift);
+            starters_.push_back(k);
         }
     }
-    for (Body& b : bodies_) b.t = 0;
+    // In body order, so the next segment wakes them in that order.
+    std::sort(starters_.begin(), starters_.end());
 }
 
 void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
