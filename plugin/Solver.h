@@ -388,6 +388,13 @@ class Solver {
     std::vector<std::vector<uint32_t>> restGrid_;
     std::vector<std::vector<uint32_t>> pathGrid_;
     std::vector<uint32_t> pathCellsUsed_;
+    bool usePathGrid_ = false;
+    i64 pathSpan_ = 0;  // span of the running segment  // few movers test each other directly; many go through the path grid
+    // The parameters the materials were last derived from.
+    std::array<StrikerParams, kSeats> matSeatParams_{};
+    CoinParams matCoinParams_{};
+    i32 matTurnSeat_ = -2;
+    i64 matShotCap_ = -1;
     u64 bodiesEpoch_ = 1;  // changes whenever a body is inserted or erased (indexes move)
     u64 restGridEpoch_ = 0;
     uint32_t stampNow_ = 0;

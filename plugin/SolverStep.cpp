@@ -26,6 +26,7 @@
 // - A shot ends when everything rests, or after 20 simulated seconds whatever the parameters are.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "plugin/Solver.h"
 
@@ -46,6 +47,8 @@ constexpr i32 kHitBody = 1, kHitObstacle = 2, kHitLine = 3, kHitWall = 4, kFall 
 constexpr int kCellShift = 21;
 constexpr i64 kGridOrigin = 320 * kPos;
 constexpr int kGridSide = 20;
+// Up to this many bodies moving at once test each other pair by pair instead of through the path grid.
+constexpr size_t kFewMovers = 8;
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
 const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bottom, top
 
@@ -179,9 +182,11 @@ void Solver::Update() {
     if (AnythingMoving()) Simulate(batch);
     Flush(batch);
 
-    Batch removals = TakeBatch();
-    ProcessPostUpdateRemovals(removals);
-    Flush(removals);
+    if (!postRemoveCoins_.empty() || !postRemoveLines_.empty()) {
+        Batch removals = TakeBatch();
+        ProcessPostUpdateRemovals(removals);
+        Flush(removals);
+    }
 
     // A callback above may have ended the turn or fired again; finish only the shot this update ran.
     if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !AnythingMoving()) {
@@ -199,11 +204,18 @@ void Solver::Update() {
 }
 
 void Solver::PrepareMaterials() {
-    for (const Body& b : bodies_) {  // strikers come first; only those on the board need their values
-        if (b.kind != Kind::Striker) break;
-        mats_[static_cast<size_t>(b.id)] = StrikerMaterial(b.id);
+    // Derived again only when something they come from changed since the last update.
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (matTurnSeat_ == turnSeat_ && matShotCap_ == shotCap_ && same(matSeatParams_, seatParams_) &&
+        same(matCoinParams_, coinParams_)) {
+        return;
     }
+    for (i32 seat = 0; seat < kSeats; ++seat) mats_[static_cast<size_t>(seat)] = StrikerMaterial(seat);
     mats_[kSeats] = CoinMaterial();
+    matSeatParams_ = seatParams_;
+    matCoinParams_ = coinParams_;
+    matTurnSeat_ = turnSeat_;
+    matShotCap_ = shotCap_;
 }
 
 void Solver::Simulate(Batch& batch) {
@@ -282,13 +294,15 @@ void Solver::Simulate(Batch& batch) {
         if (b.kind != Kind::Striker) break;
         if (!b.movedInUpdate) continue;
         b.movedInUpdate = false;
-        Event e = evName(Cb::OnStricker_Move, b.name, b.serial);
+        Event& e = batch.emplace_back();
+        e.cb = Cb::OnStricker_Move;
+        e.s1 = b.name;
+        e.guard = b.serial;
         e.i[0] = toBoundary(b.x);
         e.i[1] = toBoundary(b.y);
         e.i[2] = toBoundary(b.speed);
         e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
         e.i[4] = 0;
-        batch.push_back(std::move(e));
     }
     for (u64 serial : pendingHalts_) {
         for (const Body& b : bodies_) {
@@ -321,6 +335,12 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     b.cells = {1, 0, 1, 0};
     RestLeave(index);
     active_.push_back(index);
+    if (usePathGrid_) {
+        GridInsert(index, pathSpan_);
+    } else if (active_.size() > kFewMovers) {
+        usePathGrid_ = true;
+        for (uint32_t i : active_) GridInsert(i, pathSpan_);
+    }
     if (b.moving) return;
     // Set in motion (a shot, or a contact): that is reported first.
     b.moving = true;
@@ -476,7 +496,14 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         for (int cx = cx0; cx <= cx1; ++cx) {
             const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
             for (uint32_t j : restGrid_[cell]) consider(j);
-            for (uint32_t j : pathGrid_[cell]) consider(j);
+            if (usePathGrid_) {
+                for (uint32_t j : pathGrid_[cell]) consider(j);
+            }
+        }
+    }
+    if (!usePathGrid_) {
+        for (uint32_t j : active_) {
+            if (j != index) consider(j);
         }
     }
 
@@ -557,13 +584,14 @@ void Solver::Segment(Batch& batch, i64 span) {
     active_.clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
+    usePathGrid_ = false;
+    pathSpan_ = span;
     for (uint32_t i : starters_) {
         Body& b = bodies_[i];
         b.lastTime = -1;
         if (!b.captured) Wake(batch, b, 0);
     }
     if (active_.empty()) return;
-    for (uint32_t i : active_) GridInsert(i, span);
     // Only bodies woken below are added to active_ from here on; the first ones were woken in body order.
     for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
 
@@ -608,19 +636,19 @@ void Solver::Segment(Batch& batch, i64 span) {
             const uint32_t oi = static_cast<uint32_t>(b.nextOther);
             Wake(batch, o, now);
             if (o.active) {
-                GridInsert(oi, span);
+                if (usePathGrid_) GridInsert(oi, span);
             } else if (o.x != o.restX || o.y != o.restY) {
                 RestLeave(oi);  // pushed out of an overlap without being set in motion
                 RestEnter(oi);
             }
-            GridInsert(index, span);
+            if (usePathGrid_) GridInsert(index, span);
             FindNext(index, now, span);
             FindNext(oi, now, span);
         } else if (b.nextKind == kFall) {
             Capture(batch, b, b.nextOther);
         } else {
             ResolveStatic(batch, b, b.nextKind, b.nextOther);
-            GridInsert(index, span);
+            if (usePathGrid_) GridInsert(index, span);
             FindNext(index, now, span);
         }
     }
@@ -663,7 +691,7 @@ void Solver::Segment(Batch& batch, i64 span) {
         }
     }
     // In body order, so the next segment wakes them in that order.
-    std::sort(starters_.begin(), starters_.end());
+    if (!std::is_sorted(starters_.begin(), starters_.end())) std::sort(starters_.begin(), starters_.end());
 }
 
 void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
@@ -904,6 +932,7 @@ void Solver::SnapAll() {
 }
 
 void Solver::ProcessPostUpdateRemovals(Batch& batch) {
+    if (postRemoveCoins_.empty() && postRemoveLines_.empty()) return;
     std::vector<i32> coins;
     std::vector<i32> lines;
     coins.swap(postRemoveCoins_);
