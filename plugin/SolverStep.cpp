@@ -911,7 +911,8 @@ void Solver::Settle(Batch& batch) {
     if (!changed) return;
     for (size_t i = 0; i < n; ++i) {
         const Body& b = bodies_[i];
-        if (before[i][0] == toBoundary(b.x) && before[i][1] == toBoundary(b.y)) continue;
+        // A body that moved in this update is reported by the update's own move callbacks, after this.
+        if (b.movedInUpdate || (before[i][0] == toBoundary(b.x) && before[i][1] == toBoundary(b.y))) continue;
         const bool striker = b.kind == Kind::Striker;
         const Cb cb = striker ? Cb::OnStricker_Move : Cb::OnCoin_Move;
         if (!observers_.Has(cb)) continue;

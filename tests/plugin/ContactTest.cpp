@@ -66,7 +66,7 @@ bool lastMove(const std::string& prefix, Move& m) {
 
 TEST(SolverContacts, CutShotsLeaveAlongTheLineOfCentresWhereverTheContactFallsInAStep) {
     constexpr double kReach = 33.0;  // striker 19 + coin 14
-    for (int offset = 5; offset <= 31; offset += 2) {
+    for (int offset = 5; offset <= 31; ++offset) {
         for (int speed : {300, 800, 1500}) {
             for (int k = 0; k < 10; ++k) {
                 SCOPED_TRACE(testing::Message() << "offset " << offset << " speed " << speed << " start " << k);
