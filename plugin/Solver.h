@@ -80,7 +80,7 @@ struct Material {
     i64 maxSpeed = 0;  // speed ceiling after contacts
 };
 
-// A disc on the board. The fields the simulation reads every substep come first, together.
+// A disc on the board. The fields the simulation reads in every segment come first, together.
 struct Body {
     i64 x = 0, y = 0;    // Q16
     i64 vx = 0, vy = 0;  // Q16 per second
@@ -378,7 +378,8 @@ class Solver {
     std::string shotDebug_;
     std::vector<std::string> turnPocketed_;
 
-    // Scratch of one Simulate call (no callback runs while it is in use).
+    // Materials of the simulation, derived again when their parameters change (PrepareMaterials), and scratch
+    // of one Simulate call (no callback runs while it is in use).
     std::array<Material, kSeats + 1> mats_{};
     std::vector<u64> pendingHalts_;
     std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
