@@ -121,15 +121,16 @@ engine::Task<void> DownLoadMgr::StartDownloading() {
         stateMgr.SetState(State{StateCode::PREDOWNLOAD_MANIFEST, "Manifest"});
         bool downloaded = false;
         bool threw = false;
+        // Named, not a temporary of the co_await operand: GCC 12 destroys such temporaries twice.
+        auto download = [link, target, root, core] {
+            TWLogger::info("DLC", "Downloader log :: starting download remote manifest : " + link + " :at: " + root +
+                                      "remote.manifest");
+            FileDownloader downloader(link, target);
+            return downloader.StartDownload(kDownloadLimitMs, core->stop.Token());
+        };
         try {
-            downloaded = co_await engine::RunOnWorker(
-                [link, target, root, core] {
-                    TWLogger::info("DLC", "Downloader log :: starting download remote manifest : " + link + " :at: " +
-                                              root + "remote.manifest");
-                    FileDownloader downloader(link, target);
-                    return downloader.StartDownload(kDownloadLimitMs, core->stop.Token());
-                },
-                core->stop.Token());
+            auto attemptTask = engine::RunOnWorker(std::move(download), core->stop.Token());
+            downloaded = co_await attemptTask;
         } catch (const engine::OperationCanceledException&) {
             throw;
         } catch (const std::exception&) {
