@@ -25,8 +25,11 @@ void ClockSemaphore::Release() {
 }
 
 bool ClockSemaphore::Wait(std::chrono::milliseconds limit, const engine::CancellationToken& stop) {
+    return WaitUntil(engine::Time::clock().NowNanoseconds() + std::chrono::nanoseconds(limit).count(), stop);
+}
+
+bool ClockSemaphore::WaitUntil(std::int64_t deadline, const engine::CancellationToken& stop) {
     auto& clock = engine::Time::clock();
-    const std::int64_t deadline = clock.NowNanoseconds() + std::chrono::nanoseconds(limit).count();
     for (;;) {
         std::shared_ptr<engine::CancellationTokenSource> waking;
         {
@@ -78,6 +81,13 @@ bool FileDownloader::isSemaphoreDisposed() const {
 
 bool FileDownloader::StartDownload(std::int64_t limitMs, const engine::CancellationToken& stop) {
     bool result = false;
+    // Marks the semaphore disposed once: a completion arriving later releases nothing.
+    auto dispose = [this] {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->disposed) return;
+        TWLogger::info("DLC", "semaphore dispose : " + std::to_string(shared_->semaphore.CurrentCount()));
+        shared_->disposed = true;
+    };
     try {
         const std::filesystem::path target(fullPathWhereToSave);
         std::error_code ec;
@@ -86,6 +96,9 @@ bool FileDownloader::StartDownload(std::int64_t limitMs, const engine::Cancellat
         std::filesystem::remove(target, ec);
         if (ec) throw TWException("cannot delete " + target.string() + ": " + ec.message());
 
+        // The limit runs from the start of the transfer, not from whenever this thread gets to wait.
+        const std::int64_t deadline =
+            engine::Time::clock().NowNanoseconds() + std::chrono::nanoseconds(std::chrono::milliseconds(limitMs)).count();
         platform::HttpClient client;
         auto request = platform::HttpRequest::get(url);
         request.timeout = std::chrono::milliseconds(limitMs);
@@ -109,26 +122,22 @@ bool FileDownloader::StartDownload(std::int64_t limitMs, const engine::Cancellat
             std::lock_guard lock(shared->mutex);
             if (!shared->disposed) shared->semaphore.Release();
         });
-        const bool released = shared_->semaphore.Wait(std::chrono::milliseconds(limitMs), stop);
-        if (!released) {
-            // Abandoned at its limit: stop the transfer before anyone writes this file again.
-            transfer.cancel();
+        const bool released = shared_->semaphore.WaitUntil(deadline, stop);
+        {
+            std::lock_guard lock(shared_->mutex);
+            result = released && shared_->succeeded;
         }
-        std::lock_guard lock(shared_->mutex);
-        result = released && shared_->succeeded;
-        // Leaving this scope ends the client, which waits for a cancelled transfer to stop.
+        dispose();
+        // Abandoned at its limit: the transfer is stopped, and the client's end below waits until it
+        // has stopped writing, before anyone downloads to this file again.
+        if (!released) transfer.cancel();
     } catch (const std::exception& failure) {
         TWLogger::error("DLC", std::string("Was not able to download file!") + failure.what());
         result = false;
     }
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->disposed) {
-            TWLogger::info("DLC", "semaphore dispose : " + std::to_string(shared_->semaphore.CurrentCount()));
-            shared_->disposed = true;
-        }
-    }
-    return result && std::filesystem::exists(std::filesystem::path(fullPathWhereToSave));
+    dispose();
+    std::error_code ec;
+    return result && std::filesystem::is_regular_file(std::filesystem::path(fullPathWhereToSave), ec);
 }
 
 }  // namespace TW

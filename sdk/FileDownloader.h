@@ -27,6 +27,8 @@ class ClockSemaphore {
     void Release();
     // True when a count was taken before the limit passed or stop was requested.
     bool Wait(std::chrono::milliseconds limit, const engine::CancellationToken& stop = {});
+    // The same up to a deadline of the engine clock (NowNanoseconds).
+    bool WaitUntil(std::int64_t deadlineNanoseconds, const engine::CancellationToken& stop = {});
     std::int64_t CurrentCount() const;
 
   private:
