@@ -84,6 +84,17 @@ TEST_F(DownLoadMgrTest, ARunDownloadsAndUnpacksAndTheNextStartMakesItLive) {
     EXPECT_EQ(TW::TWSDK::LoadAsset("top")->text, "packaged top");
 }
 
+TEST_F(DownLoadMgrTest, TheStandInsOwnContentBecomesALiveBoardSkin) {
+    content = std::make_unique<devserver::ContentRoutes>(server);
+    RunDownload(*TW::TWSDK::InitTWDLC());
+    EXPECT_TRUE(events.has("unzipped boards 1"));
+    TW::DownLoadMgr::Reset();
+    TW::TWSDK::InitTWDLC();
+    auto bg = TW::TWSDK::LoadAsset<engine::Sprite>("gamemodes/boards/b1/boardBg");
+    ASSERT_TRUE(bg);
+    EXPECT_EQ(bg->size, engine::Vector2(4, 4));
+}
+
 TEST_F(DownLoadMgrTest, AManifestEqualToTheLocalArchivesDownloadsNothing) {
     ServeCards();
     sdktest::WriteBytes(temp() / "cards-ver3.gz", CardsV3());
