@@ -188,6 +188,22 @@ TEST_F(DownLoadMgrTest, TheManifestIsTriedThreeTimes) {
     EXPECT_FALSE(manager.isDownloadInProgress.load());
 }
 
+TEST_F(DownLoadMgrTest, AttemptsThatThrowRaiseTheErrorEvent) {
+    // No address: each manifest attempt throws, and so does the download of an asset without one.
+    auto& manager = TW::DownLoadMgr::GetSharedController("brinzel", "");
+    auto task = manager.StartDownloading();
+    ASSERT_TRUE(engine().StepUntil([&] { return task.IsCompleted(); }));
+    EXPECT_TRUE(task.IsFaulted());
+    EXPECT_EQ(events.count("event 1 Manifest"), 3);
+    TW::DownLoadMgr::Reset();
+
+    Serve({{"manifest.json", ManifestOf({{"cards", "", "3"}})}});
+    RunDownload(MakeManager());
+    EXPECT_EQ(events.count("event 1 cards"), 1);
+    EXPECT_EQ(States(5, "cards"), 0);
+    EXPECT_TRUE(Logged("Error found url"));
+}
+
 TEST_F(DownLoadMgrTest, AnArchiveThatDoesNotUnpackIsDeleted) {
     const std::string whole = CardsV3();
     Serve({{"manifest.json", ManifestOf({{"cards", archiveUrl("cards.tar.gz"), "3"},
