@@ -42,7 +42,7 @@ TEST_F(ManifestTest, MalformedDocumentsFail) {
         R"({"version": "1", "assets": [["cards", "http://h/c.gz"]]})",               // two entries
         R"({"version": "1", "assets": [["cards", "http://h/c.gz", "3", "x"]]})",     // four entries
         R"({"version": "1", "assets": [["c", "u", "1"], ["c", "u", "2"]]})",         // a name twice
-        R"({"version": "1", "assets": [["cards", "http://h/c.gz", 3]]})",            // a number, not a text
+        R"({"version": "1", "assets": [["cards", "http://h/c.gz", {}]]})",           // an object, not a text
         R"({"version": "1", "assets": "cards"})",
         R"({"version": "1", "assets": [)",
         "[]",
