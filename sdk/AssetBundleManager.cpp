@@ -138,7 +138,8 @@ std::shared_ptr<const T> AssetBundleManager::Load(
 }
 
 template <>
-std::shared_ptr<const engine::TextAsset> AssetBundleManager::loadAsset<engine::TextAsset>(std::string_view resourcePath) {
+std::shared_ptr<const engine::TextAsset> AssetBundleManager::loadAsset<engine::TextAsset>(
+    std::string_view resourcePath) {
     return Load<engine::TextAsset>(
         resourcePath, [](const AssetBundle& bundle, std::string_view name) { return bundle.LoadTextAsset(name); },
         [](std::string_view path) { return engine::Resources::LoadTextAsset(path); });

@@ -65,9 +65,10 @@ class AssetBundleManager {
     // remembered). present tells whether live has anything at the bundle path.
     std::shared_ptr<const AssetBundle> BundleFor(std::string_view bundlePath, bool& present);
     template <class T>
-    std::shared_ptr<const T> Load(std::string_view resourcePath,
-                                  const std::function<std::shared_ptr<const T>(const AssetBundle&, std::string_view)>& fromBundle,
-                                  const std::function<std::shared_ptr<const T>(std::string_view)>& fromPackage);
+    std::shared_ptr<const T> Load(
+        std::string_view resourcePath,
+        const std::function<std::shared_ptr<const T>(const AssetBundle&, std::string_view)>& fromBundle,
+        const std::function<std::shared_ptr<const T>(std::string_view)>& fromPackage);
     void MoveToLive(const std::string* onlyName);
 
     std::mutex mutex_;
@@ -75,7 +76,8 @@ class AssetBundleManager {
 };
 
 template <>
-std::shared_ptr<const engine::TextAsset> AssetBundleManager::loadAsset<engine::TextAsset>(std::string_view resourcePath);
+std::shared_ptr<const engine::TextAsset> AssetBundleManager::loadAsset<engine::TextAsset>(
+    std::string_view resourcePath);
 template <>
 std::shared_ptr<const engine::Sprite> AssetBundleManager::loadAsset<engine::Sprite>(std::string_view resourcePath);
 

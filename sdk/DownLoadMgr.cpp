@@ -282,7 +282,9 @@ std::map<std::string, std::vector<std::string>> DownLoadMgr::GetDownloadAssetsIn
     return info;
 }
 
-void DownLoadMgr::MoveAssetToLive(const std::string& name) { AssetBundleManager::GetInstance().updateLiveAssetBundle(name); }
+void DownLoadMgr::MoveAssetToLive(const std::string& name) {
+    AssetBundleManager::GetInstance().updateLiveAssetBundle(name);
+}
 
 void DownLoadMgr::AddListener(const TWListener& listener) {
     TWObservable::Instance().RegisterListener(listener, TWObservableType::Downloader);

@@ -97,8 +97,8 @@ bool FileDownloader::StartDownload(std::int64_t limitMs, const engine::Cancellat
         if (ec) throw TWException("cannot delete " + target.string() + ": " + ec.message());
 
         // The limit runs from the start of the transfer, not from whenever this thread gets to wait.
-        const std::int64_t deadline =
-            engine::Time::clock().NowNanoseconds() + std::chrono::nanoseconds(std::chrono::milliseconds(limitMs)).count();
+        const std::int64_t deadline = engine::Time::clock().NowNanoseconds() +
+                                      std::chrono::nanoseconds(std::chrono::milliseconds(limitMs)).count();
         platform::HttpClient client;
         auto request = platform::HttpRequest::get(url);
         request.timeout = std::chrono::milliseconds(limitMs);

@@ -72,10 +72,11 @@ void ManifestMgr::RebuildLocalManifest() {
             const std::string fileName = std::filesystem::path(file).filename().string();
             const auto dash = fileName.find('-');
             const auto secondEnd = dash == std::string::npos ? dash : fileName.find('-', dash + 1);
-            const std::string second = dash == std::string::npos ? std::string()
-                                                                 : fileName.substr(dash + 1, secondEnd == std::string::npos
-                                                                                                 ? std::string::npos
-                                                                                                 : secondEnd - dash - 1);
+            const std::string second =
+                dash == std::string::npos
+                    ? std::string()
+                    : fileName.substr(dash + 1,
+                                      secondEnd == std::string::npos ? std::string::npos : secondEnd - dash - 1);
             Asset asset{.name = fileName.substr(0, dash), .path = file};
             if (dash == std::string::npos || second.size() < 6 || local.count(asset.name) != 0)
                 throw TWException("Error while reading file" + file + " from  path " + temp);

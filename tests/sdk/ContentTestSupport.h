@@ -53,7 +53,10 @@ inline std::string Tar(const std::vector<TarItem>& items, bool endBlocks = true)
         std::snprintf(header.data() + 124, 12, "%011llo", static_cast<unsigned long long>(item.data.size()));
         std::snprintf(header.data() + 136, 12, "%011o", 0);
         header[156] = item.folder ? '5' : '0';
-        std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+        std::memcpy(header.data() + 257,
+                    "ustar\0"
+                    "00",
+                    8);
         std::memset(header.data() + 148, ' ', 8);
         unsigned sum = 0;
         for (unsigned char c : header) sum += c;
@@ -91,7 +94,9 @@ class DownloaderEvents {
         : listener_(TW::TWListener::Keyed(this, "recorder", [this](const std::any& payload) { Record(payload); })) {
         TW::TWObservable::Instance().RegisterListener(listener_, TW::TWObservableType::Downloader);
     }
-    ~DownloaderEvents() { TW::TWObservable::Instance().UnregisterListener(listener_, TW::TWObservableType::Downloader); }
+    ~DownloaderEvents() {
+        TW::TWObservable::Instance().UnregisterListener(listener_, TW::TWObservableType::Downloader);
+    }
 
     std::vector<std::string> all() const {
         std::lock_guard lock(mutex_);

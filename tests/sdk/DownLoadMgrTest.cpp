@@ -53,13 +53,13 @@ TEST_F(DownLoadMgrTest, ARunDownloadsAndUnpacksAndTheNextStartMakesItLive) {
     const std::string archive = (temp() / "cards-ver3.gz").string();
     EXPECT_EQ(events.all(), (std::vector<std::string>{"state 1 Manifest", "state 4 cards", "downloaded cards 3",
                                                       "unzipped cards 3", "state 5 cards"}));
-    EXPECT_TRUE(Logged("Downloader log :: starting download remote manifest : " + manifestUrl() + " :at: " +
-                       TW::Global::GetRootPath() + "remote.manifest"));
-    EXPECT_TRUE(Logged("Downloader log :: starting download asset : " + archiveUrl("cards.tar.gz") + " :at: " +
-                       temp().string()));
+    EXPECT_TRUE(Logged("Downloader log :: starting download remote manifest : " + manifestUrl() +
+                       " :at: " + TW::Global::GetRootPath() + "remote.manifest"));
+    EXPECT_TRUE(Logged("Downloader log :: starting download asset : " + archiveUrl("cards.tar.gz") +
+                       " :at: " + temp().string()));
     EXPECT_TRUE(Logged("Assets to download count is 1"));
-    EXPECT_TRUE(Logged("Downloader log :: finished downloading file : " + archiveUrl("cards.tar.gz") + " :at: " +
-                       archive));
+    EXPECT_TRUE(
+        Logged("Downloader log :: finished downloading file : " + archiveUrl("cards.tar.gz") + " :at: " + archive));
     // Nothing is live in the run that downloaded it.
     EXPECT_EQ(TW::TWSDK::LoadAsset("locale/locale_en")->text, R"({"hello": "packaged"})");
 
@@ -206,8 +206,8 @@ TEST_F(DownLoadMgrTest, AttemptsThatThrowRaiseTheErrorEvent) {
 
 TEST_F(DownLoadMgrTest, AnArchiveThatDoesNotUnpackIsDeleted) {
     const std::string whole = CardsV3();
-    Serve({{"manifest.json", ManifestOf({{"cards", archiveUrl("cards.tar.gz"), "3"},
-                                         {"bomb", archiveUrl("bomb.tar.gz"), "1"}})},
+    Serve({{"manifest.json",
+            ManifestOf({{"cards", archiveUrl("cards.tar.gz"), "3"}, {"bomb", archiveUrl("bomb.tar.gz"), "1"}})},
            {"cards.tar.gz", whole.substr(0, whole.size() - 40)},
            {"bomb.tar.gz", TarGz({{"bomb/zeros", std::string(2 << 20, '\0')}})}});
     UseContentSettings(R"(, "MaxUnpackedBytes": "65536")");
@@ -256,8 +256,8 @@ TEST_F(DownLoadMgrTest, TheStartUpPassUnpacksWhatIsStillPacked) {
 TEST_F(DownLoadMgrTest, StatusQueriesLookAtTheManifestsAndTheFolders) {
     sdktest::WriteBytes(temp() / "held-ver1.gz", TarGz({{"held/x", "x"}}));
     sdktest::WriteBytes(temp() / "old-ver4.gz", TarGz({{"old/x", "x"}}));
-    Serve({{"manifest.json", ManifestOf({{"held", archiveUrl("none.tar.gz"), "1"},
-                                         {"ready", archiveUrl("none.tar.gz"), "2"}})}});
+    Serve({{"manifest.json",
+            ManifestOf({{"held", archiveUrl("none.tar.gz"), "1"}, {"ready", archiveUrl("none.tar.gz"), "2"}})}});
     auto& manager = MakeManager();
     RunDownload(manager);
     fs::create_directories(live() / "ready-ver2");
@@ -290,10 +290,12 @@ TEST_F(DownLoadMgrTest, StatusQueriesLookAtTheManifestsAndTheFolders) {
 }
 
 TEST_F(DownLoadMgrTest, DownloadInfoListsTheUnpackedFolders) {
-    for (const char* folder : {"cards-ver3", "cards-ver2", "deck-ver1.2", "stray"}) fs::create_directories(temp() / folder);
+    for (const char* folder : {"cards-ver3", "cards-ver2", "deck-ver1.2", "stray"})
+        fs::create_directories(temp() / folder);
     auto& manager = MakeManager();
     auto info = manager.GetDownloadAssetsInfo();
-    EXPECT_EQ(info, (std::map<std::string, std::vector<std::string>>{{"cards", {"ver2", "ver3"}}, {"deck", {"ver1.2"}}}));
+    EXPECT_EQ(info,
+              (std::map<std::string, std::vector<std::string>>{{"cards", {"ver2", "ver3"}}, {"deck", {"ver1.2"}}}));
     EXPECT_TRUE(Logged("Error processing " + (temp() / "stray").string()));
 }
 

@@ -39,10 +39,10 @@ TEST_F(ManifestTest, RowsBecomeAssetsByName) {
 
 TEST_F(ManifestTest, MalformedDocumentsFail) {
     const char* bad[] = {
-        R"({"version": "1", "assets": [["cards", "http://h/c.gz"]]})",               // two entries
-        R"({"version": "1", "assets": [["cards", "http://h/c.gz", "3", "x"]]})",     // four entries
-        R"({"version": "1", "assets": [["c", "u", "1"], ["c", "u", "2"]]})",         // a name twice
-        R"({"version": "1", "assets": [["cards", "http://h/c.gz", {}]]})",           // an object, not a text
+        R"({"version": "1", "assets": [["cards", "http://h/c.gz"]]})",            // two entries
+        R"({"version": "1", "assets": [["cards", "http://h/c.gz", "3", "x"]]})",  // four entries
+        R"({"version": "1", "assets": [["c", "u", "1"], ["c", "u", "2"]]})",      // a name twice
+        R"({"version": "1", "assets": [["cards", "http://h/c.gz", {}]]})",        // an object, not a text
         R"({"version": "1", "assets": "cards"})",
         R"({"version": "1", "assets": [)",
         "[]",
@@ -57,7 +57,7 @@ TEST_F(ManifestTest, MalformedDocumentsFail) {
 
 TEST_F(ManifestTest, NamesAndVersionsThatCannotBeFileNamesAreLeftOut) {
     const std::pair<const char*, const char*> refused[] = {
-        {"../evil", "1"}, {"a/b", "1"}, {"/abs", "1"}, {"a-b", "1"}, {"..", "1"}, {"", "1"},
+        {"../evil", "1"}, {"a/b", "1"},       {"/abs", "1"},  {"a-b", "1"},   {"..", "1"}, {"", "1"},
         {"x\\y", "1"},    {"ok1", "../../1"}, {"ok2", "1/2"}, {"ok3", "1-2"}, {"ok4", ""}, {"ok5", ".."},
     };
     nlohmann::json rows = nlohmann::json::array({nlohmann::json::array({"good", "http://h/g.gz", "2"})});
