@@ -108,9 +108,7 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view path) {
     return ResolveText(Application::assetsPath(), path);
 }
 
-std::shared_ptr<const TextAsset> Resources::LoadTextAsset(std::string_view path) {
-    return LoadTextFile(Resolve(path));
-}
+std::shared_ptr<const TextAsset> Resources::LoadTextAsset(std::string_view path) { return LoadTextFile(Resolve(path)); }
 
 std::shared_ptr<const TextAsset> Resources::LoadTextAssetIn(const std::filesystem::path& root, std::string_view path) {
     return LoadTextFile(ResolveText(root, path));

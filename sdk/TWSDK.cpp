@@ -75,7 +75,9 @@ std::shared_ptr<const engine::Sprite> TWSDK::LoadAsset<engine::Sprite>(std::stri
     return AssetBundleManager::GetInstance().loadAsset<engine::Sprite>(path);
 }
 
-void TWSDK::UnLoadAsset(std::string_view bundlePath) { AssetBundleManager::GetInstance().unloadAssetBundle(bundlePath); }
+void TWSDK::UnLoadAsset(std::string_view bundlePath) {
+    AssetBundleManager::GetInstance().unloadAssetBundle(bundlePath);
+}
 
 // --- end of downloaded content ---
 

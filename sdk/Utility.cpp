@@ -239,7 +239,8 @@ std::string Utility::UncompressFile(const std::filesystem::path& gzipFile, const
     if (FileExists(target)) return {};
     const std::filesystem::path source = std::filesystem::absolute(gzipFile, ec);
     TWLogger::error("Utility", "FileName is " + (ec ? gzipFile : source).string() + " newFileName is " + target);
-    if (!CreateDir(folder)) throw TWException("Error while uncompressing file " + gzipFile.string() + ": cannot create " + folder.string());
+    if (!CreateDir(folder))
+        throw TWException("Error while uncompressing file " + gzipFile.string() + ": cannot create " + folder.string());
     auto written = platform::GzipReader::decompressFile(gzipFile, target, maxBytes);
     if (!written) throw TWException("Error while uncompressing file " + gzipFile.string() + ": " + written.error());
     return target;
