@@ -1,6 +1,8 @@
 // The downloaded-content manager. See DownLoadMgr.h.
 #include "sdk/DownLoadMgr.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -88,6 +90,10 @@ DownLoadMgr& DownLoadMgr::GetSharedController(const std::string& gameId, const s
     } catch (const std::exception&) {
         throw TWException("Error while initialization of Download Manager \n", std::current_exception());
     }
+    // The manager's threads use the managers made with it, whose holders were made after this one's
+    // and so end before it at exit: stop the threads first.
+    static const bool stopAtExit = (std::atexit([] { DownLoadMgr::Reset(); }), true);
+    (void)stopAtExit;
     return *holder;
 }
 
