@@ -125,7 +125,7 @@ std::shared_ptr<PlayerLoadResponse> BremApiCalls::ReadPlayerReply(const std::str
     auto response = BremSerializationUtil::CreateBremResponseFromJSONValue(parsed);
     if (!response) {
         auto record = platform::json::fromJson<PlayerLoadResponse>(parsed, Utils::JsonConvert::kReadOptions);
-        throw TWException("Unable to read the backend reply: " + Utils::JsonConvert::DescribeError(record.error()));
+        throw TWException("Unable to read the backend reply: " + Utils::JsonConvert::DescribeError(record));
     }
     return response;
 }
@@ -194,8 +194,7 @@ std::shared_ptr<PlayerFriendsResponse> BremApiCalls::bremFriendsRequest(const st
     Json parsed = Utils::JsonConvert::DeserializeObject(reply);
     if (!parsed.is_object()) throw TWException("The friends reply is not a JSON object");
     auto record = platform::json::fromJson<PlayerFriendsResponse>(parsed, Utils::JsonConvert::kReadOptions);
-    if (!record)
-        throw TWException("Unable to read the friends reply: " + Utils::JsonConvert::DescribeError(record.error()));
+    if (!record) throw TWException("Unable to read the friends reply: " + Utils::JsonConvert::DescribeError(record));
     return std::make_shared<PlayerFriendsResponse>(std::move(record).value());
 }
 

@@ -74,7 +74,7 @@ ConfigFile& ConfigFile::getInstance() {
     auto parsed = platform::json::parse(*text);
     std::string problem;
     if (!parsed) {
-        problem = Utils::JsonConvert::DescribeError(parsed.error());
+        problem = Utils::JsonConvert::DescribeError(parsed);
     } else if (!parsed->is_object()) {
         problem = "the settings are not a JSON object of sections";
     } else {

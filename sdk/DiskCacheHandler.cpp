@@ -68,7 +68,7 @@ void DiskCacheHandler::Load() {
             std::string text = std::move(*bytes);
             if (!OnlyBlanks(text)) {
                 auto parsed = platform::json::parse(text);
-                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed.error()));
+                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed));
                 if (!parsed->is_null()) read = std::move(parsed).value();
             }
         } else if (!Utility::CreateDir(filePath_.parent_path())) {
@@ -166,7 +166,7 @@ std::optional<platform::Bytes> DiskCacheHandler::DeviceKey() {
     if (deviceKey_) return deviceKey_;
     const auto store = CurrentKeyStore();
     auto key = store->deviceKey();
-    if (!key && platform::IsDamagedKeyError(key.error())) {
+    if (!key && key.is(platform::KeyStoreError::Damaged)) {
         // A damaged key never comes back; without a new one no token could be kept across runs again.
         TWLogger::warn("DiskCacheHandler", "The device key is damaged (" + key.error() + "); a new one is made");
         key = store->recreate();

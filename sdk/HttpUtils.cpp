@@ -83,8 +83,7 @@ std::shared_ptr<ApiError> ReadErrorBody(const std::string& body) {
     platform::json::Json parsed = Utils::JsonConvert::DeserializeObject(body);
     if (!parsed.is_object()) throw TWException("The error body is not a JSON object");
     auto record = platform::json::fromJson<ApiError>(parsed, Utils::JsonConvert::kReadOptions);
-    if (!record)
-        throw TWException("Unable to read the error body: " + Utils::JsonConvert::DescribeError(record.error()));
+    if (!record) throw TWException("Unable to read the error body: " + Utils::JsonConvert::DescribeError(record));
     return std::make_shared<ApiError>(std::move(record).value());
 }
 

@@ -76,7 +76,7 @@ void TWServerConfigMgr::Load() {
             }
             if (!OnlyBlanks(json)) {
                 auto parsed = platform::json::parse(json);
-                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed.error()));
+                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed));
                 if (!parsed->is_null()) {
                     if (!parsed->is_object()) throw TWException("the cache is not a JSON object of documents");
                     read = std::move(parsed).value();

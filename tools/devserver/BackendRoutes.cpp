@@ -191,8 +191,9 @@ json BackendRoutes::playerReply(const BackendPlayer& player, bool isNewUser, jso
     playerData["snid"] = player.snid;
     playerData["duid"] = player.duid;
     playerData["accessToken"] = player.accessToken;
-    // The player record carries the expiry as text; the reply itself as a number.
-    playerData["expiryTime"] = std::to_string(player.expiryTime);
+    // The expiry is a 64-bit number in the player record as in the reply; the client's player
+    // record keeps it as text, converted when read.
+    playerData["expiryTime"] = player.expiryTime;
     return {
         {"pid", player.pid},
         {"isNewUser", isNewUser},
@@ -405,8 +406,7 @@ Reply BackendRoutes::processPayment(const RecordedRequest& request) {
             economy["coins"] = economy.value("coins", std::int64_t{0}) + 10000;
     });
     json reply = playerReply(*players_.find(pid), false, loadData());
-    reply["bremData"] = {
-        {"status", "success"}, {"productId", productId}, {"transactionId", Text(*body, "transactionId")}};
+    reply["bremData"] = {{"status", "true"}, {"productId", productId}, {"transactionId", Text(*body, "transactionId")}};
     return Reply::json(reply);
 }
 
