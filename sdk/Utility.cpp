@@ -13,9 +13,9 @@
 #include "platform/file/AtomicFile.h"
 #include "sdk/CrashReportUtils.h"
 #include "sdk/ErrorResponse.h"
+#include "sdk/StatsSink.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
-#include "services/StatsController.h"
 
 namespace TW {
 
@@ -121,9 +121,7 @@ void Utility::RenameFile(const std::filesystem::path& oldPath, const std::filesy
 void Utility::sendStats(const std::string& counter, std::int32_t count, const std::string& kingdom,
                         const std::string& phylum, const std::string& classs, const std::string& family,
                         const std::string& genus) {
-    if (auto stats = StatsController::GetInstance()) {
-        stats->Count(counter, count, kingdom, phylum, classs, family, genus, false);
-    }
+    StatsSink::Send(StatsRow{counter, count, kingdom, phylum, classs, family, genus, false});
 }
 
 void Utility::AddDebugCrashLog(std::string_view text) { TWLogger::sendCrashLogs(text); }
