@@ -13,7 +13,7 @@
 // (a covered or missing button is a failed action); touches and the back key are injected at the
 // frame's start. A failed action is logged as an error ("Script line 3: ...") and the script goes
 // on. Actions other than the built-in ones are registered by name before the script is read: the
-// native alert belongs to the platform layer, which the engine must not depend on.
+// native alert is a device stand-in the app owns, not part of the engine.
 // Depends on engine/Engine.h, engine/Input.h, engine/ui/EventSystem.h and platform/Result.h.
 //
 // Thread safety: main thread only.

@@ -126,7 +126,7 @@ Result<Bytes> GzipReader::decompressBytes(ByteView data, std::uint64_t maxOutput
             return Status::success();
         },
         maxOutput);
-    if (!status) return Result<Bytes>::failure(status.error());
+    if (!status) return status.propagate();
     return out;
 }
 
