@@ -7,11 +7,11 @@
 #include "sdk/AssetBundleManager.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/DownLoadMgr.h"
+#include "sdk/StatsSink.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWObservable.h"
 #include "sdk/Utility.h"
-#include "services/StatsController.h"
 
 namespace TW {
 
@@ -23,10 +23,8 @@ void TWSDK::NetworkStateHandler(bool changed) {
         lastNetworkState.store(changed);
         platformSpecificNetworkState.store(current);
         TWObservable::Instance().ExecuteListener(lastNetworkState.load(), TWObservableType::NetworkChange);
-        if (auto stats = StatsController::GetInstance()) {
-            stats->Count("debug", 1, "network", std::string(engine::NetworkReachabilityName(current)), "", "", "",
-                         false);
-        }
+        StatsSink::Send(
+            StatsRow{"debug", 1, "network", std::string(engine::NetworkReachabilityName(current)), "", "", "", false});
     } catch (const std::exception& error) {
         TWLogger::error("Base", std::string("Error found while trying to check network State ") + error.what());
     }

@@ -2,9 +2,10 @@
 // unpacking of downloaded content archives (gzip-compressed tar), the statistics shortcut, crash
 // breadcrumbs and the failure report of the SDK's asynchronous calls.
 // Every path is a full file-system path. These are the SDK's one place for whole-file reads and
-// replacements: SDK code reads and writes its files through them. Depends on engine/AtomicFile.h,
+// replacements: SDK code reads and writes its files through them (the replacement is
+// platform/file/AtomicFile.h's, the one of the whole system). Depends on engine/AtomicFile.h,
 // platform/gzip/GzipReader.h, sdk/TarReader.h, sdk/TWLogger.h, sdk/CrashReportUtils.h,
-// sdk/ErrorResponse.h and services/StatsController.h.
+// sdk/ErrorResponse.h and sdk/StatsSink.h.
 //
 // Thread safety: any thread. WriteToFile replaces a file atomically (a temporary file in the same
 // folder, flushed to disk, then renamed over the target), so a reader or a crash never sees a
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/file/AtomicFile.h"
 #include "sdk/CrashReportAction.h"
 
 namespace TW {
@@ -36,7 +38,7 @@ class Utility {
 
     // Who may read a file WriteToFile writes: the user only (0600), or everyone (0644, less what
     // the process's umask takes away), as for a file of the project tree.
-    enum class FileAccess { OwnerOnly, Shared };
+    using FileAccess = platform::FileAccess;
 
     // Replaces the whole content with the text, creating the file when missing. False on failure
     // (the previous content is then untouched). After a success, the target's temporary files that
@@ -85,7 +87,8 @@ class Utility {
     static std::string UncompressFile(const std::filesystem::path& gzipFile, const std::filesystem::path& outputFolder,
                                       std::uint64_t maxBytes);
 
-    // One statistics row, not dispatched at once, when the statistics controller exists.
+    // One statistics row, not dispatched at once, to the statistics controller (sdk/StatsSink.h:
+    // it waits there until the controller is connected).
     static void sendStats(const std::string& counter, std::int32_t count, const std::string& kingdom,
                           const std::string& phylum, const std::string& classs, const std::string& family,
                           const std::string& genus);
