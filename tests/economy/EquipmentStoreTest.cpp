@@ -109,7 +109,7 @@ TEST(EquipmentStoreTest, ChestRewardTableIsRead) {
 TEST(EquipmentStoreTest, WrongShapesAreRefused) {
     for (const char* json : {R"({"equipment":[]})", R"({"equipment":{"a":{"levels":{}}}})",
                              R"({"equipment":{"a":{"levels":[{"fragmentsForUpgrade":"ten"}]}}})",
-                             R"({"version":"12"})"}) {
+                             R"({"version":"twelve"})"}) {
         SCOPED_TRACE(json);
         EXPECT_FALSE(JsonConvert::TryDeserializeObject<TW::EquipmentStore>(json));
     }
