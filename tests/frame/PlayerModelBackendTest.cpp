@@ -87,7 +87,10 @@ TEST_F(PlayerModelBackendTest, LoginReplyReadsIntoBothRecords) {
 
     auto player = reply->getPlayer<CarromPlayerProfile>();
     ASSERT_NE(player, nullptr);
-    ExpectSameMembers(*player, *reply->playerData);
+    Json expectedPlayer = *reply->playerData;
+    // The record keeps the expiry as text, whichever form the backend sent.
+    if (expectedPlayer["expiryTime"].is_number()) expectedPlayer["expiryTime"] = expectedPlayer["expiryTime"].dump();
+    ExpectSameMembers(*player, expectedPlayer);
     ExpectRoundTrip(*player);
     EXPECT_EQ(player->pid, reply->pid);
     EXPECT_EQ(player->accessToken, reply->accessToken);
