@@ -29,6 +29,7 @@ class FakeBridge : public TW::ITWSDKBridge {
 class SdkRootTest : public SdkTest {
   protected:
     SdkRootTest() {
+        TWLogger::Init(0);
         TW::RegisterStatsWithSdk();
         TW::WormHole::RegisterWithSdk();
         TW::RegisterSocialWithSdk();
