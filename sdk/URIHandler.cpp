@@ -27,7 +27,8 @@ std::string MapJson(const std::optional<URIHandler::QueryMap>& map) {
     if (!map) return "null";
     platform::json::Json object = platform::json::Json::object();
     for (const auto& [key, value] : *map) object[key] = value;
-    return object.dump();
+    // Only a log line: bytes that are not UTF-8 are shown as replacement characters.
+    return object.dump(-1, ' ', false, platform::json::Json::error_handler_t::replace);
 }
 
 const std::string& Required(const URIHandler::QueryMap& map, const std::string& key) {

@@ -240,6 +240,12 @@ TEST_F(TWSDKNotificationTest, EmptyOrAmbiguousNotificationTextsRaiseNothing) {
     EXPECT_TRUE(events_.empty());
 }
 
+TEST_F(TWSDKNotificationTest, ATextThatIsNotUtf8IsDroppedWithAnError) {
+    Deliver("OnPushNotification", "roomCode=\xff\xfe");
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(LogCount("[ERROR]: [TWSDK/Base]: Error parsing user info dictionary string: "), 1u);
+}
+
 TEST_F(TWSDKNotificationTest, ALocalNotificationBeforeItsFacadeWaitsForTheFirstListener) {
     Deliver("OnLocalNotification", "reward=daily");
     ASSERT_EQ(events_.size(), 1u);
