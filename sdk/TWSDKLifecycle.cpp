@@ -31,8 +31,8 @@ const char* FlagText(bool flag) { return flag ? "True" : "False"; }
 // A row with count 1 whose genus is the active scene's name.
 void SceneRow(const std::string& counter, const std::string& kingdom, const std::string& phylum,
               const std::string& classs, const std::string& family) {
-    if (auto stats = StatsServiceSlot::Get())
-        stats->Count(counter, 1, kingdom, phylum, classs, family, engine::SceneManager::GetActiveSceneName(), false);
+    StatsSink::Send(
+        StatsRow{counter, 1, kingdom, phylum, classs, family, engine::SceneManager::GetActiveSceneName(), false});
 }
 
 std::string CachedUpdateState(const std::string& entry) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Singleton.h"
 #include "platform/device/LaunchIntent.h"
 #include "platform/json/JsonRecord.h"
 #include "sdk/TWLogger.h"
@@ -14,13 +15,9 @@ namespace TW {
 
 namespace {
 
-std::unique_ptr<URIHandler>& Slot() {
-    static std::unique_ptr<URIHandler> instance;
-    return instance;
-}
-std::mutex& SlotMutex() {
-    static std::mutex mutex;
-    return mutex;
+platform::Singleton<URIHandler>& Holder() {
+    static platform::Singleton<URIHandler> holder("TW::URIHandler");
+    return holder;
 }
 
 std::string MapJson(const std::optional<URIHandler::QueryMap>& map) {
@@ -51,15 +48,10 @@ std::string LinkPath(std::string_view link) {
 }  // namespace
 
 URIHandler& URIHandler::getInstance() {
-    std::lock_guard lock(SlotMutex());
-    if (!Slot()) Slot() = std::make_unique<URIHandler>();
-    return *Slot();
+    return Holder().get([] { return std::make_shared<URIHandler>(); });
 }
 
-void URIHandler::Reset() {
-    std::lock_guard lock(SlotMutex());
-    Slot().reset();
-}
+void URIHandler::Reset() { Holder().reset(); }
 
 void URIHandler::registerPathPrefixAndCallback(const std::string& route, Callback callback) {
     std::lock_guard lock(mutex_);

@@ -139,6 +139,7 @@ TEST_F(TWSDKLifecycleTest, FocusWithAFlexibleUpdateStartedHidesItsPopupOnce) {
 }
 
 TEST_F(TWSDKLifecycleTest, UpdateStartModesWriteTheirRowsAndEntries) {
+    const auto before = static_cast<std::ptrdiff_t>(Rows().size());
     Deliver("UpdateStart", "FLEXIBLE");
     Deliver("UpdateStart", "RELOAD");
     Deliver("UpdateStart", "RELOADSTARTED");
@@ -146,7 +147,8 @@ TEST_F(TWSDKLifecycleTest, UpdateStartModesWriteTheirRowsAndEntries) {
     Deliver("UpdateStart", "FLEXIBLE");
     Deliver("UpdateStart", "RELOADCANCELLED");
     Deliver("UpdateStart", "flexible");
-    EXPECT_EQ(Rows(), (std::vector<StatsRow>{
+    auto rows = Rows();
+    EXPECT_EQ(std::vector<StatsRow>(rows.begin() + before, rows.end()), (std::vector<StatsRow>{
                           Row("popup", "in_app_update", "soft", "show"),
                           Row("popup", "in_app_reload", "soft", "show"),
                           Row("popup", "in_app_reload", "soft", "hide"),
