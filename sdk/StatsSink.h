@@ -28,6 +28,8 @@ struct StatsRow {
     std::string genus;
     // True when the row asks for an upload at once instead of waiting for the periodic one.
     bool dispatchImmediately = false;
+    // The statistics controller's country when it recorded the row.
+    std::string country;
 
     bool operator==(const StatsRow&) const = default;
 };
