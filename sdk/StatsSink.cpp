@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Singleton.h"
+#include "sdk/TWLogger.h"
 
 namespace TW {
 
@@ -51,7 +52,10 @@ void StatsSink::Send(StatsRow row) {
     }
     if (relay.waiting.size() >= kMaxWaitingRows) {
         relay.waiting.pop_front();
-        ++relay.dropped;
+        // Once per process: the rows go on being pushed out silently after it.
+        if (++relay.dropped == 1)
+            TWLogger::warn("Stats", "No statistics controller yet: " + std::to_string(kMaxWaitingRows) +
+                                        " rows wait, the oldest are dropped");
     }
     relay.waiting.push_back(std::move(row));
 }

@@ -2,7 +2,8 @@
 // for statistics rows, and the statistics session id and player id. The controller implements
 // StatsSink and connects itself when it is made (StatsSink::Connect), as the crash reporter is
 // connected to the SDK log. Until one is connected, rows wait in a bounded queue and are handed to
-// the sink, oldest first, when it connects. Depends on the standard library and platform/Singleton.h.
+// the sink, oldest first, when it connects. Depends on the standard library (the relay behind it on
+// platform/Singleton.h and sdk/TWLogger.h).
 //
 // Thread safety: any thread. A sink's AcceptRow is called under the relay's lock, one row at a time,
 // in the order the rows were sent; it must not send rows itself.

@@ -16,10 +16,12 @@
 #include "platform/device/LaunchIntent.h"
 #include "platform/device/ShareSheet.h"
 #include "sdk/AdMgr.h"
+#include "sdk/AssetBundleManager.h"
 #include "sdk/AttributionManager.h"
 #include "sdk/BackgroundStatsUploader.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/CrossPromoManager.h"
+#include "sdk/DownLoadMgr.h"
 #include "sdk/HeartBeat.h"
 #include "sdk/IAUpdates.h"
 #include "sdk/LocalNotif.h"
@@ -352,12 +354,54 @@ AdMgr& TWSDK::AdMgrInstance() {
     return instance;
 }
 
-// ---- Assets ---------------------------------------------------------------------------------
+// --- Downloaded content ---
 
-std::shared_ptr<const engine::TextAsset> TWSDK::LoadAsset(std::string_view path) {
-    Utility::AddDebugCrashLog("Assetbundle loadasset resourcepath: " + std::string(path));
-    return engine::Resources::LoadTextAsset(path);
+DownLoadMgr* TWSDK::InitTWDLC(std::function<void(EventCode)> callback) {
+    try {
+        DownLoadMgr* manager = DownLoadMgr::GetInstance();
+        if (!manager) {
+            auto& settings = ConfigFile::getInstance();
+            const std::string gameId = settings.Value("TWSDK", "game_id");
+            const std::string manifestUrl = settings.Value("TW_Downloader", "CurrentManifestURL");
+            if (gameId.empty() || manifestUrl.empty()) {
+                TWLogger::fatal("Base", "Downloader Parameters are not initialized");
+                throw TWException("Downloader Parameters are not initialized");
+            }
+            AssetBundleManager::GetInstance().updateLiveAssetBundles();
+            manager = &DownLoadMgr::GetSharedController(gameId, manifestUrl);
+        }
+        if (callback) manager->eventMgr.RegisterCB(std::move(callback));
+        return manager;
+    } catch (const std::exception& error) {
+        TWLogger::fatal("Base", TWException::FullText(error));
+        throw TWException("Error occured while configuring Downloader \n", std::current_exception());
+    }
 }
+
+DownLoadMgr& TWSDK::DLCInstance() {
+    if (DownLoadMgr* manager = DownLoadMgr::GetInstance()) return *manager;
+    TWLogger::fatal("Base", "Downloader Parameters are not initialized");
+    throw TWException("Exception occured while fetching Downloader controller instance: \n",
+                      std::make_exception_ptr(TWException("Downloader Parameters are not initialized")));
+}
+
+template <>
+std::shared_ptr<const engine::TextAsset> TWSDK::LoadAsset<engine::TextAsset>(std::string_view path) {
+    Utility::AddDebugCrashLog("Assetbundle loadasset resourcepath: " + std::string(path));
+    return AssetBundleManager::GetInstance().loadAsset<engine::TextAsset>(path);
+}
+
+template <>
+std::shared_ptr<const engine::Sprite> TWSDK::LoadAsset<engine::Sprite>(std::string_view path) {
+    Utility::AddDebugCrashLog("Assetbundle loadasset resourcepath: " + std::string(path));
+    return AssetBundleManager::GetInstance().loadAsset<engine::Sprite>(path);
+}
+
+void TWSDK::UnLoadAsset(std::string_view bundlePath) {
+    AssetBundleManager::GetInstance().unloadAssetBundle(bundlePath);
+}
+
+// --- end of downloaded content ---
 
 // ---- Network watcher ------------------------------------------------------------------------
 

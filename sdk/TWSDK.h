@@ -7,8 +7,9 @@
 // reached through the slots they register (sdk/StatsService.h, sdk/TWSDKServices.h).
 // The start-up, accessors and queue are in TWSDK.cpp, the hooks and plugin callbacks in
 // TWSDKLifecycle.cpp, deep links and sharing in TWSDKLinks.cpp.
-// Depends on engine/Component.h, engine/Application.h, engine/Resources.h, platform/device (launch
-// intent, share sheet) and the SDK's own services.
+// Depends on engine/Component.h, engine/Application.h, engine/Resources.h, engine/Sprite.h,
+// platform/device (launch intent, share sheet), sdk/Event.h and sdk/DownLoadMgr.h (downloaded
+// content) and the SDK's own services.
 //
 // Thread safety: EnqueueOnMainThread, the network state atomics, LoadAsset and the parsers may be
 // used from any thread; everything else runs on the main thread. setAppLaunchURI may be called on
@@ -28,7 +29,9 @@
 #include "engine/Application.h"
 #include "engine/Component.h"
 #include "engine/Resources.h"
+#include "engine/Sprite.h"
 #include "platform/json/JsonRecord.h"
+#include "sdk/Event.h"
 
 namespace platform {
 class LaunchIntent;
@@ -38,6 +41,7 @@ class ShareSheet;
 namespace TW {
 
 class AdMgr;
+class DownLoadMgr;
 class FriendsService;
 class IAUpdates;
 class LeaderboardService;
@@ -117,11 +121,24 @@ class TWSDK : public engine::Component {
     std::string GetClientVersion() const;
     static AdMgr& AdMgrInstance();
 
-    // ---- Assets ------------------------------------------------------------------------------
-
-    // A text asset by resource path (packaged assets; downloaded bundles join later). Null when
-    // absent.
-    static std::shared_ptr<const engine::TextAsset> LoadAsset(std::string_view path);
+    // --- Downloaded content ---
+    // Makes the downloaded-content manager once: reads "TWSDK"/"game_id" and
+    // "TW_Downloader"/"CurrentManifestURL" (either empty: fatal log and failure "Downloader
+    // Parameters are not initialized"), moves what the previous run unpacked into live, then
+    // makes the manager (which starts unpacking what is still packed). A given callback becomes
+    // the event manager's callback. Any failure is logged at fatal level and thrown as
+    // TW::TWException "Error occured while configuring Downloader \n" with the cause. Never null.
+    static DownLoadMgr* InitTWDLC(std::function<void(EventCode)> callback = nullptr);
+    // The manager; without one, a fatal log "Downloader Parameters are not initialized" and
+    // TW::TWException "Exception occured while fetching Downloader controller instance: \n".
+    static DownLoadMgr& DLCInstance();
+    // An asset by resource path, engine::TextAsset (the default) or engine::Sprite: a downloaded
+    // bundle's copy first, else the packaged one (see AssetBundleManager.h). Null when absent.
+    template <class T = engine::TextAsset>
+    static std::shared_ptr<const T> LoadAsset(std::string_view path);
+    // Closes a downloaded bundle that LoadAsset opened; assets taken from it stay usable.
+    static void UnLoadAsset(std::string_view bundlePath);
+    // --- end of downloaded content ---
 
     // ---- Network watcher ---------------------------------------------------------------------
 
@@ -209,5 +226,10 @@ class TWSDK : public engine::Component {
 
     std::shared_ptr<ITWSDKBridge> gameBridge_;
 };
+
+template <>
+std::shared_ptr<const engine::TextAsset> TWSDK::LoadAsset<engine::TextAsset>(std::string_view path);
+template <>
+std::shared_ptr<const engine::Sprite> TWSDK::LoadAsset<engine::Sprite>(std::string_view path);
 
 }  // namespace TW

@@ -2,6 +2,7 @@
 #include "sdk/Utility.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,13 +12,125 @@
 
 #include "engine/AtomicFile.h"
 #include "platform/file/AtomicFile.h"
+#include "platform/gzip/GzipReader.h"
 #include "sdk/CrashReportUtils.h"
 #include "sdk/ErrorResponse.h"
 #include "sdk/StatsSink.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
+#include "sdk/TarReader.h"
 
 namespace TW {
+
+namespace {
+
+// Writes the entries a tar reader finds below one unpack folder.
+class FolderWriter final : public TarReader::Handler {
+  public:
+    explicit FolderWriter(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    platform::Status OnEntry(const TarEntry& entry) override {
+        auto target = MapTarEntry(entry.name);
+        if (!target) {
+            TWLogger::error("Utility", "Skipped the archive entry \"" + entry.name + "\": its path would leave " +
+                                           folder_.string());
+            return platform::Status::success();
+        }
+        std::filesystem::path place = folder_;
+        for (const auto& part : target->folders) place /= part;
+        if (!Utility::CreateDir(place)) return platform::Status::failure("cannot create the folder " + place.string());
+        if (target->file.empty()) return platform::Status::success();
+        file_ = place / target->file;
+        out_.open(file_, std::ios::binary | std::ios::trunc);
+        if (!out_) return platform::Status::failure("cannot write " + file_.string());
+        return platform::Status::success();
+    }
+
+    platform::Status OnData(platform::ByteView data) override {
+        if (!out_.is_open()) return platform::Status::success();
+        out_.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        if (!out_) {
+            out_.close();
+            return platform::Status::failure("writing " + file_.string() + " failed");
+        }
+        return platform::Status::success();
+    }
+
+    platform::Status OnEntryEnd() override {
+        if (!out_.is_open()) return platform::Status::success();
+        out_.close();
+        if (!out_) return platform::Status::failure("writing " + file_.string() + " failed");
+        return platform::Status::success();
+    }
+
+  private:
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+    std::ofstream out_;
+};
+
+// The unpack folder's name is one part of a path, never a way out of the output folder.
+bool UsableFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+platform::Status ReadTar(std::istream& in, TarReader& reader) {
+    std::array<char, 4096> chunk{};
+    while (in && !reader.ended()) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        if (auto status = reader.Feed(platform::asBytes(std::string_view(chunk.data(), got))); !status) return status;
+    }
+    if (in.bad()) return platform::Status::failure("reading the archive failed");
+    return reader.Finish();
+}
+
+}  // namespace
+
+platform::Status Utility::ExtractTarGz(const std::filesystem::path& archive, const std::filesystem::path& outputFolder,
+                                       const std::string& folderName, std::uint64_t maxBytes) {
+    std::ifstream in(archive, std::ios::binary);
+    if (!in) return platform::Status::failure("cannot open " + archive.string());
+    return ExtractTarGz(in, outputFolder, folderName, maxBytes);
+}
+
+platform::Status Utility::ExtractTarGz(std::istream& gzip, const std::filesystem::path& outputFolder,
+                                       const std::string& folderName, std::uint64_t maxBytes) {
+    if (!UsableFolderName(folderName)) return platform::Status::failure("unusable unpack folder name " + folderName);
+    FolderWriter writer(outputFolder / folderName);
+    TarReader reader(writer);
+    auto status = platform::GzipReader::decompress(
+        gzip, [&](platform::ByteView chunk) { return reader.Feed(chunk); }, maxBytes);
+    if (!status) return status;
+    return reader.Finish();
+}
+
+platform::Status Utility::ExtractTar(std::istream& tar, const std::filesystem::path& outputFolder,
+                                     const std::string& folderName) {
+    if (!UsableFolderName(folderName)) return platform::Status::failure("unusable unpack folder name " + folderName);
+    FolderWriter writer(outputFolder / folderName);
+    TarReader reader(writer);
+    return ReadTar(tar, reader);
+}
+
+std::string Utility::UncompressFile(const std::filesystem::path& gzipFile, const std::filesystem::path& outputFolder,
+                                    std::uint64_t maxBytes) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(outputFolder, ec);
+    if (ec) folder = outputFolder;
+    const std::string fileName = gzipFile.filename().string();
+    const std::string target = (folder / "").string() + fileName.substr(0, fileName.find('-'));
+    if (FileExists(target)) return {};
+    const std::filesystem::path source = std::filesystem::absolute(gzipFile, ec);
+    TWLogger::error("Utility", "FileName is " + (ec ? gzipFile : source).string() + " newFileName is " + target);
+    if (!CreateDir(folder))
+        throw TWException("Error while uncompressing file " + gzipFile.string() + ": cannot create " + folder.string());
+    auto written = platform::GzipReader::decompressFile(gzipFile, target, maxBytes);
+    if (!written) throw TWException("Error while uncompressing file " + gzipFile.string() + ": " + written.error());
+    return target;
+}
 
 bool Utility::WriteToFile(const std::filesystem::path& path, std::string_view text, FileAccess access) {
     if (!platform::ReplaceFile(path, text, {.access = access})) return false;

@@ -226,7 +226,9 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             out = static_cast<T>(unsignedValue);
             return true;
         }
-        const bool digits = !text.empty() && text.find_first_not_of("+-0123456789") == std::string_view::npos;
+        // Only a sign and digits, yet no 64-bit value: too long for any integer field.
+        const bool digits = text.find_first_of("0123456789") != std::string_view::npos &&
+                            text.find_first_not_of("+-0123456789") == std::string_view::npos;
         return ctx.fail(digits ? "integer text is out of range for the field"
                                : "expected an integer, got a text that is not one");
     }

@@ -373,6 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FractionTextIntoInteger", R"({"small":"2.5"})", "at 'small': expected an integer, got a text"},
         BadInput{"ExponentTextIntoInteger", R"({"wide":"1e3"})", "at 'wide': expected an integer, got a text"},
         BadInput{"EmptyTextIntoInteger", R"({"small":""})", "at 'small': expected an integer, got a text"},
+        BadInput{"SignAloneIntoInteger", R"({"small":"-"})", "at 'small': expected an integer, got a text"},
         BadInput{"TextOutOfRange", R"({"small":"2147483648"})", "at 'small': integer text is out of range"},
         BadInput{"NegativeTextIntoUnsigned", R"({"bits":"-1"})", "at 'bits': integer text is out of range"},
         BadInput{"HugeText", R"({"wide":"99999999999999999999"})", "at 'wide': integer text is out of range"},

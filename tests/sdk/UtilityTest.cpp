@@ -193,6 +193,7 @@ TEST_F(UtilityTest, RowsWaitingForAControllerAreBoundedAndTheOldestGoFirst) {
     ASSERT_EQ(waiting.size(), bound);
     EXPECT_EQ(waiting.front().count, 2);
     EXPECT_EQ(TW::StatsSink::DroppedRows(), 2u);
+    EXPECT_TRUE(log().Contains("the oldest are dropped"));
 }
 
 TEST_F(UtilityTest, ADroppedControllerNoLongerTakesRows) {
