@@ -30,9 +30,9 @@
 #include "sdk/Permission.h"
 #include "sdk/PushNotif.h"
 #include "sdk/StatsService.h"
-#include "sdk/StatsSink.h"
 #include "sdk/StoreList.h"
 #include "sdk/TWException.h"
+#include "sdk/StatsSink.h"
 #include "sdk/TWIAPManager.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWNotificationUtils.h"
@@ -354,23 +354,6 @@ AdMgr& TWSDK::AdMgrInstance() {
     return instance;
 }
 
-// ---- Network watcher ------------------------------------------------------------------------
-
-void TWSDK::NetworkStateHandler(bool changed) {
-    try {
-        if (changed == lastNetworkState.load()) return;
-        engine::NetworkReachability current = engine::Application::internetReachability();
-        Utility::AddDebugCrashLog(std::string(engine::NetworkReachabilityName(current)));
-        lastNetworkState.store(changed);
-        platformSpecificNetworkState.store(current);
-        TWObservable::Instance().ExecuteListener(lastNetworkState.load(), TWObservableType::NetworkChange);
-        StatsSink::Send(
-            StatsRow{"debug", 1, "network", std::string(engine::NetworkReachabilityName(current)), "", "", "", false});
-    } catch (const std::exception& error) {
-        TWLogger::error("Base", std::string("Error found while trying to check network State ") + error.what());
-    }
-}
-
 // --- Downloaded content ---
 
 DownLoadMgr* TWSDK::InitTWDLC(std::function<void(EventCode)> callback) {
@@ -419,6 +402,24 @@ void TWSDK::UnLoadAsset(std::string_view bundlePath) {
 }
 
 // --- end of downloaded content ---
+
+// ---- Network watcher ------------------------------------------------------------------------
+
+void TWSDK::NetworkStateHandler(bool changed) {
+    try {
+        if (changed == lastNetworkState.load()) return;
+        engine::NetworkReachability current = engine::Application::internetReachability();
+        Utility::AddDebugCrashLog(std::string(engine::NetworkReachabilityName(current)));
+        lastNetworkState.store(changed);
+        platformSpecificNetworkState.store(current);
+        TWObservable::Instance().ExecuteListener(lastNetworkState.load(), TWObservableType::NetworkChange);
+        StatsSink::Send(
+            StatsRow{"debug", 1, "network", std::string(engine::NetworkReachabilityName(current)), "", "", "", false});
+    } catch (const std::exception& error) {
+        TWLogger::error("Base", std::string("Error found while trying to check network State ") + error.what());
+    }
+}
+
 // ---- Device connections ---------------------------------------------------------------------
 
 void TWSDK::SetLaunchIntent(std::shared_ptr<platform::LaunchIntent> intent) {

@@ -2,14 +2,14 @@
 // address their callbacks to), made by TWSDK::Init before anything else of the SDK is used. It runs
 // the SDK start-up sequence, drains the queue of actions other threads hand to the main thread,
 // reacts to pause, focus and quit, receives the plugins' callbacks as engine messages, and offers
-// the accessors and starters of the SDK services, asset loading (downloaded bundles first) and the
-// downloaded-content manager, deep-link routing and the share helpers. Services of the folders
-// above the SDK core (statistics, peer channel, social) are reached through the slots they register
-// (sdk/StatsService.h, sdk/TWSDKServices.h).
+// the accessors and starters of the SDK services, asset loading, deep-link routing and the share
+// helpers. Services of the folders above the SDK core (statistics, peer channel, social) are
+// reached through the slots they register (sdk/StatsService.h, sdk/TWSDKServices.h).
 // The start-up, accessors and queue are in TWSDK.cpp, the hooks and plugin callbacks in
 // TWSDKLifecycle.cpp, deep links and sharing in TWSDKLinks.cpp.
-// Depends on engine/Component.h, engine/Application.h, engine/Resources.h, platform/device (launch
-// intent, share sheet) and the SDK's own services.
+// Depends on engine/Component.h, engine/Application.h, engine/Resources.h, engine/Sprite.h,
+// platform/device (launch intent, share sheet), sdk/Event.h and sdk/DownLoadMgr.h (downloaded
+// content) and the SDK's own services.
 //
 // Thread safety: EnqueueOnMainThread, the network state atomics, LoadAsset and the parsers may be
 // used from any thread; everything else runs on the main thread. setAppLaunchURI may be called on
@@ -121,24 +121,6 @@ class TWSDK : public engine::Component {
     std::string GetClientVersion() const;
     static AdMgr& AdMgrInstance();
 
-    // ---- Assets ------------------------------------------------------------------------------
-
-    // Asset loading and the downloaded-content manager: see "Downloaded content" below.
-
-    // ---- Network watcher ---------------------------------------------------------------------
-
-    // The last flag the network handler acted on; false at start.
-    static inline std::atomic<bool> lastNetworkState{false};
-    // The reachability seen at the handler's last run; not reachable at start. Every reader takes
-    // NotReachable (0) as offline.
-    static inline std::atomic<engine::NetworkReachability> platformSpecificNetworkState{
-        engine::NetworkReachability::NotReachable};
-    // The network watcher's handler. The flag means "reachability changed since the previous
-    // sample", not "online": each change is seen twice (true at the change, false at the next quiet
-    // sample), and each time the current reachability is stored, NetworkChange is raised with the
-    // flag and a "network" statistics row is written.
-    static void NetworkStateHandler(bool changed);
-
     // --- Downloaded content ---
     // Makes the downloaded-content manager once: reads "TWSDK"/"game_id" and
     // "TW_Downloader"/"CurrentManifestURL" (either empty: fatal log and failure "Downloader
@@ -157,6 +139,21 @@ class TWSDK : public engine::Component {
     // Closes a downloaded bundle that LoadAsset opened; assets taken from it stay usable.
     static void UnLoadAsset(std::string_view bundlePath);
     // --- end of downloaded content ---
+
+    // ---- Network watcher ---------------------------------------------------------------------
+
+    // The last flag the network handler acted on; false at start.
+    static inline std::atomic<bool> lastNetworkState{false};
+    // The reachability seen at the handler's last run; not reachable at start. Every reader takes
+    // NotReachable (0) as offline.
+    static inline std::atomic<engine::NetworkReachability> platformSpecificNetworkState{
+        engine::NetworkReachability::NotReachable};
+    // The network watcher's handler. The flag means "reachability changed since the previous
+    // sample", not "online": each change is seen twice (true at the change, false at the next quiet
+    // sample), and each time the current reachability is stored, NetworkChange is raised with the
+    // flag and a "network" statistics row is written.
+    static void NetworkStateHandler(bool changed);
+
     // ---- Lifecycle and device plugin callbacks (TWSDKLifecycle.cpp) --------------------------
 
     // Runs the statistics controller's on-destroy action, then hands the pending statistics to the
