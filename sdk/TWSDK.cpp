@@ -2,10 +2,14 @@
 #include "sdk/TWSDK.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sdk/TWLogger.h"
 #include "sdk/TWObservable.h"
+#include "sdk/TWSDKGenericPopupController.h"
+#include "sdk/UserManager.h"
 #include "sdk/Utility.h"
 #include "services/StatsController.h"
 
@@ -31,6 +35,25 @@ void TWSDK::NetworkStateHandler(bool changed) {
 std::shared_ptr<const engine::TextAsset> TWSDK::LoadAsset(std::string_view path) {
     Utility::AddDebugCrashLog("Assetbundle loadasset resourcepath: " + std::string(path));
     return engine::Resources::LoadTextAsset(path);
+}
+
+std::shared_ptr<UserManager> TWSDK::GetUserMgr() {
+    try {
+        return UserManager::SharedController();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("Exception occured while configuring UserProfile controller: ") +
+                                 error.what());
+    }
+}
+
+void TWSDK::RegisterLoginCallBack(std::function<void(std::shared_ptr<PlayerLoadResponse>)> callback) {
+    GetUserMgr()->RegisterLoginCallBack(std::move(callback));
+}
+
+std::string TWSDK::GetDuid() { return UserManager::GenerateDuid(); }
+
+std::shared_ptr<GenericPopupData> TWSDK::GetGenericPopupData() {
+    return TWSDKGenericPopupController::GetInstance().GetGenericPopupData();
 }
 
 void TWSDK::ResetState() {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/Application.h"
@@ -17,6 +19,10 @@
 #include "engine/Resources.h"
 
 namespace TW {
+
+class PlayerLoadResponse;
+class UserManager;
+struct GenericPopupData;
 
 class TWSDK : public engine::Component {
   public:
@@ -36,6 +42,16 @@ class TWSDK : public engine::Component {
     // A text asset by resource path (packaged assets; downloaded bundles join later). Null when
     // absent.
     static std::shared_ptr<const engine::TextAsset> LoadAsset(std::string_view path);
+
+    // The login and session manager. Its failure is rethrown as std::runtime_error "Exception
+    // occured while configuring UserProfile controller: " followed by the cause.
+    static std::shared_ptr<UserManager> GetUserMgr();
+    // Stores the game's login callback in the user manager.
+    static void RegisterLoginCallBack(std::function<void(std::shared_ptr<PlayerLoadResponse>)> callback);
+    // The device id.
+    static std::string GetDuid();
+    // The current reply's generic popup record; null when there is no reply.
+    static std::shared_ptr<GenericPopupData> GetGenericPopupData();
 
     // A fresh process's values (tests).
     static void ResetState();

@@ -12,6 +12,7 @@
 
 #include "BackendTestSupport.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/SystemInfo.h"
 #include "engine/Time.h"
 #include "platform/device/CrashReporter.h"
 #include "platform/device/InstallReferrer.h"
@@ -488,6 +489,29 @@ TEST_F(UserManagerTest, AnExpiredTokenOnAFriendCallLogsInOnTheMainThreadAndRepea
     EXPECT_EQ(Targets(), (std::vector<std::string>{"/fetchFriends", "/userLoadOrCreate", "/fetchFriends"}));
     EXPECT_TRUE(callbackOnMain);
     EXPECT_TRUE(logged("[INFO]: [TWSDK/UserManager]: Retrying Brem Method call"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The SDK root's view of the login ---------------------------------------------------------
+
+TEST_F(UserManagerTest, TheSdkRootHandsOutTheManagerTheDeviceIdAndThePopupRecord) {
+    EXPECT_EQ(TW::TWSDK::GetUserMgr(), manager());
+    EXPECT_EQ(TW::TWSDK::GetDuid(), engine::SystemInfo::deviceUniqueIdentifier());
+    EXPECT_EQ(TW::TWSDK::GetGenericPopupData(), nullptr);
+
+    int calls = 0;
+    TW::TWSDK::RegisterLoginCallBack([&](std::shared_ptr<PlayerLoadResponse>) { ++calls; });
+    auto reply = GuestLogin();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(callbacks.empty());  // the callback was replaced
+    auto popup = TW::TWSDK::GetGenericPopupData();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup, reply->genericPopupData);
+    EXPECT_FALSE(popup->show);
 }
 
 }  // namespace
