@@ -515,3 +515,30 @@ TEST_F(UserManagerTest, TheSdkRootHandsOutTheManagerTheDeviceIdAndThePopupRecord
 }
 
 }  // namespace
+
+namespace {
+
+bool HasRow(const std::vector<TW::StatsRow>& rows, const std::string& counter, const std::string& kingdom) {
+    for (const auto& row : rows)
+        if (row.counter == counter && row.kingdom == kingdom && row.count == 1) return true;
+    return false;
+}
+
+TEST_F(UserManagerTest, LoginsWriteTheirStatisticsRows) {
+    ASSERT_NE(GuestLogin(), nullptr);
+    EXPECT_TRUE(HasRow(stats->PendingRows(), "preloader", "guestlogin"));
+    ASSERT_NE(Await(manager()->AutoLogin(nullptr)), nullptr);
+    EXPECT_TRUE(HasRow(stats->PendingRows(), "preloader", "autologin"));
+}
+
+TEST_F(UserManagerTest, AFailingLoginCallbackIsLoggedAtFatalLevelAndReported) {
+    manager()->RegisterLoginCallBack([](std::shared_ptr<PlayerLoadResponse>) {
+        throw std::runtime_error("scene gone");
+    });
+    EXPECT_EQ(GuestLogin(), nullptr);
+    EXPECT_TRUE(logged("[FATAL]: [TWSDK/UserManager]: scene gone"));
+    EXPECT_EQ(events.errors, std::vector<std::string>{"scene gone"});
+    EXPECT_FALSE(manager()->isLoginInProgress());
+}
+
+}  // namespace
