@@ -12,15 +12,22 @@
 #include "engine/Time.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/ApiError.h"
+#include "sdk/AttributionManager.h"
 #include "sdk/BremApiCalls.h"
 #include "sdk/BremSerializationUtil.h"
 #include "sdk/DiskCacheHandler.h"
 #include "sdk/ErrorResponse.h"
+#include "sdk/FBLogin.h"
+#include "sdk/IAUpdates.h"
 #include "sdk/LoginResponse.h"
 #include "sdk/MethodCallResponse.h"
+#include "sdk/Permission.h"
+#include "sdk/StatsService.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
+#include "sdk/TWSDK.h"
 #include "sdk/TWSDKPlayer.h"
+#include "sdk/TWSDKServices.h"
 #include "sdk/TWSecurity.h"
 #include "sdk/TWServerConfigMgr.h"
 #include "sdk/Utility.h"
@@ -92,33 +99,61 @@ struct ToMainThread {
 // The services of the SDK root and its stand-ins that the login reaches.
 namespace services {
 
+// The attribution SDK's first custom sub-parameter, which carries the retention events' value.
 constexpr const char* kAttributionValueKey = "sub1";
 
-std::string AttributionId() { return ""; }
-double AppVersion() { return 0; }
-std::string StatsSessionId() { return ""; }
-void SetAttributionPlayerSource(std::function<std::string()>) {}
-std::shared_ptr<FBLogin> FBLoginInstance() { return nullptr; }
-void InitFBLogin(const std::shared_ptr<FBLogin>&) {}
-engine::Task<std::vector<std::string>> FacebookLogin(std::shared_ptr<FBLogin>) {
-    throw TWException("No social login");
-    co_return std::vector<std::string>();
+std::string AttributionId() { return AttributionManager::getInstance()->attributionId(); }
+double AppVersion() {
+    try {
+        return TWSDK::GetAppVersion();
+    } catch (const std::exception& error) {
+        // The audit record goes without a version rather than failing the login.
+        TWLogger::error(kModule, error.what());
+        return 0;
+    }
 }
-void FacebookLogout(const std::shared_ptr<FBLogin>&) {}
-std::string UserPhoneNumber() { return ""; }
-void CheckAppUpdate(bool) {}
-void SetStatsCountry(const std::string&) {}
-void SetStatsPidIfUnset(const std::string&) {}
+std::string StatsSessionId() {
+    auto stats = StatsServiceSlot::Get();
+    return stats ? stats->sessionId() : std::string();
+}
+void SetAttributionPlayerSource(std::function<std::string()> source) {
+    AttributionManager::SetPlayerSource(std::move(source));
+}
+std::shared_ptr<FBLogin> FBLoginInstance() { return FBLogin::GetInstance(); }
+void InitFBLogin(const std::shared_ptr<FBLogin>& fb) {
+    if (fb) fb->InitilizeFBLogin();
+}
+engine::Task<std::vector<std::string>> FacebookLogin(const std::shared_ptr<FBLogin>& fb) { return fb->FacebookLogin(); }
+void FacebookLogout(const std::shared_ptr<FBLogin>& fb) { fb->FacebookLogout(); }
+std::string UserPhoneNumber() { return Permission::GetUserPhoneNumber(); }
+void CheckAppUpdate(bool immediate) {
+    TWSDK::IAUInstance().CheckAppUpdate(immediate ? InAppUpdateType::IMMEDIATE : InAppUpdateType::FLEXIBLE);
+}
+void SetStatsCountry(const std::string& country) {
+    if (auto stats = StatsServiceSlot::Get()) stats->setCountry(country);
+}
+void SetStatsPidIfUnset(const std::string& pid) {
+    auto stats = StatsServiceSlot::Get();
+    if (stats && stats->GetPid().empty()) stats->setPid(pid);
+}
 bool IsTrackedRetentionDay(std::int64_t days) {
-    for (std::int64_t day : {1, 2, 3, 4, 5, 6, 7, 14, 30, 60, 90})
+    for (std::int32_t day : AttributionManager::getInstance()->retentionDays())
         if (day == days) return true;
     return false;
 }
-void SendAttributionEvent(const std::string&, std::map<std::string, std::string>) {}
-std::int64_t GamesPlayed() { return 0; }
-void FlushAttributionEvents() {}
-void EnqueueOnMainThread(std::function<void()> action) { engine::PostToMainThread(std::move(action)); }
-void InitVoiceChat(const std::string&) {}
+void SendAttributionEvent(const std::string& name, const AttributionManager::Values& values) {
+    AttributionManager::getInstance()->sendEvent(name, values);
+}
+std::int64_t GamesPlayed() {
+    if (!TWSDK::IsInitialized()) return 0;
+    auto* bridge = TWSDK::Instance().gameBridge();
+    return bridge ? bridge->GetGamesPlayed() : 0;
+}
+void FlushAttributionEvents() { AttributionManager::getInstance()->flushQueuedEvents(); }
+void EnqueueOnMainThread(std::function<void()> action) { TWSDK::EnqueueOnMainThread(std::move(action)); }
+void InitVoiceChat(const std::string& pid) {
+    if (auto init = TWSDKServices::Social().initVoice) init(pid);
+}
 
 }  // namespace services
 

@@ -23,6 +23,9 @@
 #include "sdk/PlayInstallReferrer.h"
 #include "sdk/TWSDKPlayer.h"
 #include "sdk/UserManager.h"
+#include "services/StatsController.h"
+#include "social/AVTalk.h"
+#include "social/SdkConnection.h"
 #include "tools/devserver/BackendRoutes.h"
 
 namespace {
@@ -56,6 +59,8 @@ class UserManagerTest : public sdktest::BackendTest {
         crashReporter->addSink(crashes);
         TWLogger::SetCrashReporter(crashReporter);
         TWLogger::InitCrashReporting(true);
+        TW::RegisterStatsWithSdk();
+        TW::RegisterSocialWithSdk();
         stats = TW::StatsController::GetSharedController("", "device", "brinzel", 60, 60);
         UserManager::AddListener(TW::TWListener::Keyed(this, "events", [this](const std::any& payload) {
             if (auto* error = std::any_cast<std::shared_ptr<TW::ErrorResponse>>(&payload))
