@@ -16,7 +16,11 @@
 #include "engine/Time.h"
 #include "platform/device/CrashReporter.h"
 #include "platform/device/InstallReferrer.h"
+#include "platform/device/SocialLogin.h"
+#include "SdkRootTestSupport.h"
+#include "sdk/AttributionManager.h"
 #include "sdk/DiskCacheHandler.h"
+#include "sdk/FBLogin.h"
 #include "sdk/ErrorResponse.h"
 #include "sdk/LoginResponse.h"
 #include "sdk/MethodCallResponse.h"
@@ -544,6 +548,132 @@ TEST_F(UserManagerTest, AFailingLoginCallbackIsLoggedAtFatalLevelAndReported) {
     EXPECT_TRUE(logged("[FATAL]: [TWSDK/UserManager]: scene gone"));
     EXPECT_EQ(events.errors, std::vector<std::string>{"scene gone"});
     EXPECT_FALSE(manager()->isLoginInProgress());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Social login -------------------------------------------------------------------------------
+
+constexpr const char* kAuth =
+    R"({"permissions":"public_profile","expiration_timestamp":"1767225600","access_token":"EAAB-secret-7",)"
+    R"("user_id":"10001","last_refresh":"1764547200","granted_permissions":["public_profile"],"callback_id":"2"})";
+constexpr const char* kProfile = R"({"first_name":"Asha","last_name":"Verma","email":"asha@example.com","id":"10001"})";
+
+class SocialLoginTest : public UserManagerTest {
+  protected:
+    SocialLoginTest() {
+        TW::FBLogin::Reset();
+        social = std::make_shared<platform::LocalSocialLogin>(platform::LocalSocialLoginSettings{std::nullopt});
+        TW::FBLogin::SetSocialLogin(social);
+        Reset();
+        manager()->RegisterLoginCallBack([this](std::shared_ptr<PlayerLoadResponse> reply) {
+            callbacks.push_back(std::move(reply));
+        });
+    }
+
+    // A social login that the user answers.
+    std::shared_ptr<PlayerLoadResponse> LoginAnswered(const platform::SocialLoginAnswer& answer) {
+        auto task = manager()->Login(LoginModes::LOGIN_FACEBOOK, true, nullptr);
+        EXPECT_TRUE(engine().StepUntil([&] { return social->pendingLogins() == 1; }));
+        EXPECT_TRUE(social->answer(answer).ok());
+        return Await(std::move(task));
+    }
+
+    bool anyLineHas(const std::string& text) {
+        for (const auto& line : log().lines())
+            if (line.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::shared_ptr<platform::LocalSocialLogin> social;
+};
+
+TEST_F(SocialLoginTest, ASocialLoginSendsBothTextsAndNeverLogsThem) {
+    auto reply = LoginAnswered({platform::SocialLoginAnswer::Kind::Profile, kAuth, kProfile, ""});
+    ASSERT_NE(reply, nullptr);
+    ASSERT_EQ(Targets(), std::vector<std::string>{"/userLoadOrCreate"});
+    const Json body = Body(0);
+    EXPECT_EQ(body["snidType"], "1");
+    EXPECT_EQ(body["snid"], "10001");
+    EXPECT_EQ(body["fbData"], kProfile);
+    EXPECT_EQ(body["fbAuthData"], kAuth);
+    auto profile = manager()->GetUserProfileData();
+    EXPECT_EQ(profile->snid, "10001");
+    EXPECT_EQ(profile->snidType, "1");
+    ASSERT_NE(profile->fbAuthData, nullptr);
+    EXPECT_EQ(profile->fbAuthData->user_id, "10001");
+    EXPECT_EQ(profile->fbUserData->first_name, "Asha");
+    EXPECT_EQ(events.logins, std::vector<std::string>{"LOGIN_FACEBOOK"});
+    EXPECT_EQ(CachedLogin("login_mode"), "LOGIN_FACEBOOK");
+    EXPECT_TRUE(HasRow(stats->PendingRows(), "preloader", "fblogin"));
+    EXPECT_TRUE(HasRow(stats->PendingRows(), "fb_connect", "ingame_login_success"));
+    EXPECT_TRUE(logged("[DEBUG]: [TWSDK/UserManager]: FB_User_Data_id: 10001"));
+    EXPECT_TRUE(logged("[DEBUG]: [TWSDK/UserManager]: FB: sending to Brem"));
+    EXPECT_FALSE(anyLineHas("EAAB-secret-7"));
+
+    manager()->Logout();
+    EXPECT_FALSE(social->isLoggedIn());
+}
+
+TEST_F(SocialLoginTest, ACancelledSocialLoginIsReportedLogsOutAndCallsBackNull) {
+    EXPECT_EQ(LoginAnswered({platform::SocialLoginAnswer::Kind::Cancelled, "", "", ""}), nullptr);
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(logged("[ERROR]: [TWSDK/UserManager]: Fb login failed or Cancelled by user."));
+    EXPECT_TRUE(HasRow(stats->PendingRows(), "fb_connect", "ingame_login_fail"));
+    EXPECT_EQ(events.errors, std::vector<std::string>{"Fb login failed or Cancelled by user."});
+    ASSERT_EQ(callbacks.size(), 1u);
+    EXPECT_EQ(callbacks[0], nullptr);
+    EXPECT_EQ(manager()->GetLoginMode(), LoginModes::NONE);
+    EXPECT_FALSE(manager()->isLoginInProgress());
+}
+
+TEST_F(SocialLoginTest, AFailingSocialLoginIsReportedOnceWithoutCallback) {
+    EXPECT_EQ(LoginAnswered({platform::SocialLoginAnswer::Kind::Failed, "", "", "network unreachable"}), nullptr);
+    EXPECT_EQ(server.requestCount(), 0u);
+    ASSERT_EQ(events.errors.size(), 1u);
+    EXPECT_NE(events.errors[0].find("network unreachable"), std::string::npos);
+    EXPECT_TRUE(HasRow(stats->PendingRows(), "fb_connect", "ingame_login_fail"));
+    EXPECT_TRUE(callbacks.empty());
+    EXPECT_FALSE(manager()->isLoginInProgress());
+}
+
+// ---- What a login hands to the services around it -----------------------------------------------
+
+TEST_F(UserManagerTest, ALoginSetsTheStatisticsPidAndCountryTheVoicePidAndTheAuditSession) {
+    auto reply = GuestLogin();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(stats->GetPid(), *reply->pid);
+    EXPECT_EQ(stats->country(), "LL");
+    ASSERT_NE(TW::AVTalk::instance(), nullptr);
+    EXPECT_EQ(TW::AVTalk::instance()->pid(), *reply->pid);
+    EXPECT_EQ(Body(0)["auditInfo"]["sessionId"], stats->sessionId());
+    EXPECT_FALSE(stats->sessionId().empty());
+}
+
+TEST_F(UserManagerTest, TheRetentionEventIsSentOnceOnATrackedDay) {
+    // The player was made 3 days and 1 hour before the client's now.
+    serverNow = engine::Time::UtcNowMilliseconds() - (3 * 24 + 1) * 3600 * 1000LL;
+    engine::PlayerPrefs::SetInt(UserManager::kRetentionPreference, 2);
+    TW::TWSDK::Init(std::make_shared<sdktest::FakeBridge>(7, 2));
+    auto retention = [] {
+        std::vector<TW::AttributionManager::Event> found;
+        auto attribution = TW::AttributionManager::getInstance();
+        for (const auto& list : {attribution->queuedEvents(), attribution->sentEvents()})
+            for (const auto& event : list)
+                if (event.name.rfind("d", 0) == 0) found.push_back(event);
+        return found;
+    };
+    ASSERT_NE(GuestLogin(), nullptr);
+    auto sent = retention();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "d3");
+    EXPECT_EQ(sent[0].values.at("sub1"), "7");
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(UserManager::kRetentionPreference), 3);
+
+    ASSERT_NE(GuestLogin(), nullptr);
+    EXPECT_EQ(retention().size(), 1u);
 }
 
 }  // namespace
