@@ -681,3 +681,23 @@ TEST_F(UserManagerTest, TheRetentionEventIsSentOnceOnATrackedDay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserManagerTest, ALoginSendsTheAttributionIdAndFlushesEventsQueuedWithoutAPlayer) {
+    auto attribution = TW::AttributionManager::getInstance();
+    attribution->InitAttribution("key", "brinzel", false);
+    attribution->sendEvent("tutorial_start", {});
+    ASSERT_EQ(attribution->queuedEvents().size(), 1u);
+
+    auto reply = GuestLogin();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(Body(0)["attributionId"], "attribution-brinzel");
+    EXPECT_TRUE(attribution->queuedEvents().empty());
+    const auto sent = attribution->sentEvents();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().name, "tutorial_start");
+    EXPECT_EQ(sent.back().values.at("userid"), *reply->pid);
+}
+
+}  // namespace
