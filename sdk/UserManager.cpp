@@ -82,8 +82,17 @@ std::optional<std::int64_t> ExpiryOf(const Json& value) {
     return parsed;
 }
 
-bool IsNotAllowed(const TWException& error) {
+// Logs a failed backend call; true when the backend no longer accepts the token (log in again and
+// repeat once).
+bool LogCallFailure(const std::string& prefix, const std::string& methodName, const TWException& error) {
+    TWLogger::warn(kModule, prefix + methodName);
+    TWLogger::warn(kModule, TWException::FullText(error));
     return error.apiError() && error.apiError()->errorCode == ApiErrorCode::Not_allowed;
+}
+
+[[noreturn]] void FailNotAbleToAuthenticate() {
+    UserManager::SendDataToObservable(std::make_shared<ErrorResponse>("Not able to authenticate"));
+    throw TWException("Not able to authenticate");
 }
 
 // Resumes the awaiting coroutine on the main thread (at once when it is there already).
@@ -723,6 +732,16 @@ void UserManager::CheckLoggedIn(const char* caller) const {
     throw TWException(std::string("At ") + caller + " : Please login first");
 }
 
+engine::Task<UserManager::PlayerReply> UserManager::Relogin() {
+    auto self = shared_from_this();
+    // The login calls the game's login callback, which writes game state: a call started on a
+    // worker thread logs in again on the main thread.
+    ToMainThread hop;
+    co_await hop;
+    auto login = Login(GetLoginMode(), true, nullptr);
+    co_return co_await login;
+}
+
 engine::Task<UserManager::PlayerReply> UserManager::callGameMethod(std::string methodName, Json JsonObj,
                                                                     FormFiles files) {
     auto self = shared_from_this();
@@ -755,13 +774,10 @@ engine::Task<UserManager::PlayerReply> UserManager::GetResponseForGameMethod(std
         auto request = send(state.access_token);
         reply = co_await request;
     } catch (const TWException& error) {
-        TWLogger::warn(kModule, "Exception occured while calling userCallMethods " + methodName);
-        TWLogger::warn(kModule, TWException::FullText(error));
-        relogin = IsNotAllowed(error);
+        relogin = LogCallFailure("Exception occured while calling userCallMethods ", methodName, error);
     }
     if (relogin) {
-        LoginModes mode = GetLoginMode();
-        auto login = Login(mode, true, nullptr);
+        auto login = Relogin();
         PlayerReply fresh = co_await login;
         if (fresh) {
             TWLogger::debug(kModule, "Retrying the userCallMethods, with fresh accessToken " + methodName);
@@ -769,10 +785,7 @@ engine::Task<UserManager::PlayerReply> UserManager::GetResponseForGameMethod(std
             reply = co_await repeat;
         }
     }
-    if (!reply) {
-        SendDataToObservable(std::make_shared<ErrorResponse>("Not able to authenticate"));
-        throw TWException("Not able to authenticate");
-    }
+    if (!reply) FailNotAbleToAuthenticate();
     co_return reply;
 }
 
@@ -786,15 +799,10 @@ engine::Task<std::shared_ptr<PlayerFriendsResponse>> UserManager::callBremMethod
         auto request = GetResponseForBremMethod(methodName, pid);
         response = co_await request;
     } catch (const TWException& error) {
-        TWLogger::warn(kModule, "Exception occured while calling callBremMethod " + methodName);
-        TWLogger::warn(kModule, TWException::FullText(error));
-        relogin = IsNotAllowed(error);
+        relogin = LogCallFailure("Exception occured while calling callBremMethod ", methodName, error);
     }
     if (relogin) {
-        // The re-login calls the game's login callback, which writes game state.
-        ToMainThread hop;
-        co_await hop;
-        auto login = Login(GetLoginMode(), true, nullptr);
+        auto login = Relogin();
         PlayerReply fresh = co_await login;
         if (fresh) {
             TWLogger::info(kModule, "Retrying Brem Method call");
@@ -802,10 +810,7 @@ engine::Task<std::shared_ptr<PlayerFriendsResponse>> UserManager::callBremMethod
             response = co_await repeat;
         }
     }
-    if (!response) {
-        SendDataToObservable(std::make_shared<ErrorResponse>("Not able to authenticate"));
-        throw TWException("Not able to authenticate");
-    }
+    if (!response) FailNotAbleToAuthenticate();
     co_return response;
 }
 

@@ -204,6 +204,8 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
     // Logged in: no login running, a mode, a profile with a reply. Otherwise raises "Please login
     // first" and throws the caller's text.
     void CheckLoggedIn(const char* caller) const;
+    // A full login in the current mode, on the main thread, before a call is repeated.
+    engine::Task<PlayerReply> Relogin();
     void InitFb();
     void SendRetentionEvent(const PlayerReply& reply);
     void CallGameLoginCallback(const PlayerReply& reply);
