@@ -424,9 +424,12 @@ UserManager::PlayerReply UserManager::handleBremServerResponse(PlayerReply userD
     if (player) {
         services::SetStatsPidIfUnset(player->pid.value_or(""));
         std::lock_guard lock(mutex_);
-        if (audit && player->audit) {
-            audit->serverCountry = player->audit->serverCountry;
-            audit->serverCity = player->audit->serverCity;
+        if (audit && player->audit && userProfileData && userProfileData->auditInfo == audit) {
+            // A new record, never a change of the one requests on worker threads may be writing.
+            auto updated = std::make_shared<AuditInfo>(*audit);
+            updated->serverCountry = player->audit->serverCountry;
+            updated->serverCity = player->audit->serverCity;
+            userProfileData->auditInfo = std::move(updated);
         }
         if (mode == LoginModes::LOGIN_APPLE && player->appleUserData && userProfileData)
             userProfileData->appleUserData = player->appleUserData;
