@@ -21,6 +21,7 @@
 #include "sdk/AttributionManager.h"
 #include "sdk/DiskCacheHandler.h"
 #include "sdk/FBLogin.h"
+#include "sdk/IAUpdates.h"
 #include "sdk/ErrorResponse.h"
 #include "sdk/LoginResponse.h"
 #include "sdk/MethodCallResponse.h"
@@ -698,6 +699,19 @@ TEST_F(UserManagerTest, ALoginSendsTheAttributionIdAndFlushesEventsQueuedWithout
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().name, "tutorial_start");
     EXPECT_EQ(sent.back().values.at("userid"), *reply->pid);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserManagerTest, TheUpdateTypeAsksForAnUpdateFromTheMainThreadQueue) {
+    for (int type : {0, 1, 2, 3}) UserManager::CheckForAppUpdate(type);
+    EXPECT_EQ(TW::IAUpdates::Instance().requests(), (std::vector<std::string>{"IMMEDIATE", "FLEXIBLE"}));
+
+    const std::size_t before = TW::TWSDK::PendingMainThreadActions();
+    ASSERT_NE(GuestLogin(), nullptr);
+    EXPECT_EQ(TW::TWSDK::PendingMainThreadActions(), before + 1);
 }
 
 }  // namespace
