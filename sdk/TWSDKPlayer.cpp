@@ -29,11 +29,10 @@ bool Codec<TW::ExpiryTime>::read(const Json& j, TW::ExpiryTime& out, detail::Rea
         return true;
     }
     if (j.is_number()) {
-        // The integer reading keeps its range and exactness checks: a fractional or huge number is
-        // not an expiry.
+        // A whole number, however written, becomes its integer text, so that millis() reads it.
         std::int64_t millis = 0;
-        if (!Codec<std::int64_t>::read(j, millis, ctx)) return false;
-        out.text = std::to_string(millis);
+        detail::ReadContext probe(ctx.options);
+        out.text = Codec<std::int64_t>::read(j, millis, probe) ? std::to_string(millis) : j.dump();
         return true;
     }
     return ctx.wrongType("a text or a number", j);

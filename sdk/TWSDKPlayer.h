@@ -23,8 +23,8 @@
 namespace TW {
 
 // The token expiry as the backend sent it. The player record carries it as a text, other replies
-// as a number of milliseconds; both are accepted and kept as the decimal text, so neither reader
-// fails on what the backend sends.
+// as a number of milliseconds; both are accepted and kept as text (a whole number as its integer
+// text), so neither reader fails on what the backend sends.
 struct ExpiryTime {
     std::optional<std::string> text;
 

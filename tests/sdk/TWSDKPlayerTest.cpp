@@ -28,6 +28,10 @@ TEST(TWSDKPlayerTest, ExpiryIsReadFromTextOrNumber) {
         {R"({})", std::nullopt, std::nullopt},
         {R"({"expiryTime":"soon"})", "soon", std::nullopt},
         {R"({"expiryTime":""})", "", std::nullopt},
+        {R"({"expiryTime":1.5})", "1.5", std::nullopt},
+        {R"({"expiryTime":-5})", "-5", -5},
+        {R"({"expiryTime":1e30})", "1e+30", std::nullopt},
+        {R"({"expiryTime":"99999999999999999999"})", "99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -38,9 +42,8 @@ TEST(TWSDKPlayerTest, ExpiryIsReadFromTextOrNumber) {
     }
 }
 
-TEST(TWSDKPlayerTest, ExpiryOfAnotherKindOrAFractionIsRefused) {
-    for (const char* json : {R"({"expiryTime":true})", R"({"expiryTime":{}})", R"({"expiryTime":[1]})",
-                             R"({"expiryTime":1.5})", R"({"expiryTime":1e30})"}) {
+TEST(TWSDKPlayerTest, ExpiryOfAnotherKindIsRefused) {
+    for (const char* json : {R"({"expiryTime":true})", R"({"expiryTime":{}})", R"({"expiryTime":[1]})"}) {
         SCOPED_TRACE(json);
         EXPECT_FALSE(JsonConvert::TryDeserializeObject<TWSDKPlayer>(json));
     }
