@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "platform/Singleton.h"
 #include "sdk/TWSDKServices.h"
 
 namespace TW {
@@ -15,8 +16,8 @@ struct State {
     std::vector<std::string> journal;
 };
 State& TheState() {
-    static State state;
-    return state;
+    static platform::Singleton<State> state("TW::WormHole");
+    return state.get([] { return std::make_shared<State>(); });
 }
 }  // namespace
 

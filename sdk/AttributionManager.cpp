@@ -2,6 +2,8 @@
 #include "sdk/AttributionManager.h"
 
 #include <stdexcept>
+
+#include "platform/Singleton.h"
 #include <utility>
 
 #include "sdk/StatsService.h"
@@ -14,20 +16,21 @@ std::mutex& SlotMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<AttributionManager>& Slot() {
-    static std::shared_ptr<AttributionManager> instance;
-    return instance;
-}
 std::function<std::string()>& PlayerSource() {
     static std::function<std::string()> source;
     return source;
 }
+platform::Singleton<AttributionManager>& Holder() {
+    static platform::Singleton<AttributionManager> holder("TW::AttributionManager", [] {
+        std::lock_guard lock(SlotMutex());
+        PlayerSource() = nullptr;
+    });
+    return holder;
+}
 }  // namespace
 
 std::shared_ptr<AttributionManager> AttributionManager::getInstance() {
-    std::lock_guard lock(SlotMutex());
-    if (!Slot()) Slot() = std::make_shared<AttributionManager>();
-    return Slot();
+    return Holder().getShared([] { return std::make_shared<AttributionManager>(); });
 }
 
 void AttributionManager::SetPlayerSource(std::function<std::string()> source) {
@@ -116,10 +119,6 @@ void AttributionManager::DeliverDeepLink(const platform::json::Json& parameters)
     TWSDK::setAppLaunchURI(parameters);
 }
 
-void AttributionManager::Reset() {
-    std::lock_guard lock(SlotMutex());
-    Slot().reset();
-    PlayerSource() = nullptr;
-}
+void AttributionManager::Reset() { Holder().reset(); }
 
 }  // namespace TW

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
@@ -14,8 +16,8 @@ struct State {
     std::optional<std::string> failure;
 };
 State& TheState() {
-    static State state;
-    return state;
+    static platform::Singleton<State> state("TW::BackgroundStatsUploader");
+    return state.get([] { return std::make_shared<State>(); });
 }
 void Record(std::string method, std::vector<std::string> args) {
     State& state = TheState();

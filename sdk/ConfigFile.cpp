@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/Singleton.h"
 #include "sdk/JsonConvert.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
@@ -18,12 +19,26 @@ constexpr std::string_view kAssetPath = "twsdk/twsdkconfig/config";
 
 struct Holder {
     std::mutex mutex;
-    std::unique_ptr<ConfigFile> instance;
     std::filesystem::path settingsFile;
 };
 Holder& TheHolder() {
     static Holder holder;
     return holder;
+}
+
+std::filesystem::path SettingsFile() {
+    auto& holder = TheHolder();
+    std::lock_guard lock(holder.mutex);
+    return holder.settingsFile;
+}
+
+platform::Singleton<ConfigFile>& Instance() {
+    static platform::Singleton<ConfigFile> instance("TW::ConfigFile", [] {
+        auto& holder = TheHolder();
+        std::lock_guard lock(holder.mutex);
+        holder.settingsFile.clear();
+    });
+    return instance;
 }
 
 }  // namespace
@@ -42,20 +57,23 @@ ConfigFile& ConfigFile::getInstance() {
     // this thread's own lock.
     thread_local bool loading = false;
     if (loading) throw TWException("The SDK settings were asked for while they were being loaded");
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    if (holder.instance) return *holder.instance;
-    loading = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{loading};
+    if (auto loaded = Instance().current()) return *loaded;
+    return Instance().get([] {
+        loading = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{loading};
+        return Load();
+    });
+}
 
+std::shared_ptr<ConfigFile> ConfigFile::Load() {
     std::optional<std::string> text;
     std::exception_ptr loadFailure;
+    const std::filesystem::path source = SettingsFile();
     try {
-        if (!holder.settingsFile.empty()) {
-            const std::filesystem::path& source = holder.settingsFile;
+        if (!source.empty()) {
             if (!Utility::FileExists(source)) throw TWException("settings file " + source.string() + " not found");
             text = Utility::ReadFromFile(source);
         } else {
@@ -74,7 +92,7 @@ ConfigFile& ConfigFile::getInstance() {
     auto parsed = platform::json::parse(*text);
     std::string problem;
     if (!parsed) {
-        problem = Utils::JsonConvert::DescribeError(parsed.error());
+        problem = Utils::JsonConvert::DescribeError(parsed);
     } else if (!parsed->is_object()) {
         problem = "the settings are not a JSON object of sections";
     } else {
@@ -89,8 +107,7 @@ ConfigFile& ConfigFile::getInstance() {
         throw TWException("Unable to configure TKSDK. Error while reading config file.",
                           std::make_exception_ptr(TWException(problem)));
     }
-    holder.instance.reset(new ConfigFile(std::move(parsed).value()));
-    return *holder.instance;
+    return std::shared_ptr<ConfigFile>(new ConfigFile(std::move(parsed).value()));
 }
 
 std::string ConfigFile::Value(const std::string& section, const std::string& entry) {
@@ -153,11 +170,6 @@ void ConfigFile::SetSettingsFile(std::filesystem::path file) {
     holder.settingsFile = std::move(file);
 }
 
-void ConfigFile::Reset() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    holder.instance.reset();
-    holder.settingsFile.clear();
-}
+void ConfigFile::Reset() { Instance().reset(); }
 
 }  // namespace TW

@@ -3,19 +3,17 @@
 
 #include <mutex>
 
+#include "platform/Singleton.h"
+
 #include "sdk/DiskCacheHandler.h"
 #include "sdk/TWObservable.h"
 
 namespace TW {
 
 namespace {
-std::mutex& SlotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<CrossPromoManager>& Slot() {
-    static std::shared_ptr<CrossPromoManager> instance;
-    return instance;
+platform::Singleton<CrossPromoManager>& Holder() {
+    static platform::Singleton<CrossPromoManager> holder("TW::CrossPromoManager");
+    return holder;
 }
 TWListener LoginListener(const CrossPromoManager* owner) {
     return TWListener::Keyed(owner, "CrossPromoManager.OnLogin", [](const std::any&) {});
@@ -23,24 +21,18 @@ TWListener LoginListener(const CrossPromoManager* owner) {
 }  // namespace
 
 std::shared_ptr<CrossPromoManager> CrossPromoManager::GetInstance() {
-    std::lock_guard lock(SlotMutex());
-    if (!Slot()) {
+    return Holder().getShared([] {
         auto manager = std::make_shared<CrossPromoManager>();
         manager->conversionData_ = DiskCacheHandler::getInstance().Value("CrossPromo", "ConversionData", "");
         TWObservable::Instance().RegisterListener(LoginListener(manager.get()), TWObservableType::Login);
-        Slot() = std::move(manager);
-    }
-    return Slot();
+        return manager;
+    });
 }
 
 CrossPromoManager::~CrossPromoManager() {
     TWObservable::Instance().UnregisterListener(LoginListener(this), TWObservableType::Login);
 }
 
-void CrossPromoManager::Reset() {
-    std::shared_ptr<CrossPromoManager> dropped;
-    std::lock_guard lock(SlotMutex());
-    dropped.swap(Slot());
-}
+void CrossPromoManager::Reset() { Holder().reset(); }
 
 }  // namespace TW

@@ -4,21 +4,26 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Singleton.h"
+
 
 namespace TW {
 
 namespace {
-std::mutex& SlotMutex() {
+std::mutex& ProviderMutex() {
     static std::mutex mutex;
     return mutex;
-}
-std::shared_ptr<FBLogin>& Slot() {
-    static std::shared_ptr<FBLogin> instance;
-    return instance;
 }
 std::shared_ptr<platform::SocialLogin>& Provider() {
     static std::shared_ptr<platform::SocialLogin> provider;
     return provider;
+}
+platform::Singleton<FBLogin>& Holder() {
+    static platform::Singleton<FBLogin> holder("TW::FBLogin", [] {
+        std::lock_guard lock(ProviderMutex());
+        Provider().reset();
+    });
+    return holder;
 }
 
 using LoginSource = engine::TaskCompletionSource<std::vector<std::string>>;
@@ -36,24 +41,19 @@ engine::Task<> FailAfterTimeout(LoginSource source) {
 FBLogin::FBLogin(std::shared_ptr<platform::SocialLogin> socialLogin) : socialLogin_(std::move(socialLogin)) {}
 
 std::shared_ptr<FBLogin> FBLogin::GetInstance() {
-    std::lock_guard lock(SlotMutex());
-    if (!Slot()) {
+    return Holder().getShared([] {
+        std::lock_guard lock(ProviderMutex());
         if (!Provider()) Provider() = std::make_shared<platform::LocalSocialLogin>();
-        Slot() = std::make_shared<FBLogin>(Provider());
-    }
-    return Slot();
+        return std::make_shared<FBLogin>(Provider());
+    });
 }
 
 void FBLogin::SetSocialLogin(std::shared_ptr<platform::SocialLogin> socialLogin) {
-    std::lock_guard lock(SlotMutex());
+    std::lock_guard lock(ProviderMutex());
     Provider() = std::move(socialLogin);
 }
 
-void FBLogin::Reset() {
-    std::lock_guard lock(SlotMutex());
-    Slot().reset();
-    Provider().reset();
-}
+void FBLogin::Reset() { Holder().reset(); }
 
 void FBLogin::InitilizeFBLogin() {
     std::call_once(initialized_, [this] { socialLogin_->initialize(); });

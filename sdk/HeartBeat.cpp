@@ -6,14 +6,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Singleton.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWLogger.h"
 
 namespace TW {
 
 namespace {
-std::int32_t period = 0;
-bool isRunning = false;
+struct State {
+    std::int32_t period = 0;
+    bool running = false;
+};
+State& TheState() {
+    static platform::Singleton<State> state("TW::HeartBeat");
+    return state.get([] { return std::make_shared<State>(); });
+}
 }  // namespace
 
 void HeartBeat::AddHeartbeatStats() {
@@ -24,8 +31,8 @@ void HeartBeat::AddHeartbeatStats() {
         if (error != std::errc() || end != text.data() + text.size())
             throw std::invalid_argument("HBRefreshRate is not a 16-bit number: \"" + text + "\"");
         if (seconds > 0) {
-            period = seconds;
-            isRunning = true;
+            TheState().period = seconds;
+            TheState().running = true;
         }
     } catch (const std::exception& error) {
         TWLogger::error("Heartbeat", std::string("Not able to add heartbeat Stats ") + error.what());
@@ -33,16 +40,13 @@ void HeartBeat::AddHeartbeatStats() {
 }
 
 void HeartBeat::PauseHeartBeat(bool paused) {
-    if (period <= 0) return;
-    isRunning = !paused;
+    if (TheState().period <= 0) return;
+    TheState().running = !paused;
 }
 
-std::int32_t HeartBeat::periodSeconds() { return period; }
-bool HeartBeat::running() { return isRunning; }
+std::int32_t HeartBeat::periodSeconds() { return TheState().period; }
+bool HeartBeat::running() { return TheState().running; }
 
-void HeartBeat::Reset() {
-    period = 0;
-    isRunning = false;
-}
+void HeartBeat::Reset() { TheState() = State{}; }
 
 }  // namespace TW

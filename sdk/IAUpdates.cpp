@@ -1,14 +1,15 @@
 // The in-app update bridge stand-in. See IAUpdates.h.
 #include "sdk/IAUpdates.h"
 
+#include "platform/Singleton.h"
 #include "sdk/TWLogger.h"
 
 namespace TW {
 
 namespace {
-std::unique_ptr<IAUpdates>& Slot() {
-    static std::unique_ptr<IAUpdates> instance;
-    return instance;
+platform::Singleton<IAUpdates>& Holder() {
+    static platform::Singleton<IAUpdates> holder("TW::IAUpdates");
+    return holder;
 }
 }  // namespace
 
@@ -23,8 +24,7 @@ std::string InAppUpdateTypeName(InAppUpdateType type) {
 }
 
 IAUpdates& IAUpdates::Instance() {
-    if (!Slot()) Slot() = std::make_unique<IAUpdates>();
-    return *Slot();
+    return Holder().get([] { return std::make_shared<IAUpdates>(); });
 }
 
 void IAUpdates::CheckAppUpdate(InAppUpdateType mode) {
@@ -32,6 +32,6 @@ void IAUpdates::CheckAppUpdate(InAppUpdateType mode) {
     requests_.push_back(InAppUpdateTypeName(mode));
 }
 
-void IAUpdates::Reset() { Slot().reset(); }
+void IAUpdates::Reset() { Holder().reset(); }
 
 }  // namespace TW

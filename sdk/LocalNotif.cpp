@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
@@ -13,8 +15,8 @@ struct Statics {
     std::any launchData;
 };
 Statics& TheStatics() {
-    static Statics statics;
-    return statics;
+    static platform::Singleton<Statics> statics("TW::LocalNotif");
+    return statics.get([] { return std::make_shared<Statics>(); });
 }
 }  // namespace
 

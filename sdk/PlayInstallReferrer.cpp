@@ -1,30 +1,23 @@
 // The install-referrer answer as the SDK's record. See PlayInstallReferrer.h.
 #include "sdk/PlayInstallReferrer.h"
 
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Singleton.h"
 #include "platform/device/InstallReferrer.h"
 
 namespace TW {
 
 namespace {
 
-std::mutex& ServiceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<platform::InstallReferrer>& ServiceSlot() {
-    static std::shared_ptr<platform::InstallReferrer> service;
-    return service;
+platform::Singleton<platform::InstallReferrer>& Holder() {
+    static platform::Singleton<platform::InstallReferrer> holder("TW::PlayInstallReferrer service");
+    return holder;
 }
 
 std::shared_ptr<platform::InstallReferrer> Service() {
-    std::lock_guard lock(ServiceMutex());
-    auto& slot = ServiceSlot();
-    if (!slot) slot = std::make_shared<platform::LocalInstallReferrer>();
-    return slot;
+    return Holder().getShared([] { return std::make_shared<platform::LocalInstallReferrer>(); });
 }
 
 std::shared_ptr<PlayInstallReferrerDetails> Details(const platform::InstallReferrerAnswer& answer) {
@@ -57,10 +50,9 @@ void PlayInstallReferrer::GetInstallReferrerInfo(Callback callback) {
 }
 
 void PlayInstallReferrer::SetService(std::shared_ptr<platform::InstallReferrer> service) {
-    std::lock_guard lock(ServiceMutex());
-    ServiceSlot() = std::move(service);
+    Holder().exchange(std::move(service));
 }
 
-void PlayInstallReferrer::Reset() { SetService(nullptr); }
+void PlayInstallReferrer::Reset() { Holder().reset(); }
 
 }  // namespace TW

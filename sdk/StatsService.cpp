@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
@@ -13,8 +15,8 @@ struct Slot {
     StatsServiceSlot::Lookup lookup;
 };
 Slot& TheSlot() {
-    static Slot slot;
-    return slot;
+    static platform::Singleton<Slot> slot("TW::StatsServiceSlot");
+    return slot.get([] { return std::make_shared<Slot>(); });
 }
 }  // namespace
 

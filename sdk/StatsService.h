@@ -1,8 +1,9 @@
-// What the SDK needs of the statistics controller, which belongs to the SDK services above the SDK
-// core (services/StatsController implements it). The services folder registers its maker and
-// instance lookup at start-up (services::RegisterStatsWithSdk), as TWLogger::SetCrashReporter does
-// for the crash reporter; until then there is no controller and the SDK writes no rows.
-// Depends on the standard library.
+// What the SDK root and the login need of the statistics controller beyond the row sink
+// (sdk/StatsSink.h): app-open records, the timers, the device columns, pid and country, and the
+// game's on-destroy action. services/StatsController implements it and registers its maker and
+// instance lookup at start-up (TW::RegisterStatsWithSdk), as TWLogger::SetCrashReporter does for the
+// crash reporter; until then TWSDK::InitTWStat fails and lookups give null.
+// Depends on sdk/StatsSink.h.
 //
 // Thread safety: the registration and lookups may be used from any thread; implementations are
 // callable from any thread.
@@ -13,9 +14,11 @@
 #include <memory>
 #include <string>
 
+#include "sdk/StatsSink.h"
+
 namespace TW {
 
-class StatsService {
+class StatsService : public StatsSink {
   public:
     virtual ~StatsService() = default;
 

@@ -4,22 +4,24 @@
 #include <memory>
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
-std::unique_ptr<TWIAPManager>& Slot() {
-    static std::unique_ptr<TWIAPManager> instance;
-    return instance;
+platform::Singleton<TWIAPManager>& Holder() {
+    static platform::Singleton<TWIAPManager> holder("TW::TWIAPManager");
+    return holder;
 }
 }  // namespace
 
-TWIAPManager* TWIAPManager::instance() { return Slot().get(); }
+TWIAPManager* TWIAPManager::instance() { return Holder().current().get(); }
 
 bool TWIAPManager::InitializeTWIAPManager(platform::json::Json packs, std::string sessionId, TWOSType osType,
                                           TWPaymentMode paymentMode, bool dispatchImmediately, Callback onSuccess,
                                           Callback onFailure) {
-    if (Slot()) return true;
-    auto manager = std::make_unique<TWIAPManager>();
+    if (Holder().current()) return true;
+    auto manager = std::make_shared<TWIAPManager>();
     manager->packs_ = std::move(packs);
     manager->sessionId_ = std::move(sessionId);
     manager->osType_ = osType;
@@ -27,10 +29,10 @@ bool TWIAPManager::InitializeTWIAPManager(platform::json::Json packs, std::strin
     manager->dispatchImmediately_ = dispatchImmediately;
     manager->onSuccess_ = std::move(onSuccess);
     manager->onFailure_ = std::move(onFailure);
-    Slot() = std::move(manager);
+    Holder().exchange(std::move(manager));
     return true;
 }
 
-void TWIAPManager::Reset() { Slot().reset(); }
+void TWIAPManager::Reset() { Holder().reset(); }
 
 }  // namespace TW

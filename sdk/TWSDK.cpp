@@ -30,6 +30,7 @@
 #include "sdk/StatsService.h"
 #include "sdk/StoreList.h"
 #include "sdk/TWException.h"
+#include "sdk/StatsSink.h"
 #include "sdk/TWIAPManager.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWNotificationUtils.h"
@@ -169,10 +170,8 @@ void TWSDK::EnqueueOnMainThread(Action action) {
         waiting = queue.actions.size();
     }
     if (waiting > kHighMessages) {
-        if (auto stats = StatsServiceSlot::Get()) {
-            stats->Count("debug", static_cast<std::int32_t>(waiting), "TWSDK.warn.EnqueueOnMainThread.HighMessages",
-                         "", "", "", "", false);
-        }
+        StatsSink::Send(StatsRow{"debug", static_cast<std::int32_t>(waiting),
+                                 "TWSDK.warn.EnqueueOnMainThread.HighMessages", "", "", "", "", false});
     }
 }
 
@@ -201,10 +200,8 @@ void TWSDK::Update() {
             TWLogger::error("Base", "EnqueueOnMainThread: the main-thread queue overflowed, " +
                                         std::to_string(kActionsPerFrame) + " actions ran this frame and " +
                                         std::to_string(remaining) + " wait for the next one");
-            if (auto stats = StatsServiceSlot::Get()) {
-                stats->Count("debug", static_cast<std::int32_t>(remaining), "TWSDK.warn.EnqueueOnMainThread.Overflow",
-                             "", "", "", "", false);
-            }
+            StatsSink::Send(StatsRow{"debug", static_cast<std::int32_t>(remaining),
+                                     "TWSDK.warn.EnqueueOnMainThread.Overflow", "", "", "", "", false});
         }
     }
 }
@@ -374,10 +371,8 @@ void TWSDK::NetworkStateHandler(bool changed) {
         lastNetworkState.store(changed);
         platformSpecificNetworkState.store(current);
         TWObservable::Instance().ExecuteListener(lastNetworkState.load(), TWObservableType::NetworkChange);
-        if (auto stats = StatsServiceSlot::Get()) {
-            stats->Count("debug", 1, "network", std::string(engine::NetworkReachabilityName(current)), "", "", "",
-                         false);
-        }
+        StatsSink::Send(
+            StatsRow{"debug", 1, "network", std::string(engine::NetworkReachabilityName(current)), "", "", "", false});
     } catch (const std::exception& error) {
         TWLogger::error("Base", std::string("Error found while trying to check network State ") + error.what());
     }

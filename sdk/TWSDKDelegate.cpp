@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Singleton.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
@@ -12,9 +13,9 @@
 namespace TW {
 
 namespace {
-std::unique_ptr<TWSDKDelegate>& Slot() {
-    static std::unique_ptr<TWSDKDelegate> instance;
-    return instance;
+platform::Singleton<TWSDKDelegate>& Holder() {
+    static platform::Singleton<TWSDKDelegate> holder("TW::TWSDKDelegate");
+    return holder;
 }
 }  // namespace
 
@@ -29,16 +30,15 @@ TWSDKDelegate::TWSDKDelegate(ConfigFile& configData) : configData_(&configData) 
 }
 
 void TWSDKDelegate::Init() {
-    if (Slot()) return;
     try {
-        Slot() = std::make_unique<TWSDKDelegate>(ConfigFile::getInstance());
+        Holder().get([] { return std::make_shared<TWSDKDelegate>(ConfigFile::getInstance()); });
     } catch (...) {
         throw TWException("Exception at TWSDKDelegate Init", std::current_exception());
     }
 }
 
-TWSDKDelegate* TWSDKDelegate::instance() { return Slot().get(); }
+TWSDKDelegate* TWSDKDelegate::instance() { return Holder().current().get(); }
 
-void TWSDKDelegate::Reset() { Slot().reset(); }
+void TWSDKDelegate::Reset() { Holder().reset(); }
 
 }  // namespace TW

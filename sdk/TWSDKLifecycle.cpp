@@ -31,8 +31,8 @@ const char* FlagText(bool flag) { return flag ? "True" : "False"; }
 // A row with count 1 whose genus is the active scene's name.
 void SceneRow(const std::string& counter, const std::string& kingdom, const std::string& phylum,
               const std::string& classs, const std::string& family) {
-    if (auto stats = StatsServiceSlot::Get())
-        stats->Count(counter, 1, kingdom, phylum, classs, family, engine::SceneManager::GetActiveSceneName(), false);
+    StatsSink::Send(
+        StatsRow{counter, 1, kingdom, phylum, classs, family, engine::SceneManager::GetActiveSceneName(), false});
 }
 
 std::string CachedUpdateState(const std::string& entry) {
@@ -198,7 +198,14 @@ void TWSDK::OnNotification(const std::string& userInfo, bool push) {
     }
     platform::json::Json object = platform::json::Json::object();
     for (const auto& [key, value] : *pairs) object[key] = value;
-    const std::string data = object.dump();
+    std::string data;
+    try {
+        data = object.dump();
+    } catch (const platform::json::Json::exception& error) {
+        // Not UTF-8: no JSON text can carry it.
+        TWLogger::error("Base", std::string("Error parsing user info dictionary string: ") + error.what());
+        return;
+    }
     if (push) {
         auto record = std::make_shared<PNBackgroundMsgCls>(PNBackgroundMsgCls{data});
         if (!PushNotif::notifier()) PushNotif::SetAppLaunchData(record);

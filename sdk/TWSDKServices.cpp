@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
@@ -13,8 +15,8 @@ struct Registry {
     SocialHooks social;
 };
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static platform::Singleton<Registry> registry("TW::TWSDKServices");
+    return registry.get([] { return std::make_shared<Registry>(); });
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Singleton.h"
 #include "platform/device/LaunchIntent.h"
 #include "platform/json/JsonRecord.h"
 #include "sdk/TWLogger.h"
@@ -14,20 +15,17 @@ namespace TW {
 
 namespace {
 
-std::unique_ptr<URIHandler>& Slot() {
-    static std::unique_ptr<URIHandler> instance;
-    return instance;
-}
-std::mutex& SlotMutex() {
-    static std::mutex mutex;
-    return mutex;
+platform::Singleton<URIHandler>& Holder() {
+    static platform::Singleton<URIHandler> holder("TW::URIHandler");
+    return holder;
 }
 
 std::string MapJson(const std::optional<URIHandler::QueryMap>& map) {
     if (!map) return "null";
     platform::json::Json object = platform::json::Json::object();
     for (const auto& [key, value] : *map) object[key] = value;
-    return object.dump();
+    // Only a log line: bytes that are not UTF-8 are shown as replacement characters.
+    return object.dump(-1, ' ', false, platform::json::Json::error_handler_t::replace);
 }
 
 const std::string& Required(const URIHandler::QueryMap& map, const std::string& key) {
@@ -50,15 +48,10 @@ std::string LinkPath(std::string_view link) {
 }  // namespace
 
 URIHandler& URIHandler::getInstance() {
-    std::lock_guard lock(SlotMutex());
-    if (!Slot()) Slot() = std::make_unique<URIHandler>();
-    return *Slot();
+    return Holder().get([] { return std::make_shared<URIHandler>(); });
 }
 
-void URIHandler::Reset() {
-    std::lock_guard lock(SlotMutex());
-    Slot().reset();
-}
+void URIHandler::Reset() { Holder().reset(); }
 
 void URIHandler::registerPathPrefixAndCallback(const std::string& route, Callback callback) {
     std::lock_guard lock(mutex_);

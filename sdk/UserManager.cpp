@@ -10,6 +10,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SystemInfo.h"
 #include "engine/Time.h"
+#include "platform/Singleton.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/ApiError.h"
 #include "sdk/AttributionManager.h"
@@ -41,14 +42,7 @@ using platform::json::Json;
 constexpr const char* kModule = "UserManager";
 constexpr std::int64_t kDayMs = 86400000;
 
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<UserManager>& InstanceSlot() {
-    static std::shared_ptr<UserManager> instance;
-    return instance;
-}
+platform::Singleton<UserManager>& Holder();
 
 std::mutex& SharedValuesMutex() {
     static std::mutex mutex;
@@ -61,6 +55,16 @@ std::optional<std::string>& DuidSlot() {
 std::string& PnTokenSlot() {
     static std::string token;
     return token;
+}
+
+platform::Singleton<UserManager>& Holder() {
+    // The device id and the push token are process-wide values of the manager: a reset forgets them.
+    static platform::Singleton<UserManager> holder("TW::UserManager", [] {
+        std::lock_guard lock(SharedValuesMutex());
+        DuidSlot().reset();
+        PnTokenSlot().clear();
+    });
+    return holder;
 }
 
 void Report(const std::exception& error) {
@@ -175,42 +179,28 @@ void SetCrashKey(const std::string& key, const std::string& value) {
 UserManager::UserManager() = default;
 
 std::shared_ptr<UserManager> UserManager::SharedController() {
-    std::shared_ptr<UserManager> made;
-    {
-        std::lock_guard lock(InstanceMutex());
-        auto& slot = InstanceSlot();
-        if (slot) return slot;
-        made = std::make_shared<UserManager>();
-        slot = made;
-    }
-    std::weak_ptr<UserManager> weak = made;
-    PlayInstallReferrer::GetInstallReferrerInfo([weak](std::shared_ptr<PlayInstallReferrerDetails> details) {
-        if (auto self = weak.lock()) self->setInstallReferrerData(std::move(details));
+    return Holder().getShared([] {
+        auto made = std::make_shared<UserManager>();
+        std::weak_ptr<UserManager> weak = made;
+        PlayInstallReferrer::GetInstallReferrerInfo([weak](std::shared_ptr<PlayInstallReferrerDetails> details) {
+            if (auto self = weak.lock()) self->setInstallReferrerData(std::move(details));
+        });
+        made->InitFb();
+        // The services built below the login read the player through these.
+        auto pid = [weak] {
+            auto self = weak.lock();
+            return self ? self->GetPid() : std::string();
+        };
+        TWSecurity::SetPlayerSource({pid, [] { return GenerateDuid(); }});
+        BremApiCalls::SetLoginSources({[] { return services::AttributionId(); }, nullptr});
+        AuditInfo::SetSources({nullptr, nullptr, [] { return services::AppVersion(); },
+                               [] { return services::StatsSessionId(); }});
+        services::SetAttributionPlayerSource(pid);
+        return made;
     });
-    made->InitFb();
-    // The services built below the login read the player through these.
-    TWSecurity::SetPlayerSource({[weak] {
-                                     auto self = weak.lock();
-                                     return self ? self->GetPid() : std::string();
-                                 },
-                                 [] { return GenerateDuid(); }});
-    BremApiCalls::SetLoginSources({[] { return services::AttributionId(); }, nullptr});
-    AuditInfo::SetSources({nullptr, nullptr, [] { return services::AppVersion(); },
-                           [] { return services::StatsSessionId(); }});
-    services::SetAttributionPlayerSource([weak] {
-        auto self = weak.lock();
-        return self ? self->GetPid() : std::string();
-    });
-    return made;
 }
 
-void UserManager::Reset() {
-    std::lock_guard lock(InstanceMutex());
-    InstanceSlot().reset();
-    std::lock_guard values(SharedValuesMutex());
-    DuidSlot().reset();
-    PnTokenSlot().clear();
-}
+void UserManager::Reset() { Holder().reset(); }
 
 void UserManager::InitFb() {
     auto fb = services::FBLoginInstance();

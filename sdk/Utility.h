@@ -1,8 +1,9 @@
 // File and folder operations that report failure by their result instead of by exception, the
 // statistics shortcut, crash breadcrumbs and the failure report of the SDK's asynchronous calls.
 // Every path is a full file-system path. These are the SDK's one place for whole-file reads and
-// replacements: SDK code reads and writes its files through them. Depends on engine/AtomicFile.h,
-// sdk/TWLogger.h, sdk/CrashReportUtils.h, sdk/ErrorResponse.h and services/StatsController.h.
+// replacements: SDK code reads and writes its files through them (the replacement is
+// platform/file/AtomicFile.h's, the one of the whole system). Depends on engine/AtomicFile.h,
+// sdk/TWLogger.h, sdk/CrashReportUtils.h, sdk/ErrorResponse.h and sdk/StatsSink.h.
 //
 // Thread safety: any thread. WriteToFile replaces a file atomically (a temporary file in the same
 // folder, flushed to disk, then renamed over the target), so a reader or a crash never sees a
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/AtomicFile.h"
 #include "sdk/CrashReportAction.h"
 
 namespace TW {
@@ -32,7 +34,7 @@ class Utility {
 
     // Who may read a file WriteToFile writes: the user only (0600), or everyone (0644, less what
     // the process's umask takes away), as for a file of the project tree.
-    enum class FileAccess { OwnerOnly, Shared };
+    using FileAccess = platform::FileAccess;
 
     // Replaces the whole content with the text, creating the file when missing. False on failure
     // (the previous content is then untouched). After a success, the target's temporary files that
@@ -62,7 +64,8 @@ class Utility {
     // std::filesystem::filesystem_error.
     static void RenameFile(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
 
-    // One statistics row, not dispatched at once, when the statistics controller exists.
+    // One statistics row, not dispatched at once, to the statistics controller (sdk/StatsSink.h:
+    // it waits there until the controller is connected).
     static void sendStats(const std::string& counter, std::int32_t count, const std::string& kingdom,
                           const std::string& phylum, const std::string& classs, const std::string& family,
                           const std::string& genus);

@@ -5,6 +5,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/Singleton.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/BackgroundStatsUploader.h"
 #include "sdk/TWLogger.h"
@@ -12,14 +13,19 @@
 namespace TW {
 
 namespace {
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
+// The controller connected as the SDK's sink, to disconnect it when the controller is dropped.
+std::weak_ptr<StatsController>& StatsSinkSlot() {
+    static std::weak_ptr<StatsController> slot;
+    return slot;
 }
-std::shared_ptr<StatsController>& InstanceSlot() {
-    static std::shared_ptr<StatsController> instance;
+
+platform::Singleton<StatsController>& Instance() {
+    static platform::Singleton<StatsController> instance("TW::StatsController", [] {
+        if (auto waiting = StatsSinkSlot().lock()) StatsSink::Disconnect(waiting.get());
+    });
     return instance;
 }
+
 std::string NewSessionId() {
     std::random_device device;
     std::string id;
@@ -46,22 +52,18 @@ std::shared_ptr<StatsController> StatsController::GetSharedController(const std:
                                                                       const std::string& gameId,
                                                                       std::int32_t diskPeriodSeconds,
                                                                       std::int32_t uploadPeriodSeconds) {
-    std::lock_guard lock(InstanceMutex());
-    auto& slot = InstanceSlot();
-    if (!slot)
-        slot = std::make_shared<StatsController>(playerId, deviceId, gameId, diskPeriodSeconds, uploadPeriodSeconds);
-    return slot;
+    return Instance().getShared([&] {
+        auto made =
+            std::make_shared<StatsController>(playerId, deviceId, gameId, diskPeriodSeconds, uploadPeriodSeconds);
+        StatsSinkSlot() = made;
+        StatsSink::Connect(made);
+        return made;
+    });
 }
 
-std::shared_ptr<StatsController> StatsController::GetInstance() {
-    std::lock_guard lock(InstanceMutex());
-    return InstanceSlot();
-}
+std::shared_ptr<StatsController> StatsController::GetInstance() { return Instance().current(); }
 
-void StatsController::Reset() {
-    std::lock_guard lock(InstanceMutex());
-    InstanceSlot().reset();
-}
+void StatsController::Reset() { Instance().reset(); }
 
 void StatsController::Count(const std::string& counter, std::int32_t count, const std::string& kingdom,
                             const std::string& phylum, const std::string& classs, const std::string& family,
@@ -70,6 +72,16 @@ void StatsController::Count(const std::string& counter, std::int32_t count, cons
     pending_.push_back(
         StatsRow{counter, count, kingdom, phylum, classs, family, genus, dispatchImmediately, country_});
 }
+
+void StatsController::AcceptRow(const StatsRow& row) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(row);
+    pending_.back().country = country_;
+}
+
+std::string StatsController::CurrentSessionId() const { return sessionId(); }
+
+std::string StatsController::CurrentPid() const { return GetPid(); }
 
 void StatsController::Open(const std::string& eventName, std::int32_t duration, std::int32_t shortDuration,
                            std::int32_t sample) {

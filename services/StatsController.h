@@ -2,8 +2,11 @@
 // and the game. This form records rows and app-open records in guarded queues, keeps the session
 // id, player id, country and device columns, and switches its two timers (save to disk, upload) as
 // flags; the periodic disk save and upload are added by the analytics work on top of the same entry
-// points. It is the SDK's statistics service (sdk/StatsService.h): RegisterStatsWithSdk connects it.
-// Depends on sdk/StatsService.h, sdk/BackgroundStatsUploader.h and sdk/TWLogger.h (crash key).
+// points. It is the SDK core's statistics sink and service (sdk/StatsSink.h, sdk/StatsService.h):
+// the shared controller connects itself as the sink when it is made, so the rows the SDK sent
+// before then reach it first, and RegisterStatsWithSdk lets the SDK root make and find it.
+// Depends on sdk/StatsService.h, sdk/BackgroundStatsUploader.h, sdk/TWLogger.h (crash key) and
+// platform/Singleton.h.
 //
 // Thread safety: every member may be called from any thread; state is kept under a lock.
 #pragma once
@@ -18,23 +21,6 @@
 #include "sdk/StatsService.h"
 
 namespace TW {
-
-// One statistics row as it is queued, columns in the order the rows are specified in.
-struct StatsRow {
-    std::string counter;
-    std::int32_t count = 0;
-    std::string kingdom;
-    std::string phylum;
-    std::string classs;
-    std::string family;
-    std::string genus;
-    // True when the row asks for an upload at once instead of waiting for the periodic one.
-    bool dispatchImmediately = false;
-    // The controller's country when the row was recorded.
-    std::string country;
-
-    bool operator==(const StatsRow&) const = default;
-};
 
 // One app-open record ("appOpen", "newAppOpen", "guestLogin", ...).
 struct StatsOpenRecord {
@@ -101,6 +87,11 @@ class StatsController final : public StatsService {
 
     // Drops the controller, as in a fresh process (tests).
     static void Reset();
+
+    // The SDK core's sink: rows as Count(row...), the session id and player id.
+    void AcceptRow(const StatsRow& row) override;
+    std::string CurrentSessionId() const override;
+    std::string CurrentPid() const override;
 
     StatsController(std::string playerId, std::string deviceId, std::string gameId, std::int32_t diskPeriodSeconds,
                     std::int32_t uploadPeriodSeconds);

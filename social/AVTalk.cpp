@@ -3,31 +3,32 @@
 
 #include <utility>
 
+#include "platform/Singleton.h"
 #include "sdk/TWLogger.h"
 
 namespace TW {
 
 namespace {
-std::unique_ptr<AVTalk>& Slot() {
-    static std::unique_ptr<AVTalk> instance;
-    return instance;
+platform::Singleton<AVTalk>& Holder() {
+    static platform::Singleton<AVTalk> holder("TW::AVTalk");
+    return holder;
 }
 }  // namespace
 
-AVTalk* AVTalk::instance() { return Slot().get(); }
+AVTalk* AVTalk::instance() { return Holder().current().get(); }
 
 void AVTalk::Init(const std::string& pid) {
-    if (AVTalk* talk = Slot().get()) {
+    if (auto talk = Holder().current()) {
         talk->pid_ = pid;
         TWLogger::info("AVTalk", "AVTalk Pid set : " + pid);
         if (talk->provider_) talk->provider_->SetPid(pid);
         return;
     }
-    Slot() = std::make_unique<AVTalk>(pid);
+    Holder().get([&] { return std::make_shared<AVTalk>(pid); });
 }
 
 void AVTalk::ShutdownIfExists() {
-    std::unique_ptr<AVTalk> talk = std::move(Slot());
+    std::shared_ptr<AVTalk> talk = Holder().exchange(nullptr);
     if (talk && talk->provider_) talk->provider_->DestroyEngine();
 }
 
@@ -47,6 +48,6 @@ void AVTalk::SetProvider(std::shared_ptr<VoiceProvider> provider) {
     if (provider_) provider_->SetPid(pid_);
 }
 
-void AVTalk::Reset() { Slot().reset(); }
+void AVTalk::Reset() { Holder().reset(); }
 
 }  // namespace TW

@@ -3,32 +3,25 @@
 
 #include <mutex>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
-std::mutex& SlotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<FriendsManager>& Slot() {
-    static std::unique_ptr<FriendsManager> instance;
-    return instance;
+platform::Singleton<FriendsManager>& Holder() {
+    static platform::Singleton<FriendsManager> holder("TW::FriendsManager");
+    return holder;
 }
 }  // namespace
 
 FriendsManager& FriendsManager::GetInstance() {
-    std::lock_guard lock(SlotMutex());
-    if (!Slot()) Slot() = std::make_unique<FriendsManager>();
-    return *Slot();
+    return Holder().get([] { return std::make_shared<FriendsManager>(); });
 }
 
 void FriendsManager::AddListener(const TWListener& listener) {
     TWObservable::Instance().RegisterListener(listener, TWObservableType::Friends);
 }
 
-void FriendsManager::Reset() {
-    std::lock_guard lock(SlotMutex());
-    Slot().reset();
-}
+void FriendsManager::Reset() { Holder().reset(); }
 
 }  // namespace TW

@@ -3,17 +3,21 @@
 
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
-std::unique_ptr<LBManager>& Slot() {
-    static std::unique_ptr<LBManager> instance;
-    return instance;
+platform::Singleton<LBManager>& Holder() {
+    static platform::Singleton<LBManager> holder("TW::LBManager");
+    return holder;
 }
 }  // namespace
 
-LBManager* LBManager::instance() { return Slot().get(); }
-void LBManager::SetInstance(std::unique_ptr<LBManager> manager) { Slot() = std::move(manager); }
-void LBManager::Reset() { Slot().reset(); }
+LBManager* LBManager::instance() { return Holder().current().get(); }
+void LBManager::SetInstance(std::unique_ptr<LBManager> manager) {
+    Holder().exchange(std::shared_ptr<LBManager>(std::move(manager)));
+}
+void LBManager::Reset() { Holder().reset(); }
 
 }  // namespace TW

@@ -89,7 +89,7 @@ TEST_F(KeyStoreTest, ADamagedKeyFileIsReportedNotReplaced) {
     auto key = store.deviceKey();
     ASSERT_FALSE(key.ok());
     EXPECT_NE(key.error().find("damaged"), std::string::npos) << key.error();
-    EXPECT_TRUE(platform::IsDamagedKeyError(key.error())) << key.error();
+    EXPECT_TRUE(key.is(platform::KeyStoreError::Damaged)) << key.error();
     EXPECT_EQ(std::filesystem::file_size(store.keyPath()), 5u);
 
     // Through the interface, as the caches use it.
@@ -115,7 +115,7 @@ TEST_F(KeyStoreTest, ASymlinkInPlaceOfTheKeyIsRefused) {
     LocalKeyStore store(settings());
     auto key = store.deviceKey();
     EXPECT_FALSE(key.ok());
-    EXPECT_FALSE(platform::IsDamagedKeyError(key.error())) << "refused, not damaged: no caller may replace it";
+    EXPECT_TRUE(key.is(platform::KeyStoreError::Unavailable)) << "refused, not damaged: no caller may replace it";
 }
 
 }  // namespace

@@ -8,7 +8,16 @@
 
 #include "platform/device/CrashReporter.h"
 #include "realtime/WormHole.h"
+#include "sdk/DiskCacheHandler.h"
+#include "sdk/StatsService.h"
+#include "sdk/TWException.h"
+#include "sdk/TWObservable.h"
 #include "sdk/TWSDK.h"
+#include "sdk/TWSDKServices.h"
+#include "sdk/TWServerConfigMgr.h"
+#include "sdk/URIHandler.h"
+#include "social/FriendsManager.h"
+#include "social/LBManager.h"
 #include "services/StatsController.h"
 #include "social/SdkConnection.h"
 #include "tests/sdk/SdkTestSupport.h"
@@ -29,6 +38,7 @@ class FakeBridge : public TW::ITWSDKBridge {
 class SdkRootTest : public SdkTest {
   protected:
     SdkRootTest() {
+        TWLogger::Init(0);
         TW::RegisterStatsWithSdk();
         TW::WormHole::RegisterWithSdk();
         TW::RegisterSocialWithSdk();

@@ -11,6 +11,8 @@
 #include "sdk/AttributionManager.h"
 #include "sdk/BackgroundStatsUploader.h"
 #include "sdk/HeartBeat.h"
+#include "sdk/LocalNotif.h"
+#include "sdk/TWIAPManager.h"
 #include "sdk/Permission.h"
 #include "sdk/PushNotif.h"
 #include "sdk/TWException.h"
