@@ -11,6 +11,7 @@
 // Thread safety: stateless; any thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,16 @@ class JsonConvert {
         auto result = platform::json::fromText<T>(text, kReadOptions);
         if (!result) return platform::Result<T>::failure(result.kind(), DescribeError(result));
         return result;
+    }
+
+    // A T of a text that must be a JSON object; null when it is not one or does not read as a T.
+    template <class T>
+    static std::shared_ptr<T> ReadObjectOrNull(std::string_view text) {
+        auto parsed = platform::json::parse(text, kReadOptions);
+        if (!parsed || !parsed->is_object()) return nullptr;
+        auto record = platform::json::fromJson<T>(*parsed, kReadOptions);
+        if (!record) return nullptr;
+        return std::make_shared<T>(std::move(record).value());
     }
 
     // A reading error without any piece of the input: the parser quotes what it read last, which

@@ -39,8 +39,10 @@
 #include "sdk/TWObservable.h"
 #include "sdk/TWRecorder.h"
 #include "sdk/TWSDKDelegate.h"
+#include "sdk/TWSDKGenericPopupController.h"
 #include "sdk/TWSDKServices.h"
 #include "sdk/TWServerConfigMgr.h"
+#include "sdk/UserManager.h"
 #include "sdk/Utility.h"
 
 namespace TW {
@@ -442,6 +444,25 @@ std::shared_ptr<platform::ShareSheet> TWSDK::ShareSheetInstance() {
     std::lock_guard lock(TheDevices().mutex);
     if (!TheDevices().sheet) TheDevices().sheet = std::make_shared<platform::LocalShareSheet>();
     return TheDevices().sheet;
+}
+
+std::shared_ptr<UserManager> TWSDK::GetUserMgr() {
+    try {
+        return UserManager::SharedController();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("Exception occured while configuring UserProfile controller: ") +
+                                 error.what());
+    }
+}
+
+void TWSDK::RegisterLoginCallBack(std::function<void(std::shared_ptr<PlayerLoadResponse>)> callback) {
+    GetUserMgr()->RegisterLoginCallBack(std::move(callback));
+}
+
+std::string TWSDK::GetDuid() { return UserManager::GenerateDuid(); }
+
+std::shared_ptr<GenericPopupData> TWSDK::GetGenericPopupData() {
+    return TWSDKGenericPopupController::GetInstance().GetGenericPopupData();
 }
 
 // ---- Reset ----------------------------------------------------------------------------------

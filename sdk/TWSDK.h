@@ -43,6 +43,9 @@ namespace TW {
 class AdMgr;
 class DownLoadMgr;
 class FriendsService;
+struct GenericPopupData;
+class PlayerLoadResponse;
+class UserManager;
 class IAUpdates;
 class LeaderboardService;
 class LocalNotif;
@@ -213,6 +216,18 @@ class TWSDK : public engine::Component {
     void OnApplicationFocus(bool focused) override;
     void OnApplicationQuit() override;
     void OnDestroy() override;
+
+    // ---- Login (the user manager) ------------------------------------------------------------
+
+    // The login and session manager. Its failure is rethrown as std::runtime_error "Exception
+    // occured while configuring UserProfile controller: " followed by the cause.
+    static std::shared_ptr<UserManager> GetUserMgr();
+    // Stores the game's login callback in the user manager.
+    static void RegisterLoginCallBack(std::function<void(std::shared_ptr<PlayerLoadResponse>)> callback);
+    // The device id.
+    static std::string GetDuid();
+    // The current reply's generic popup record; null when there is no reply.
+    static std::shared_ptr<GenericPopupData> GetGenericPopupData();
 
     // A fresh process's values (tests): no root, an empty queue, the network state at start.
     static void ResetState();

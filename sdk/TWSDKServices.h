@@ -42,6 +42,8 @@ struct SocialHooks {
     std::function<LeaderboardService*()> leaderboard;
     // Shuts the voice facade down when it exists.
     std::function<void()> shutdownVoice;
+    // Sets the voice facade's player (making the facade when there is none); the login calls it.
+    std::function<void(const std::string&)> initVoice;
 };
 
 class TWSDKServices {

@@ -13,6 +13,7 @@ void RegisterSocialWithSdk() {
     hooks.friends = []() -> FriendsService& { return FriendsManager::GetInstance(); };
     hooks.leaderboard = []() -> LeaderboardService* { return LBManager::instance(); };
     hooks.shutdownVoice = [] { AVTalk::ShutdownIfExists(); };
+    hooks.initVoice = [](const std::string& pid) { AVTalk::Init(pid); };
     TWSDKServices::SetSocial(std::move(hooks));
 }
 
