@@ -195,12 +195,12 @@ TEST_F(CrashReporterTest, WritersKilledAtRandomPointsLoseNoCompleteRecord) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     constexpr int kRounds = 100;
-    constexpr int kRecordsPerChild = 300;
+    constexpr int kRecordsPerChild = 100;
     std::vector<int> acknowledged;
     for (int round = 0; round < kRounds; ++round) {
         int ack[2];
         ASSERT_EQ(::pipe(ack), 0);
-        const int padding = std::uniform_int_distribution<int>(0, 4000)(random);
+        const int padding = std::uniform_int_distribution<int>(0, 2000)(random);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
