@@ -1,6 +1,6 @@
 // The native alert dialogs of this process and the scripted driver's "dialog" action, which
 // answers them: `50 dialog 1` presses button 1 of the oldest open dialog. The engine's driver knows
-// nothing of the platform layer; the app joins the two here. The SDK shows its dialogs on
+// nothing of the device stand-ins; the app joins the two here. The SDK shows its dialogs on
 // NativeAlert(). Depends on engine/ScriptDriver.h and platform/device/NativeAlert.h.
 //
 // Thread safety: NativeAlert() as the platform's alert (any thread); registration on the main thread.

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     }
     engine::ScriptDriver script;
     app::RegisterDialogAction(script, app::NativeAlert());
-    if (!options.script.empty() && !script.LoadFile(options.script)) {
-        std::fprintf(stderr, "brinzel: script %s\n", script.error().c_str());
+    if (auto read = options.script.empty() ? platform::Status::success() : script.LoadFile(options.script); !read) {
+        std::fprintf(stderr, "brinzel: script %s\n", read.error().c_str());
         return 2;
     }
     try {

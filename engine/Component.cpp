@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/GameObject.h"
+#include "engine/MainThread.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ void Component::SetEnabled(bool enabled) {
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 
 Coroutine Component::StartCoroutine(Routine routine) {
+    BRINZEL_MAIN_THREAD_ONLY("Component::StartCoroutine");
     World* world = World::Current();
     if (!world) throw std::logic_error("No engine is running: routines need an engine::Engine");
     return world->StartRoutine(*this, std::move(routine));

@@ -163,6 +163,8 @@ Engine::~Engine() { Shutdown(); }
 Engine* Engine::Current() { return g_engine.load(); }
 
 void Engine::Step() {
+    // A frame runs the component hooks: Start, Update, routines, destroys, scene loads.
+    BRINZEL_MAIN_THREAD_ONLY("Engine::Step (component hooks)");
     if (shutDown_) return;
     insideFrame_ = true;
     SceneManager::SetInsideFrame(true);

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/RectTransform.h"
 #include "engine/World.h"
 
@@ -63,6 +64,7 @@ GameObject* FindInWorld(std::string_view path, bool activeOnly) {
 }
 
 GameObject& GameObject::Create(std::string name, GameObject* parent) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::Create");
     return RequireWorld().CreateObject(std::move(name), parent);
 }
 
@@ -109,6 +111,7 @@ CopyPlan PlanCopy(const GameObject& original) {
 }  // namespace
 
 GameObject& GameObject::Instantiate(const GameObject& original, GameObject* parent, KeepWorld keepWorld) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::Instantiate");
     World& world = RequireWorld();
     CopyPlan plan = PlanCopy(original);
     CopyMap map;
@@ -149,14 +152,17 @@ GameObject& GameObject::Instantiate(const GameObject& original, GameObject* pare
 }
 
 void GameObject::Destroy(GameObject* object) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::Destroy");
     if (object) RequireWorld().MarkDestroy(object);
 }
 
 void GameObject::Destroy(Component* component) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::Destroy");
     if (component) RequireWorld().MarkDestroy(component);
 }
 
 void GameObject::DestroyImmediate(GameObject* object) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::DestroyImmediate");
     if (object) RequireWorld().DestroyNow(object);
 }
 
@@ -261,6 +267,7 @@ bool GameObject::activeInHierarchy() const {
 }
 
 void GameObject::SetActive(bool active) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::SetActive");
     World* world = World::Current();
     if (world) {
         world->SetActive(*this, active);
@@ -269,6 +276,9 @@ void GameObject::SetActive(bool active) {
     }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) { RequireWorld().Attach(*this, std::move(component)); }
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    BRINZEL_MAIN_THREAD_ONLY("GameObject::AddComponent");
+    RequireWorld().Attach(*this, std::move(component));
+}
 
 }  // namespace engine

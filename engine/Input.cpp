@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -60,7 +61,10 @@ const char* PhaseName(TouchPhase phase) {
 }  // namespace
 
 bool Input::GetBackKeyDown() { return S().backDown; }
-void Input::PressBackKey() { S().backPressed = true; }
+void Input::PressBackKey() {
+    BRINZEL_MAIN_THREAD_ONLY("Input::PressBackKey");
+    S().backPressed = true;
+}
 
 int Input::touchCount() { return static_cast<int>(S().touches.size()); }
 const std::vector<Touch>& Input::touches() { return S().touches; }
@@ -98,10 +102,22 @@ bool Input::GetMouseButtonUp(int button) {
 
 Vector2 Input::mousePosition() { return S().mousePosition; }
 
-void Input::BeginTouch(int fingerId, Vector2 position) { Queue(fingerId, TouchPhase::Began, position); }
-void Input::MoveTouch(int fingerId, Vector2 position) { Queue(fingerId, TouchPhase::Moved, position); }
-void Input::EndTouch(int fingerId, Vector2 position) { Queue(fingerId, TouchPhase::Ended, position); }
-void Input::CancelTouch(int fingerId) { Queue(fingerId, TouchPhase::Canceled, {}); }
+void Input::BeginTouch(int fingerId, Vector2 position) {
+    BRINZEL_MAIN_THREAD_ONLY("Input::BeginTouch");
+    Queue(fingerId, TouchPhase::Began, position);
+}
+void Input::MoveTouch(int fingerId, Vector2 position) {
+    BRINZEL_MAIN_THREAD_ONLY("Input::MoveTouch");
+    Queue(fingerId, TouchPhase::Moved, position);
+}
+void Input::EndTouch(int fingerId, Vector2 position) {
+    BRINZEL_MAIN_THREAD_ONLY("Input::EndTouch");
+    Queue(fingerId, TouchPhase::Ended, position);
+}
+void Input::CancelTouch(int fingerId) {
+    BRINZEL_MAIN_THREAD_ONLY("Input::CancelTouch");
+    Queue(fingerId, TouchPhase::Canceled, {});
+}
 
 bool Input::HasPendingInput() {
     for (const auto& [finger, events] : S().pending)

@@ -6,6 +6,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "engine/Log.h"
 
@@ -38,6 +40,13 @@ bool IsMainThread() {
     QueueState& state = State();
     std::lock_guard lock(state.mutex);
     return !state.hasMainThread || state.mainThread == std::this_thread::get_id();
+}
+
+void CheckMainThread(const char* entryPoint) {
+    if (IsMainThread()) return;
+    const std::string what = std::string(entryPoint) + " called off the main thread";
+    Log::Error(what);
+    throw std::logic_error(what);
 }
 
 std::size_t MainThreadQueue::Drain() {

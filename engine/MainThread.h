@@ -15,6 +15,19 @@ void PostToMainThread(std::function<void()> action);
 // True on the thread that created the current engine. With no engine, true on every thread.
 bool IsMainThread();
 
+// The check at the engine's main-thread-only entry points (object creation and destruction,
+// component hooks, scene loads, input): off the main thread it logs an error and throws
+// std::logic_error, both naming the entry point ("GameObject::Create called off the main thread").
+// Game state lives on the main thread; socket and worker threads post to it (PostToMainThread)
+// instead of calling in. Compiled in debug and sanitizer builds (BRINZEL_MAIN_THREAD_CHECKS), where
+// the cost of the look-up does not matter; BRINZEL_MAIN_THREAD_ONLY is nothing elsewhere.
+void CheckMainThread(const char* entryPoint);
+#if BRINZEL_MAIN_THREAD_CHECKS
+#define BRINZEL_MAIN_THREAD_ONLY(entryPoint) ::engine::CheckMainThread(entryPoint)
+#else
+#define BRINZEL_MAIN_THREAD_ONLY(entryPoint) ((void)0)
+#endif
+
 // For the engine and its tests.
 class MainThreadQueue {
   public:

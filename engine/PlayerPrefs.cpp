@@ -99,11 +99,10 @@ bool PlayerPrefs::Save() {
     for (const auto& entry : s.values) {
         std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     }
-    std::string error;
     // Invalid UTF-8 in a text is replaced rather than failing the whole save.
     std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!WriteFileAtomically(s.folder / kFileName, text, &error)) {
-        Log::Error("Preferences could not be saved: " + error);
+    if (auto saved = WriteFileAtomically(s.folder / kFileName, text); !saved) {
+        Log::Error("Preferences could not be saved: " + saved.error());
         return false;
     }
     s.dirty = false;

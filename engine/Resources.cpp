@@ -24,20 +24,20 @@ bool SafeRelative(std::string_view path) {
     return true;
 }
 
-// The asset's place under the assets folder; nothing for a refused path or without a folder.
-std::optional<std::filesystem::path> AssetPath(std::string_view path) {
+// The asset's place under root; nothing for a refused path or without a folder.
+std::optional<std::filesystem::path> AssetPath(const std::filesystem::path& root, std::string_view path) {
     if (!SafeRelative(path)) {
         Log::Warning("Resources: refused the asset path '" + std::string(path) + "'");
         return std::nullopt;
     }
-    const std::filesystem::path root = Application::assetsPath();
     if (root.empty()) return std::nullopt;
     return root / std::string(path);
 }
 
 // The exact file, else the first of the extensions that exists.
-std::optional<std::filesystem::path> ResolveTyped(std::string_view path, std::initializer_list<std::string_view> exts) {
-    auto place = AssetPath(path);
+std::optional<std::filesystem::path> ResolveTyped(const std::filesystem::path& root, std::string_view path,
+                                                  std::initializer_list<std::string_view> exts) {
+    auto place = AssetPath(root, path);
     if (!place) return std::nullopt;
     std::error_code ec;
     const std::filesystem::path& exact = *place;
@@ -50,20 +50,10 @@ std::optional<std::filesystem::path> ResolveTyped(std::string_view path, std::in
     return std::nullopt;
 }
 
-}  // namespace
-
-SpritePtr Resources::LoadSprite(std::string_view path) {
-    auto file = ResolveTyped(path, {".png", ".jpg", ".jpeg"});
-    return file ? Sprite::FromFile(*file) : nullptr;
-}
-
-AudioClipPtr Resources::LoadAudioClip(std::string_view path) {
-    auto file = ResolveTyped(path, {".wav"});
-    return file ? AudioClip::FromFile(*file) : nullptr;
-}
-
-std::optional<std::filesystem::path> Resources::Resolve(std::string_view path) {
-    auto place = AssetPath(path);
+// A text asset's file: the exact file, else "<name>.json", ".txt", ".bytes", else the first other
+// file of that name with an extension.
+std::optional<std::filesystem::path> ResolveText(const std::filesystem::path& root, std::string_view path) {
+    auto place = AssetPath(root, path);
     if (!place) return std::nullopt;
     std::error_code ec;
     const std::filesystem::path& exact = *place;
@@ -86,8 +76,7 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view path) {
     return others.front();
 }
 
-std::shared_ptr<const TextAsset> Resources::LoadTextAsset(std::string_view path) {
-    auto file = Resolve(path);
+std::shared_ptr<const TextAsset> LoadTextFile(const std::optional<std::filesystem::path>& file) {
     if (!file) return nullptr;
     auto text = ReadWholeFile(*file);
     if (!text) {
@@ -99,6 +88,30 @@ std::shared_ptr<const TextAsset> Resources::LoadTextAsset(std::string_view path)
     asset->text = std::move(*text);
     asset->file = *file;
     return asset;
+}
+
+}  // namespace
+
+SpritePtr Resources::LoadSprite(std::string_view path) { return LoadSpriteIn(Application::assetsPath(), path); }
+
+SpritePtr Resources::LoadSpriteIn(const std::filesystem::path& root, std::string_view path) {
+    auto file = ResolveTyped(root, path, {".png", ".jpg", ".jpeg"});
+    return file ? Sprite::FromFile(*file) : nullptr;
+}
+
+AudioClipPtr Resources::LoadAudioClip(std::string_view path) {
+    auto file = ResolveTyped(Application::assetsPath(), path, {".wav"});
+    return file ? AudioClip::FromFile(*file) : nullptr;
+}
+
+std::optional<std::filesystem::path> Resources::Resolve(std::string_view path) {
+    return ResolveText(Application::assetsPath(), path);
+}
+
+std::shared_ptr<const TextAsset> Resources::LoadTextAsset(std::string_view path) { return LoadTextFile(Resolve(path)); }
+
+std::shared_ptr<const TextAsset> Resources::LoadTextAssetIn(const std::filesystem::path& root, std::string_view path) {
+    return LoadTextFile(ResolveText(root, path));
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) {

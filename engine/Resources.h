@@ -2,7 +2,8 @@
 // without its extension, as "locale/locale_en" or "twsdk/twsdkconfig/config": the exact file when
 // it exists, otherwise the one file of that name with an extension (".json", ".txt", ".bytes"
 // preferred in that order). Absent, or a path that would leave the assets folder, gives null.
-// Sprites and audio clips resolve to their own file types. Depends on engine/Application.h,
+// Sprites and audio clips resolve to their own file types. The same resolution serves other
+// folders of assets (downloaded bundles) through the ...In forms. Depends on engine/Application.h,
 // engine/Sprite.h and engine/AudioClip.h.
 //
 // Thread safety: any thread.
@@ -36,6 +37,10 @@ class Resources {
     static SpritePtr LoadSprite(std::string_view path);
     // A sound: the exact file, else "<path>.wav". Null when absent or unreadable.
     static AudioClipPtr LoadAudioClip(std::string_view path);
+
+    // The same resolution below another folder than the assets folder.
+    static std::shared_ptr<const TextAsset> LoadTextAssetIn(const std::filesystem::path& root, std::string_view path);
+    static SpritePtr LoadSpriteIn(const std::filesystem::path& root, std::string_view path);
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -84,6 +85,7 @@ void SceneManager::RegisterScene(std::string name, Builder builder) {
 bool SceneManager::HasScene(std::string_view name) { return State().builders.find(name) != State().builders.end(); }
 
 void SceneManager::LoadScene(std::string_view name) {
+    BRINZEL_MAIN_THREAD_ONLY("SceneManager::LoadScene");
     if (!Known(name)) return;
     if (State().insideFrame) {
         State().pendingSync = std::string(name);
@@ -93,6 +95,7 @@ void SceneManager::LoadScene(std::string_view name) {
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    BRINZEL_MAIN_THREAD_ONLY("SceneManager::LoadSceneAsync");
     if (!Known(name)) return nullptr;
     auto op = std::make_shared<AsyncOperation>();
     op->sceneName_ = std::string(name);

@@ -75,12 +75,11 @@ void ScriptDriver::RegisterAction(std::string verb, Handler handler) {
     handlers_[std::move(verb)] = std::move(handler);
 }
 
-bool ScriptDriver::Parse(std::string_view text) {
+platform::Status ScriptDriver::Parse(std::string_view text) {
     std::vector<ScriptAction> parsed;
     int lineNumber = 0;
     auto fail = [&](const std::string& why) {
-        error_ = "line " + std::to_string(lineNumber) + ": " + why;
-        return false;
+        return platform::Status::failure(ScriptError::Syntax, "line " + std::to_string(lineNumber) + ": " + why);
     };
     while (!text.empty()) {
         auto end = text.find('\n');
@@ -125,23 +124,17 @@ bool ScriptDriver::Parse(std::string_view text) {
                      [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
     actions_ = std::move(parsed);
     next_ = 0;
-    error_.clear();
-    return true;
+    return platform::Status::success();
 }
 
-bool ScriptDriver::LoadFile(const std::filesystem::path& file) {
+platform::Status ScriptDriver::LoadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error_ = "cannot read " + file.string();
-        return false;
-    }
+    if (!in) return platform::Status::failure(ScriptError::Unreadable, "cannot read " + file.string());
     std::ostringstream text;
     text << in.rdbuf();
-    if (!Parse(text.str())) {
-        error_ = file.string() + " " + error_;
-        return false;
-    }
-    return true;
+    auto read = Parse(text.str());
+    if (!read) return platform::Status::failure(read.kind(), file.string() + " " + read.error());
+    return read;
 }
 
 void ScriptDriver::Attach(Engine& engine) {

@@ -13,8 +13,8 @@
 // (a covered or missing button is a failed action); touches and the back key are injected at the
 // frame's start. A failed action is logged as an error ("Script line 3: ...") and the script goes
 // on. Actions other than the built-in ones are registered by name before the script is read: the
-// native alert belongs to the platform layer, which the engine must not depend on.
-// Depends on engine/Engine.h, engine/Input.h and engine/ui/EventSystem.h.
+// native alert is a device stand-in the app owns, not part of the engine.
+// Depends on engine/Engine.h, engine/Input.h, engine/ui/EventSystem.h and platform/Result.h.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -28,7 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace engine {
+
+enum class ScriptError { Syntax, Unreadable };
 
 class Engine;
 
@@ -53,11 +57,11 @@ class ScriptDriver {
     // A named action; replaces the built-in or registered action of that name.
     void RegisterAction(std::string verb, Handler handler);
 
-    // Reads a script; false, with error() naming the line, at the first line it cannot read. A
-    // script read earlier is replaced only when the new one reads cleanly.
-    bool Parse(std::string_view text);
-    bool LoadFile(const std::filesystem::path& file);
-    const std::string& error() const { return error_; }
+    // Reads a script; at the first line it cannot read, a failure (ScriptError::Syntax) whose text
+    // names the line. A script read earlier is replaced only when the new one reads cleanly.
+    platform::Status Parse(std::string_view text);
+    // The same for a file; one that cannot be read is ScriptError::Unreadable.
+    platform::Status LoadFile(const std::filesystem::path& file);
     const std::vector<ScriptAction>& actions() const { return actions_; }
 
     // Runs the script on engine's frames from the next one on (frame numbers are the engine's).
@@ -78,7 +82,6 @@ class ScriptDriver {
     std::map<std::string, Handler, std::less<>> handlers_;
     std::vector<ScriptAction> actions_;  // by frame, then line
     std::size_t next_ = 0;
-    std::string error_;
     Engine* engine_ = nullptr;
     std::uint64_t hookId_ = 0;
     std::size_t failures_ = 0;

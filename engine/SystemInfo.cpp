@@ -94,8 +94,8 @@ std::string KeptUniqueId(const std::filesystem::path& folder) {
         Log::Warning("The kept device id in " + file.string() + " is not valid; making a new one");
     }
     std::string id = NewUniqueId();
-    std::string error;
-    if (!WriteFileAtomically(file, id + "\n", &error)) Log::Error("Cannot keep the device id: " + error);
+    if (auto kept = WriteFileAtomically(file, id + "\n"); !kept)
+        Log::Error("Cannot keep the device id: " + kept.error());
     return id;
 }
 

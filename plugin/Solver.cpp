@@ -41,7 +41,37 @@ Solver& Solver::Instance() {
     return solver;
 }
 
-void Solver::Log(const std::string& text) { std::fprintf(stderr, "[CarromPlugin] %s\n", text.c_str()); }
+namespace {
+struct LogBudget {
+    u64 written = 0;     // lines written since the last reset
+    u64 suppressed = 0;  // lines left out since then
+    u64 nextReport = 10;
+};
+LogBudget gLog;
+}  // namespace
+
+void Solver::Log(const std::string& text) {
+    if (gLog.written < kLogBurst) {
+        ++gLog.written;
+        std::fprintf(stderr, "[CarromPlugin] %s\n", text.c_str());
+        return;
+    }
+    ++gLog.suppressed;
+    if (gLog.suppressed == 1) {
+        std::fprintf(stderr, "[CarromPlugin] further messages left out; a count follows\n");
+    } else if (gLog.suppressed == gLog.nextReport) {
+        std::fprintf(stderr, "[CarromPlugin] %llu messages left out so far\n",
+                     static_cast<unsigned long long>(gLog.suppressed));
+        gLog.nextReport *= 10;
+    }
+}
+
+void Solver::FlushLogCount() {
+    if (gLog.suppressed > 0) {
+        std::fprintf(stderr, "[CarromPlugin] %llu messages left out\n", static_cast<unsigned long long>(gLog.suppressed));
+    }
+    gLog = LogBudget{};
+}
 
 void Solver::RegisterObserver(Signature sig, const char* name, void (*fn)()) {
     if (!observers_.Register(sig, name, fn)) {
@@ -127,6 +157,7 @@ const Body* Solver::FindStriker(i32 seat) const { return const_cast<Solver*>(thi
 
 Body& Solver::InsertBody(Body body) {
     body.serial = nextSerial_++;
+    ++bodiesEpoch_;
     auto it = std::lower_bound(bodies_.begin(), bodies_.end(), body,
                                [](const Body& a, const Body& b) { return kindOrder(a, b.kind, b.id); });
     return *bodies_.insert(it, std::move(body));
@@ -134,6 +165,7 @@ Body& Solver::InsertBody(Body body) {
 
 void Solver::EraseBody(const Body* body) {
     NoteRemoved(body->serial);
+    ++bodiesEpoch_;
     const auto index = body - bodies_.data();
     bodies_.erase(bodies_.begin() + index);
 }
@@ -228,8 +260,10 @@ bool Solver::PlacementOverlaps(const Body& coin, i64 x, i64 y, i64 slop, bool wi
 // ---- Set-up -------------------------------------------------------------------------------------------------
 
 void Solver::ForceReset() {
+    FlushLogCount();  // a new match: its first messages are written again
     for (const Body& b : bodies_) NoteRemoved(b.serial);
     bodies_.clear();
+    ++bodiesEpoch_;
     pockets_.clear();
     lines_.clear();
     postRemoveCoins_.clear();
@@ -256,7 +290,11 @@ void Solver::ForceReset() {
 
 void Solver::Init(bool isMultiplayer, i32 maxPlayerCount, i32 cx, i32 cy, i64 formation) {
     Batch batch = TakeBatch();
-    // A live board (a rematch without a reset) first takes its old coins away, so no view outlives its body.
+    // onInit always comes first; a live board (a rematch without a reset) then takes its old coins away, so no
+    // view outlives its body.
+    Event init = evInts(Cb::onInit, {isMultiplayer ? 1 : 0, maxPlayerCount, cx, cy});
+    init.l = formation;
+    batch.push_back(std::move(init));
     StopAllMotion(batch, false);
     DestroyAllCoins(batch, false);
     for (int seat = 0; seat < kSeats; ++seat) ParkStriker(seat);
@@ -273,9 +311,6 @@ void Solver::Init(bool isMultiplayer, i32 maxPlayerCount, i32 cx, i32 cy, i64 fo
     seatCount_ = maxPlayerCount > 2 ? 4 : 2;
     formation_ = formation;
 
-    Event init = evInts(Cb::onInit, {isMultiplayer ? 1 : 0, maxPlayerCount, cx, cy});
-    init.l = formation;
-    batch.push_back(std::move(init));
     batch.push_back(ev(Cb::OnBoardBeginInit));
 
     pockets_.clear();

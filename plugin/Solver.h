@@ -80,30 +80,43 @@ struct Material {
     i64 maxSpeed = 0;  // speed ceiling after contacts
 };
 
-// A disc on the board. The fields the simulation reads every substep come first, together.
+// A disc on the board. The fields the simulation reads in every segment come first, together.
 struct Body {
     i64 x = 0, y = 0;    // Q16
     i64 vx = 0, vy = 0;  // Q16 per second
     i64 speed = 0;       // |v|
     i64 ux = 0, uy = 0;  // unit direction of v, Q30
     i64 r = kCoinRadius;
-    i64 x0 = 0, y0 = 0;  // position at the start of the running substep
     Kind kind = Kind::Puck;
     bool moving = false;  // reported as moving (StartMoving raised, CameToHalt not yet)
     bool movedInUpdate = false;
-    bool awake = false;    // takes part in contact tests this substep
-    bool shifted = false;  // pushed by a contact in the running pass
-    bool check = false;    // needs contact tests in the running pass
     bool movedInTurn = false;
+    // Within one segment of an update (SolverStep.cpp): the position above holds at time `t`, and moves on in a
+    // straight line with the velocity above. `next` is the earliest contact found for it, valid while the
+    // version of the other body is still `nextVersion`.
+    bool active = false;    // moving in the running segment
+    bool captured = false;  // fell into a pocket in the running update; erased when it ends
+    uint32_t version = 0;   // changes whenever the body's path changes
+    uint32_t stamp = 0;     // candidate de-duplication of the broad phase
+    i64 t = 0;
+    i64 tMove = 0;  // when it started moving in the running segment (friction acts from then)
+    i64 nextTime = 0;
+    i32 nextKind = 0;
+    i32 nextOther = 0;
+    uint32_t nextVersion = 0;
+    // The contact resolved last, and when: not taken again at that same time (rounding may leave the pair
+    // closing by a hair, which would otherwise be found again and again).
+    i64 lastTime = -1;
+    i32 lastKind = 0;
+    i32 lastOther = 0;
+    std::array<int8_t, 4> cells{1, 0, 1, 0};  // cells of the path grid it is in: x from, to, y from, to
+    std::array<int8_t, 4> restCells{1, 0, 1, 0};  // cells of the resting grid it is in (empty box: none)
+    i64 restX = 0, restY = 0;                     // where it was entered there
     i32 id = 0;  // coin id, or seat for a striker
     u64 serial = 0;
     const char* name = "";  // interned: valid for the life of the process
     i32 sizeRaw = 0;        // obstacle coin size as given
     i64 restitution = 0;    // obstacle coin restitution, Q12
-    // Contact report gathered during one substep.
-    i32 colliderBits = 0;
-    i64 impactSpeed = 0;
-    std::string colliders;
     // Turn record for the debug texts.
     i64 firstVx = 0, firstVy = 0;
 };
@@ -225,7 +238,12 @@ class Solver {
     i32 CheckStrikerCollision(i32 seat, i32 x, i32 y) const;
     const char* TurnDebugInfo(i32 info);
 
+    // One line on standard error for an ignored or adjusted call. Peers and scripts can repeat such calls
+    // without end, so only the first kLogBurst lines of a board are written; after them a count, at every power
+    // of ten and when the board is reset.
     static void Log(const std::string& text);
+    static void FlushLogCount();
+    static constexpr u64 kLogBurst = 20;
 
   private:
     Solver() = default;
@@ -287,21 +305,29 @@ class Solver {
     // Simulation.
     void Glide(Batch& batch);
     void Simulate(Batch& batch);
-    // Advances every moving body by dt; returns the top speed and the smallest moving radius afterwards.
-    void Substep(Batch& batch, i64 dt, i64& vmax, i64& minRadius);
-    void ResolveContacts(Batch& batch);
-    bool ResolvePair(Body& a, Body& b);
-    bool ResolveStatics(Batch& batch, Body& b);
+    // One straight-line segment of `span` simulated time: contacts in order of their exact times, then friction.
+    void Segment(Batch& batch, i64 span);
+    void GridInsert(uint32_t index, i64 span);
+    void RestEnter(uint32_t index);
+    void RestLeave(uint32_t index);
+    void RefreshRestGrid();
+    void FindNext(uint32_t index, i64 now, i64 span);
+    void AdvanceTo(Body& b, i64 t);
+    void Wake(Batch& batch, Body& b, i64 now);
+    void ResolveBodies(Batch& batch, Body& a, Body& b);
+    void ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other);
+    void ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore);
     void QueueHalt(Body& b);
-    bool Captured(const Body& b, Batch& batch);
-    void Settle();
+    void Capture(Batch& batch, Body& b, i32 pocket);
+    // Pushes resting bodies apart where rounding left them touching too closely; reports every body it moved.
+    void Settle(Batch& batch);
     void SnapAll();
     bool AnythingMoving() const;
     const Material& MaterialOf(const Body& b) const {
         return mats_[b.kind == Kind::Striker ? static_cast<size_t>(b.id) : kSeats];
     }
     void RefreshSpeed(Body& b, i64 maxSpeed);
-    void AddCollider(Body& b, const char* name, i32 bit, i64 speed);
+    void PrepareMaterials();
     void ProcessPostUpdateRemovals(Batch& batch);
     void RecordTurnEnd();
 
@@ -352,23 +378,33 @@ class Solver {
     std::string shotDebug_;
     std::vector<std::string> turnPocketed_;
 
-    // Scratch of one Simulate call (no callback runs while it is in use).
+    // Materials of the simulation, derived again when their parameters change (PrepareMaterials), and scratch
+    // of one Simulate call (no callback runs while it is in use).
     std::array<Material, kSeats + 1> mats_{};
     std::vector<u64> pendingHalts_;
-    struct SweepKey {
-        i64 left;
-        i64 right;
-        uint32_t index;
-        uint32_t awake;
-    };
-    std::vector<SweepKey> sweep_;    // dynamic bodies by the left edge of their disc
-    std::vector<uint32_t> checked_;  // bodies to test in the running contact pass
-    bool anyCollider_ = false;       // some body has a contact to report this substep
-    struct Capture {
+    std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
+    std::vector<uint32_t> starters_;  // bodies moving when a segment begins
+    // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
+    // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.
+    std::vector<std::vector<uint32_t>> restGrid_;
+    std::vector<std::vector<uint32_t>> pathGrid_;
+    std::vector<uint32_t> pathCellsUsed_;
+    bool usePathGrid_ = false;
+    i64 pathSpan_ = 0;  // span of the running segment  // few movers test each other directly; many go through the path grid
+    // The parameters the materials were last derived from.
+    std::array<StrikerParams, kSeats> matSeatParams_{};
+    CoinParams matCoinParams_{};
+    i32 matTurnSeat_ = -2;
+    i64 matShotCap_ = -1;
+    u64 bodiesEpoch_ = 1;  // changes whenever a body is inserted or erased (indexes move)
+    u64 restGridEpoch_ = 0;
+    uint32_t stampNow_ = 0;
+    size_t dynamicEnd_ = 0;  // bodies before this index can move; obstacle coins follow
+    struct CaptureDisc {
         i32 index;
         i64 x, y, coin, striker;  // capture radii
     };
-    std::vector<Capture> captures_;
+    std::vector<CaptureDisc> captures_;
     i64 captureFree_ = 0;
     i64 shotCap_ = 0;  // speed ceiling of the fired striker
 

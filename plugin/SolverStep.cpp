@@ -1,21 +1,32 @@
-// The moving half of the solver: one update of fixed simulated time, split into substeps short enough that no
-// body can pass through a coin or a zero-thickness line obstacle, with friction, restitution, pockets and the
-// events each of them raises. Depends on Solver.h.
+// The moving half of the solver: one update of fixed simulated time, with contacts found at their exact times,
+// friction, restitution, pockets and the events each of them raises. Depends on Solver.h.
 //
 // Model (every value integer, see FixedPoint.h for the scales):
-// - An update advances 1/60 s times the acceleration factor. Substeps are chosen from the current top speed so
-//   that no body moves more than half the smallest moving radius in one of them.
+// - An update advances 1/60 s times the acceleration factor, in segments of at most 1/60 s. Within a segment
+//   every moving body runs in a straight line; friction takes its speed down when the segment ends.
+// - Contacts are events: for each moving body the earliest time of impact with another disc, a cushion, a line
+//   obstacle, an obstacle coin or a pocket's capture circle is solved from the quadratic of the two paths, with
+//   the root rounded toward the earlier time. The earliest event of all (ties: lower body index, then kind, then
+//   the other's index) is resolved with the normal at the touching positions; only the bodies it changed look
+//   for their next event. Bodies are thus never pushed into each other; where they start out overlapping (a
+//   placement or a fire onto a coin) they are pushed apart at once.
+// - Broad phase: two uniform grids of board cells. One holds the resting discs and the obstacle coins and is kept
+//   from update to update (a body leaves it when it starts moving and enters it again where it comes to rest);
+//   the other holds, for one segment, the cells the moving bodies' paths cover. Only moving bodies are stepped
+//   and look for contacts, so an update costs what moves, not what lies on the board.
 // - Friction is a deceleration mu * 600 units/s^2; mu is the kinetic coefficient above the static-friction
 //   velocity threshold and the static one at or below it (blended up to twice the threshold unless the
 //   immediate-switch flag is set). A body whose speed falls to its friction threshold stops.
 // - Contacts: discs against discs exchange an impulse weighted by mass with the mean of their bounces; walls
 //   and default line obstacles use the moving body's own bounce; obstacle coins and line obstacles with a
-//   restitution of their own use it. Overlaps are pushed apart by inverse mass.
+//   restitution of their own use it. Overlaps are pushed apart by inverse mass. A body faster than its speed
+//   ceiling after a contact gives the excess momentum back to the body it hit, so the pair keeps its momentum.
 // - A body falls into a pocket when its centre comes within (pocket radius - penetration depth) of the pocket
 //   centre.
 // - A shot ends when everything rests, or after 20 simulated seconds whatever the parameters are.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "plugin/Solver.h"
 
@@ -25,9 +36,19 @@ namespace {
 
 constexpr i64 kHardSpeedCap = 10000 * kPos;
 constexpr i64 kShotTimeCap = 20 * kSecond;
-constexpr int kContactIterations = 4;
 constexpr int kSettleIterations = 8;
 constexpr i64 kClearance = 16;  // pushed-apart bodies end this far past contact, so grid rounding keeps them apart
+// Overlap (internal units of depth) that rounding alone can leave; deeper ones are pushed apart at once.
+constexpr i64 kOverlapTolerance = 8;
+constexpr i64 kNever = INT64_MAX;
+// Contact kinds, in the order equal times are taken.
+constexpr i32 kHitBody = 1, kHitObstacle = 2, kHitLine = 3, kHitWall = 4, kFall = 5;
+// Broad-phase grid: 20 x 20 cells of 32 units over -320 .. 320 (bodies beyond fall into the border cells).
+constexpr int kCellShift = 21;
+constexpr i64 kGridOrigin = 320 * kPos;
+constexpr int kGridSide = 20;
+// Up to this many bodies moving at once test each other pair by pair instead of through the path grid.
+constexpr size_t kFewMovers = 8;
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
 const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bottom, top
 
@@ -59,6 +80,53 @@ inline bool near(const Body& a, const Body& b) {
     return static_cast<u64>(a.x - b.x + reach) < span && static_cast<u64>(a.y - b.y + reach) < span;
 }
 
+// Earliest fraction of a path on which a disc at relative position (dx, dy), moving by (wx, wy) over the path,
+// comes within `reach` of the origin, as the time now + span * fraction rounded down (so contacts are found at
+// or just before touching). kNever when it does not. A pair already deeper than rounding is due at once; one
+// touching and approaching too. `inside` (pockets): any point within reach is due at once.
+i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, bool inside = false) {
+    const i128 c = static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy - static_cast<i128>(reach) * reach;
+    if (c < -static_cast<i128>(2 * kOverlapTolerance) * reach || (inside && c <= 0)) return now;
+    const i128 b = static_cast<i128>(dx) * wx + static_cast<i128>(dy) * wy;
+    if (b >= 0) return kNever;
+    // Touching: due only when the path would take the pair deeper than rounding (a pair closing by a hair,
+    // which an impulse too small to show in the velocities cannot part, is left to part or settle).
+    if (c <= 0) return -b > static_cast<i128>(kOverlapTolerance) * reach ? now : kNever;
+    const i128 a = static_cast<i128>(wx) * wx + static_cast<i128>(wy) * wy;
+    // f(s) = a s^2 + 2 b s + c; still apart at the end of the path while it is falling: no contact within it.
+    if (a + 2 * b + c > 0 && a + b <= 0) return kNever;
+    const i128 disc = b * b - a * c;
+    if (disc < 0) return kNever;
+    u128 root = isqrt(static_cast<u128>(disc));
+    if (static_cast<i128>(root * root) < disc) ++root;  // rounded up: the earlier time
+    const i128 den = static_cast<i128>(root) - b;       // > 0
+    if (c > den) return kNever;                         // beyond the end of the path
+    return now + static_cast<i64>(static_cast<i128>(span) * c / den);
+}
+
+// The signed distance of p from the line through a and b (positive on the left of a->b), and where along it
+// p projects (dot, against len2 for the far end).
+struct LineFrame {
+    i64 abx, aby, len;
+    i128 len2;
+};
+inline LineFrame frameOf(const LineObstacle& l) {
+    LineFrame f{l.bx - l.ax, l.by - l.ay, 0, 0};
+    f.len2 = static_cast<i128>(f.abx) * f.abx + static_cast<i128>(f.aby) * f.aby;
+    f.len = static_cast<i64>(isqrt(static_cast<u128>(f.len2)));
+    return f;
+}
+inline i64 lineDistance(const LineFrame& f, i64 px, i64 py) {
+    return static_cast<i64>((static_cast<i128>(f.abx) * py - static_cast<i128>(f.aby) * px) / f.len);
+}
+inline i128 lineDot(const LineFrame& f, i64 px, i64 py) {
+    return static_cast<i128>(f.abx) * px + static_cast<i128>(f.aby) * py;
+}
+
+inline int cellOf(i64 v) {
+    return static_cast<int>(std::clamp<i64>((v + kGridOrigin) >> kCellShift, 0, kGridSide - 1));
+}
+
 }  // namespace
 
 void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
@@ -88,22 +156,16 @@ bool Solver::AnythingMoving() const {
     return false;
 }
 
-void Solver::AddCollider(Body& b, const char* name, i32 bit, i64 speed) {
-    if (b.colliders.empty()) {
-        b.impactSpeed = speed;
-    } else {
-        // One mention per collider per report.
-        size_t pos = 0;
-        while (pos <= b.colliders.size()) {
-            const size_t end = std::min(b.colliders.find('|', pos), b.colliders.size());
-            if (b.colliders.compare(pos, end - pos, name) == 0) return;
-            pos = end + 1;
-        }
-        b.colliders += '|';
-    }
-    b.colliders += name;
-    b.colliderBits |= bit;
-    anyCollider_ = true;
+void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
+    const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
+    if (!observers_.Has(cb)) return;
+    Event e = evName(cb, b.name, b.serial);
+    e.i[0] = toBoundary(speedBefore);
+    e.i[1] = toBoundary(MaterialOf(b).maxSpeed);
+    e.i[2] = bit;
+    e.s2 = nullptr;
+    e.text = collider;
+    batch.push_back(std::move(e));
 }
 
 void Solver::QueueHalt(Body& b) {
@@ -120,17 +182,19 @@ void Solver::Update() {
     if (AnythingMoving()) Simulate(batch);
     Flush(batch);
 
-    Batch removals = TakeBatch();
-    ProcessPostUpdateRemovals(removals);
-    Flush(removals);
+    if (!postRemoveCoins_.empty() || !postRemoveLines_.empty()) {
+        Batch removals = TakeBatch();
+        ProcessPostUpdateRemovals(removals);
+        Flush(removals);
+    }
 
     // A callback above may have ended the turn or fired again; finish only the shot this update ran.
     if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !AnythingMoving()) {
-        Settle();
+        Batch finish = TakeBatch();
+        Settle(finish);
         SnapAll();
         RecordTurnEnd();
         state_ = BOARD_FINISH_TURN;
-        Batch finish = TakeBatch();
         Event e;
         e.cb = Cb::OnFinishTurn;
         e.i[0] = 0;
@@ -139,14 +203,24 @@ void Solver::Update() {
     }
 }
 
-void Solver::Simulate(Batch& batch) {
-    for (const Body& b : bodies_) {  // strikers come first; only those on the board need their values
-        if (b.kind != Kind::Striker) break;
-        mats_[static_cast<size_t>(b.id)] = StrikerMaterial(b.id);
+void Solver::PrepareMaterials() {
+    // Derived again only when something they come from changed since the last update.
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (matTurnSeat_ == turnSeat_ && matShotCap_ == shotCap_ && same(matSeatParams_, seatParams_) &&
+        same(matCoinParams_, coinParams_)) {
+        return;
     }
+    for (i32 seat = 0; seat < kSeats; ++seat) mats_[static_cast<size_t>(seat)] = StrikerMaterial(seat);
     mats_[kSeats] = CoinMaterial();
+    matSeatParams_ = seatParams_;
+    matCoinParams_ = coinParams_;
+    matTurnSeat_ = turnSeat_;
+    matShotCap_ = shotCap_;
+}
+
+void Solver::Simulate(Batch& batch) {
+    PrepareMaterials();
     pendingHalts_.clear();
-    for (Body& b : bodies_) b.movedInUpdate = false;
 
     i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
     factor = std::min<i64>(factor, 16 * kOne);
@@ -159,51 +233,54 @@ void Solver::Simulate(Batch& batch) {
     // least max(|px|, |py|) - radius from the centre in one of the axes.
     captureFree_ = 1024 * kPos;
     for (const Pocket& p : pockets_) {
-        const i64 reach = std::max(std::clamp<i64>(p.r - coinDepth, 0, 1024 * kPos),
-                                   std::clamp<i64>(p.r - strikerDepth, 0, 1024 * kPos));
-        captureFree_ = std::min(captureFree_, std::max(std::abs(p.x), std::abs(p.y)) - reach);
+        const i64 coin = std::clamp<i64>(p.r - coinDepth, 0, 1024 * kPos);
+        const i64 striker = std::clamp<i64>(p.r - strikerDepth, 0, 1024 * kPos);
+        captureFree_ = std::min(captureFree_, std::max(std::abs(p.x), std::abs(p.y)) - std::max(coin, striker));
+        captures_.push_back({p.index, p.x, p.y, coin, striker});
     }
-    for (const Pocket& p : pockets_) {
-        captures_.push_back({p.index, p.x, p.y, std::clamp<i64>(p.r - coinDepth, 0, 1024 * kPos),
-                             std::clamp<i64>(p.r - strikerDepth, 0, 1024 * kPos)});
-    }
+    dynamicEnd_ = static_cast<size_t>(
+        std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; }) -
+        bodies_.begin());
+    RefreshRestGrid();
 
-    i64 vmax = 0;
-    i64 minRadius = 0;
-    for (const Body& b : bodies_) {
-        if (b.kind == Kind::Obstacle) break;
-        if (b.speed == 0) continue;
-        vmax = std::max(vmax, b.speed);
-        minRadius = minRadius == 0 ? b.r : std::min(minRadius, b.r);
+    // Segments of at most 1/60 s, so friction is taken often enough at any acceleration factor.
+    starters_.clear();
+    for (size_t i = 0; i < dynamicEnd_; ++i) {
+        if (bodies_[i].speed != 0) starters_.push_back(static_cast<uint32_t>(i));
     }
-    i64 remaining = dtUpdate;
-    while (remaining > 0 && vmax > 0) {
-        const i64 maxStep = std::max(minRadius / 2, kPos);
-        i64 dt = remaining;
-        if (static_cast<i128>(vmax) * remaining > static_cast<i128>(maxStep) * kSecond) {
-            dt = std::max<i64>(1, static_cast<i64>(static_cast<i128>(maxStep) * kSecond / vmax));
-        }
-        Substep(batch, dt, vmax, minRadius);
-        remaining -= dt;
+    const i64 segments = (factor + kOne - 1) / kOne;
+    for (i64 k = 0; k < segments && !starters_.empty(); ++k) {
+        const i64 span = dtUpdate / segments + (k == segments - 1 ? dtUpdate % segments : 0);
+        Segment(batch, span);
     }
 
     if (state_ == BOARD_PLAYER_FIRE) {
         shotTime_ += dtUpdate;
         if (shotTime_ >= kShotTimeCap) {
             for (Body& b : bodies_) {
+                if (b.captured) continue;
                 b.vx = b.vy = b.speed = b.ux = b.uy = 0;
                 if (b.moving) QueueHalt(b);
             }
         }
     }
+
+    // Pocketed bodies leave the vector now that no index into it is held.
+    const size_t before = bodies_.size();
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.captured; }),
+                  bodies_.end());
+    if (bodies_.size() != before) ++bodiesEpoch_;
     if (!AnythingMoving()) {
-        Settle();
+        Settle(batch);
         SnapAll();
     }
 
     // Per-body reports: coins in ascending id, then the striker.
-    for (const Body& b : bodies_) {
-        if (b.kind != Kind::Puck || !b.movedInUpdate) continue;
+    const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
+    for (Body& b : bodies_) {
+        if (!b.movedInUpdate || b.kind == Kind::Striker) continue;
+        b.movedInUpdate = false;
+        if (!coinMoves) continue;
         Event& e = batch.emplace_back();
         e.cb = Cb::OnCoin_Move;
         e.s1 = b.name;
@@ -213,126 +290,441 @@ void Solver::Simulate(Batch& batch) {
         e.i[2] = toBoundary(b.speed);
         e.i[3] = toBoundary(mats_[kSeats].maxSpeed);
     }
-    for (const Body& b : bodies_) {
-        if (b.kind != Kind::Striker || !b.movedInUpdate) continue;
-        Event e = evName(Cb::OnStricker_Move, b.name, b.serial);
+    for (Body& b : bodies_) {
+        if (b.kind != Kind::Striker) break;
+        if (!b.movedInUpdate) continue;
+        b.movedInUpdate = false;
+        Event& e = batch.emplace_back();
+        e.cb = Cb::OnStricker_Move;
+        e.s1 = b.name;
+        e.guard = b.serial;
         e.i[0] = toBoundary(b.x);
         e.i[1] = toBoundary(b.y);
         e.i[2] = toBoundary(b.speed);
         e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
         e.i[4] = 0;
-        batch.push_back(std::move(e));
     }
     for (u64 serial : pendingHalts_) {
         for (const Body& b : bodies_) {
             if (b.serial != serial) continue;
-            batch.push_back(
-                evName(b.kind == Kind::Striker ? Cb::OnStricker_CameToHalt : Cb::OnCoin_CameToHalt, b.name, serial));
+            const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_CameToHalt : Cb::OnCoin_CameToHalt;
+            if (observers_.Has(cb)) batch.push_back(evName(cb, b.name, serial));
             break;
         }
     }
     pendingHalts_.clear();
 }
 
-void Solver::Substep(Batch& batch, i64 dt, i64& vmax, i64& minRadius) {
-    const bool immediate = (flags & kFlagSwitchFrictionImmediate) != 0;
-    for (Body& b : bodies_) {
-        if (b.kind == Kind::Obstacle) break;
-        b.x0 = b.x;
-        b.y0 = b.y;
-        b.awake = b.speed != 0;
-        if (!b.awake) continue;
-        // Set in motion since the last substep (a shot, or a contact): that is reported first.
-        if (!b.moving) {
-            b.moving = true;
-            auto pending = std::find(pendingHalts_.begin(), pendingHalts_.end(), b.serial);
-            if (pending != pendingHalts_.end()) {
-                pendingHalts_.erase(pending);  // it never came to rest as far as the listener knows
-            } else {
-                batch.push_back(evName(b.kind == Kind::Striker ? Cb::OnStricker_StartedMoving : Cb::OnCoin_StartMoving,
-                                       b.name, b.serial));
-            }
-            if (!b.movedInTurn) {
-                b.firstVx = b.vx;
-                b.firstVy = b.vy;
-            }
-        }
-        // Integrate, then apply friction to the speed along the unchanged direction.
-        b.x += (b.vx * dt) >> kTimeShift;
-        b.y += (b.vy * dt) >> kTimeShift;
-        b.movedInUpdate = true;
-        b.movedInTurn = true;
-        const Material& m = MaterialOf(b);
-        i64 decel = m.decelKinetic;
-        if (b.speed <= m.staticThreshold) {
-            decel = m.decelStatic;
-        } else if (!immediate && b.speed < 2 * m.staticThreshold) {
-            decel = m.decelStatic + (m.decelKinetic - m.decelStatic) * (b.speed - m.staticThreshold) /
-                                        std::max<i64>(1, m.staticThreshold);
-        }
-        const i64 s = b.speed - static_cast<i64>((static_cast<i128>(decel) * dt) >> kTimeShift);
-        if (s <= m.restSpeed || s <= 0) {
-            b.vx = b.vy = b.speed = b.ux = b.uy = 0;
-        } else {
-            b.speed = s;
-            b.vx = mulShift(s, b.ux, kUnitShift);
-            b.vy = mulShift(s, b.uy, kUnitShift);
-        }
+void Solver::AdvanceTo(Body& b, i64 t) {
+    const i64 dt = t - b.t;
+    if (dt <= 0) return;
+    b.t = t;
+    if (b.vx == 0 && b.vy == 0) return;
+    b.x += (b.vx * dt) >> kTimeShift;
+    b.y += (b.vy * dt) >> kTimeShift;
+    b.movedInUpdate = true;
+    b.movedInTurn = true;
+}
+
+void Solver::Wake(Batch& batch, Body& b, i64 now) {
+    if (b.active || b.speed == 0) return;
+    const uint32_t index = static_cast<uint32_t>(&b - bodies_.data());
+    b.active = true;
+    b.t = now;
+    b.tMove = now;
+    b.cells = {1, 0, 1, 0};
+    RestLeave(index);
+    active_.push_back(index);
+    if (usePathGrid_) {
+        GridInsert(index, pathSpan_);
+    } else if (active_.size() > kFewMovers) {
+        usePathGrid_ = true;
+        for (uint32_t i : active_) GridInsert(i, pathSpan_);
     }
-
-    ResolveContacts(batch);
-
-    // Pockets, halts, and the speeds that size the next substep.
-    vmax = 0;
-    minRadius = 0;
-    for (size_t i = 0; i < bodies_.size();) {
-        Body& b = bodies_[i];
-        if (b.kind == Kind::Obstacle) break;
-        if (b.awake && std::max(std::abs(b.x), std::abs(b.y)) >= captureFree_ && Captured(b, batch)) {
-            continue;  // erased: the same index is the next body
-        }
-        if (b.moving && b.speed == 0) QueueHalt(b);
-        if (b.speed != 0) {
-            vmax = std::max(vmax, b.speed);
-            minRadius = minRadius == 0 ? b.r : std::min(minRadius, b.r);
-        }
-        ++i;
+    if (b.moving) return;
+    // Set in motion (a shot, or a contact): that is reported first.
+    b.moving = true;
+    auto pending = std::find(pendingHalts_.begin(), pendingHalts_.end(), b.serial);
+    if (pending != pendingHalts_.end()) {
+        pendingHalts_.erase(pending);  // it never came to rest as far as the listener knows
+    } else {
+        const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_StartedMoving : Cb::OnCoin_StartMoving;
+        if (observers_.Has(cb)) batch.push_back(evName(cb, b.name, b.serial));
+    }
+    if (!b.movedInTurn) {
+        b.firstVx = b.vx;
+        b.firstVy = b.vy;
     }
 }
 
-bool Solver::ResolvePair(Body& a, Body& b) {
-    const i64 dx = a.x - b.x;
-    const i64 reach = a.r + b.r;
-    if (dx >= reach || dx <= -reach) return false;
-    const i64 dy = a.y - b.y;
-    if (dy >= reach || dy <= -reach) return false;
-    const i64 d2 = dx * dx + dy * dy;
-    if (d2 >= reach * reach) return false;
-
-    const i64 d = isqrtSigned(d2);
-    i64 nx = kUnit, ny = 0;  // from b toward a; coincident centres part along x
-    if (d > 0) {
-        unitVector(dx, dy, d, nx, ny);
+void Solver::GridInsert(uint32_t index, i64 span) {
+    const Body& b = bodies_[index];
+    i64 x1 = b.x, y1 = b.y;
+    if (b.active) {
+        x1 += (b.vx * (span - b.t)) >> kTimeShift;
+        y1 += (b.vy * (span - b.t)) >> kTimeShift;
     }
+    const int nx0 = cellOf(std::min(b.x, x1) - b.r), nx1 = cellOf(std::max(b.x, x1) + b.r);
+    const int ny0 = cellOf(std::min(b.y, y1) - b.r), ny1 = cellOf(std::max(b.y, y1) + b.r);
+    // Entered once per cell and segment: it keeps the box of cells it is in, and a new path is entered only in
+    // the cells of the box around both that it is not in yet.
+    Body& e = bodies_[index];
+    const auto& c = e.cells;
+    const bool had = c[0] <= c[1];
+    const int ux0 = had ? std::min(nx0, int{c[0]}) : nx0, ux1 = had ? std::max(nx1, int{c[1]}) : nx1;
+    const int uy0 = had ? std::min(ny0, int{c[2]}) : ny0, uy1 = had ? std::max(ny1, int{c[3]}) : ny1;
+    for (int cy = uy0; cy <= uy1; ++cy) {
+        for (int cx = ux0; cx <= ux1; ++cx) {
+            if (had && cx >= c[0] && cx <= c[1] && cy >= c[2] && cy <= c[3]) continue;
+            auto& cell = pathGrid_[static_cast<size_t>(cy * kGridSide + cx)];
+            if (cell.empty()) pathCellsUsed_.push_back(static_cast<uint32_t>(cy * kGridSide + cx));
+            cell.push_back(index);
+        }
+    }
+    e.cells = {static_cast<int8_t>(ux0), static_cast<int8_t>(ux1), static_cast<int8_t>(uy0), static_cast<int8_t>(uy1)};
+}
+
+void Solver::RestEnter(uint32_t index) {
+    Body& b = bodies_[index];
+    const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) restGrid_[static_cast<size_t>(cy * kGridSide + cx)].push_back(index);
+    }
+    b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
+    b.restX = b.x;
+    b.restY = b.y;
+}
+
+void Solver::RestLeave(uint32_t index) {
+    Body& b = bodies_[index];
+    const auto c = b.restCells;
+    for (int cy = c[2]; cy <= c[3]; ++cy) {
+        for (int cx = c[0]; cx <= c[1]; ++cx) {
+            auto& cell = restGrid_[static_cast<size_t>(cy * kGridSide + cx)];
+            const auto it = std::find(cell.begin(), cell.end(), index);
+            if (it != cell.end()) {
+                *it = cell.back();
+                cell.pop_back();
+            }
+        }
+    }
+    b.restCells = {1, 0, 1, 0};
+}
+
+void Solver::RefreshRestGrid() {
+    if (restGrid_.size() != static_cast<size_t>(kGridSide * kGridSide)) {
+        restGrid_.resize(kGridSide * kGridSide);
+        pathGrid_.resize(kGridSide * kGridSide);
+    }
+    if (restGridEpoch_ != bodiesEpoch_) {
+        // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
+        // entries; the order of candidates never decides anything (contacts are ordered by time and index).
+        for (auto& cell : restGrid_) cell.clear();
+        for (size_t i = 0; i < bodies_.size(); ++i) {
+            Body& b = bodies_[i];
+            b.restCells = {1, 0, 1, 0};
+            if (b.speed == 0) RestEnter(static_cast<uint32_t>(i));
+        }
+        restGridEpoch_ = bodiesEpoch_;
+        return;
+    }
+    // Bodies moved or set in motion between updates (placed, settled, fired) take their new cells.
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Body& b = bodies_[i];
+        const bool entered = b.restCells[0] <= b.restCells[1];
+        if (b.speed != 0) {
+            if (entered) RestLeave(static_cast<uint32_t>(i));
+        } else if (!entered || b.restX != b.x || b.restY != b.y) {
+            if (entered) RestLeave(static_cast<uint32_t>(i));
+            RestEnter(static_cast<uint32_t>(i));
+        }
+    }
+}
+
+void Solver::FindNext(uint32_t index, i64 now, i64 span) {
+    Body& b = bodies_[index];
+    b.nextTime = kNever;
+    b.nextKind = 0;
+    b.nextOther = 0;
+    b.nextVersion = 0;
+    if (!b.active || b.captured) return;
+    const i64 rest = span - now;
+    // Where the body is now, and how far it goes by the end of the segment.
+    const i64 px = b.x + ((b.vx * (now - b.t)) >> kTimeShift);
+    const i64 py = b.y + ((b.vy * (now - b.t)) >> kTimeShift);
+    const i64 wx = (b.vx * rest) >> kTimeShift;
+    const i64 wy = (b.vy * rest) >> kTimeShift;
+    auto offer = [&](i64 t, i32 kind, i32 other, uint32_t version) {
+        if (t == kNever || t > span) return;
+        if (t == now && b.lastTime == now && kind == b.lastKind && other == b.lastOther) return;
+        if (t < b.nextTime || (t == b.nextTime && (kind < b.nextKind || (kind == b.nextKind && other < b.nextOther)))) {
+            b.nextTime = t;
+            b.nextKind = kind;
+            b.nextOther = other;
+            b.nextVersion = version;
+        }
+    };
+
+    // Discs (moving, resting and obstacle coins) in the cells of the path.
+    const int cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
+    const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
+    const uint32_t stamp = ++stampNow_;
+    b.stamp = stamp;
+    auto consider = [&](uint32_t j) {
+        Body& o = bodies_[j];
+        if (o.stamp == stamp || o.captured) return;
+        o.stamp = stamp;
+        i64 ox = o.x, oy = o.y, ovx = 0, ovy = 0;
+        if (o.active) {
+            ox += (o.vx * (now - o.t)) >> kTimeShift;
+            oy += (o.vy * (now - o.t)) >> kTimeShift;
+            ovx = (o.vx * rest) >> kTimeShift;
+            ovy = (o.vy * rest) >> kTimeShift;
+        }
+        const i64 reach = b.r + o.r;
+        const i64 dx = px - ox, dy = py - oy;
+        // Box test of the two paths before any products.
+        const i64 rx = wx - ovx, ry = wy - ovy;
+        if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach || std::min(dy, dy + ry) >= reach ||
+            std::max(dy, dy + ry) <= -reach) {
+            return;
+        }
+        offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
+              static_cast<i32>(j), o.version);
+    };
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
+            for (uint32_t j : restGrid_[cell]) consider(j);
+            if (usePathGrid_) {
+                for (uint32_t j : pathGrid_[cell]) consider(j);
+            }
+        }
+    }
+    if (!usePathGrid_) {
+        for (uint32_t j : active_) {
+            if (j != index) consider(j);
+        }
+    }
+
+    // Cushions: w0 left, w1 right, w2 bottom, w3 top.
+    const i64 lim = kCushion - b.r;
+    auto wall = [&](i64 p, i64 w, i32 low, i32 high) {
+        if (w < 0) {
+            if (p <= -lim) {
+                offer(now, kHitWall, low, 0);
+            } else if (p + w < -lim) {
+                offer(now + static_cast<i64>(static_cast<i128>(rest) * (p + lim) / -w), kHitWall, low, 0);
+            }
+        } else if (w > 0) {
+            if (p >= lim) {
+                offer(now, kHitWall, high, 0);
+            } else if (p + w > lim) {
+                offer(now + static_cast<i64>(static_cast<i128>(rest) * (lim - p) / w), kHitWall, high, 0);
+            }
+        }
+    };
+    wall(px, wx, 0, 1);
+    wall(py, wy, 2, 3);
+
+    // Line obstacles: the band along the segment, and its two end points.
+    for (size_t k = 0; k < lines_.size(); ++k) {
+        const LineObstacle& l = lines_[k];
+        const i32 other = static_cast<i32>(k);
+        const LineFrame f = frameOf(l);
+        const i64 ex = std::max(l.ax, l.bx) + b.r, sx = std::min(l.ax, l.bx) - b.r;
+        const i64 ey = std::max(l.ay, l.by) + b.r, sy = std::min(l.ay, l.by) - b.r;
+        if (std::min(px, px + wx) >= ex || std::max(px, px + wx) <= sx || std::min(py, py + wy) >= ey ||
+            std::max(py, py + wy) <= sy) {
+            continue;
+        }
+        offer(timeOfImpact(px - l.ax, py - l.ay, wx, wy, b.r, now, rest), kHitLine, other, 0);
+        offer(timeOfImpact(px - l.bx, py - l.by, wx, wy, b.r, now, rest), kHitLine, other, 0);
+        if (f.len == 0) continue;
+        const i64 h0 = lineDistance(f, px - l.ax, py - l.ay);
+        const i64 hw = lineDistance(f, wx, wy);
+        const i64 side = h0 > 0 ? 1 : (h0 < 0 ? -1 : (hw > 0 ? -1 : 1));
+        const i64 gap = side * h0 - b.r;  // distance of the disc's edge from the line
+        const i64 approach = -side * hw;  // how far the path closes on it
+        i64 t = kNever;
+        i64 cx = px, cy = py;
+        if (gap <= 0) {
+            if (approach > kOverlapTolerance || gap < -kOverlapTolerance) t = now;
+        } else if (approach > gap) {
+            const i64 frac = static_cast<i64>(static_cast<i128>(rest) * gap / approach);
+            t = now + frac;
+            cx = px + static_cast<i64>(static_cast<i128>(wx) * gap / approach);
+            cy = py + static_cast<i64>(static_cast<i128>(wy) * gap / approach);
+        }
+        if (t == kNever) continue;
+        const i128 dot = lineDot(f, cx - l.ax, cy - l.ay);
+        if (dot > 0 && dot < f.len2) offer(t, kHitLine, other, 0);
+    }
+
+    // Pockets, only near the corners.
+    const i64 far = std::max({std::abs(px), std::abs(py), std::abs(px + wx), std::abs(py + wy)});
+    if (far >= captureFree_) {
+        const bool striker = b.kind == Kind::Striker;
+        for (size_t k = 0; k < captures_.size(); ++k) {
+            const CaptureDisc& p = captures_[k];
+            const i64 capture = striker ? p.striker : p.coin;
+            if (capture <= 0) continue;
+            const i64 dx = px - p.x, dy = py - p.y;
+            if (std::min(dx, dx + wx) >= capture || std::max(dx, dx + wx) <= -capture ||
+                std::min(dy, dy + wy) >= capture || std::max(dy, dy + wy) <= -capture) {
+                continue;
+            }
+            offer(timeOfImpact(dx, dy, wx, wy, capture, now, rest, true), kFall, static_cast<i32>(k), 0);
+        }
+    }
+}
+
+void Solver::Segment(Batch& batch, i64 span) {
+    const size_t n = dynamicEnd_;
+    active_.clear();
+    for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
+    pathCellsUsed_.clear();
+    usePathGrid_ = false;
+    pathSpan_ = span;
+    for (uint32_t i : starters_) {
+        Body& b = bodies_[i];
+        b.lastTime = -1;
+        if (!b.captured) Wake(batch, b, 0);
+    }
+    if (active_.empty()) return;
+    // Only bodies woken below are added to active_ from here on; the first ones were woken in body order.
+    for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
+
+    // Every contact is resolved at its time; a runaway cascade (bodies jammed against each other) ends the
+    // segment early rather than the update never ending: they go on in the next one.
+    const size_t budget = 256 + 64 * n;
+    i64 now = 0;
+    size_t events = 0;
+    for (; events < budget; ++events) {
+        Body* first = nullptr;
+        for (uint32_t k : active_) {
+            Body& b = bodies_[k];
+            if (!b.active || b.nextTime == kNever) continue;
+            if (first == nullptr || b.nextTime < first->nextTime ||
+                (b.nextTime == first->nextTime && &b < first)) {
+                first = &b;
+            }
+        }
+        if (first == nullptr) {
+            now = span;
+            break;
+        }
+        Body& b = *first;
+        now = b.nextTime;
+        const uint32_t index = static_cast<uint32_t>(&b - bodies_.data());
+        if ((b.nextKind == kHitBody || b.nextKind == kHitObstacle) &&
+            bodies_[static_cast<size_t>(b.nextOther)].version != b.nextVersion) {
+            FindNext(index, now, span);  // the other body's path changed since: look again
+            continue;
+        }
+        AdvanceTo(b, now);
+        b.lastTime = now;
+        b.lastKind = b.nextKind;
+        b.lastOther = b.nextOther;
+        if (b.nextKind == kHitBody) {
+            Body& o = bodies_[static_cast<size_t>(b.nextOther)];
+            AdvanceTo(o, now);
+            o.lastTime = now;
+            o.lastKind = kHitBody;
+            o.lastOther = static_cast<i32>(index);
+            ResolveBodies(batch, b, o);
+            const uint32_t oi = static_cast<uint32_t>(b.nextOther);
+            Wake(batch, o, now);
+            if (o.active) {
+                if (usePathGrid_) GridInsert(oi, span);
+            } else if (o.x != o.restX || o.y != o.restY) {
+                RestLeave(oi);  // pushed out of an overlap without being set in motion
+                RestEnter(oi);
+            }
+            if (usePathGrid_) GridInsert(index, span);
+            FindNext(index, now, span);
+            FindNext(oi, now, span);
+        } else if (b.nextKind == kFall) {
+            Capture(batch, b, b.nextOther);
+        } else {
+            ResolveStatic(batch, b, b.nextKind, b.nextOther);
+            if (usePathGrid_) GridInsert(index, span);
+            FindNext(index, now, span);
+        }
+    }
+
+    // The end of the segment: every moving body to its end, then friction for the time it moved. Those that
+    // come to rest enter the resting grid; the others start the next segment.
+    const bool immediate = (flags & kFlagSwitchFrictionImmediate) != 0;
+    starters_.clear();
+    for (uint32_t k : active_) {
+        Body& b = bodies_[k];
+        if (b.captured || !b.active) continue;
+        // A segment cut short leaves its bodies where the last contact was.
+        AdvanceTo(b, now);
+        b.active = false;
+        b.t = 0;
+        if (b.speed != 0) {
+            const i64 moved = span - b.tMove;
+            const Material& m = MaterialOf(b);
+            i64 decel = m.decelKinetic;
+            if (b.speed <= m.staticThreshold) {
+                decel = m.decelStatic;
+            } else if (!immediate && b.speed < 2 * m.staticThreshold) {
+                decel = m.decelStatic + (m.decelKinetic - m.decelStatic) * (b.speed - m.staticThreshold) /
+                                            std::max<i64>(1, m.staticThreshold);
+            }
+            const i64 s = b.speed - static_cast<i64>((static_cast<i128>(decel) * moved) >> kTimeShift);
+            if (s <= m.restSpeed || s <= 0) {
+                b.vx = b.vy = b.speed = b.ux = b.uy = 0;
+            } else {
+                b.speed = s;
+                b.vx = mulShift(s, b.ux, kUnitShift);
+                b.vy = mulShift(s, b.uy, kUnitShift);
+            }
+        }
+        if (b.speed == 0) {
+            if (b.moving) QueueHalt(b);
+            RestEnter(k);
+        } else {
+            starters_.push_back(k);
+        }
+    }
+    // In body order, so the next segment wakes them in that order.
+    if (!std::is_sorted(starters_.begin(), starters_.end())) std::sort(starters_.begin(), starters_.end());
+}
+
+void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
+    ++a.version;
+    ++b.version;
+    const i64 dx = a.x - b.x, dy = a.y - b.y;
+    const i64 reach = a.r + b.r;
+    const i64 d = static_cast<i64>(isqrt(static_cast<u128>(static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy)));
+    i64 nx = kUnit, ny = 0;  // from b toward a; coincident centres part along x
+    if (d > 0) unitVector(dx, dy, d, nx, ny);
     const Material& ma = MaterialOf(a);
     const Material& mb = MaterialOf(b);
     // b's share of the total mass (Q30): a's share of every push and impulse; b takes the rest.
     const i64 shareA = (mb.mass << kUnitShift) / (ma.mass + mb.mass);
-    const i64 pen = reach - d + kClearance;
-    const i64 pushA = mulShift(pen, shareA, kUnitShift);
-    const i64 pushB = pen - pushA;
-    a.x += mulShift(pushA, nx, kUnitShift);
-    a.y += mulShift(pushA, ny, kUnitShift);
-    b.x -= mulShift(pushB, nx, kUnitShift);
-    b.y -= mulShift(pushB, ny, kUnitShift);
-    a.awake = b.awake = true;
-    a.shifted = b.shifted = true;
+    if (d < reach - kOverlapTolerance) {
+        // Found overlapping (placed or fired so): apart at once, by inverse mass.
+        const i64 pen = reach - d + kClearance;
+        const i64 pushA = mulShift(pen, shareA, kUnitShift);
+        const i64 pushB = pen - pushA;
+        a.x += mulShift(pushA, nx, kUnitShift);
+        a.y += mulShift(pushA, ny, kUnitShift);
+        b.x -= mulShift(pushB, nx, kUnitShift);
+        b.y -= mulShift(pushB, ny, kUnitShift);
+        a.movedInUpdate = b.movedInUpdate = true;
+        a.movedInTurn = b.movedInTurn = true;
+    }
 
     const i64 rvx = a.vx - b.vx, rvy = a.vy - b.vy;
     const i64 vn = mulShift(rvx, nx, kUnitShift) + mulShift(rvy, ny, kUnitShift);
-    if (vn >= 0) return true;  // separating already: position fixed, no impulse and no report
+    if (vn >= 0) return;  // separating already: no impulse and no report
     const i64 e = (ma.bounce + mb.bounce) / 2;
-    const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e)) >> 12);
+    // Rounded up, so the pair never stays approaching through rounding.
+    const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e) + (kOne - 1)) >> 12);
     const i64 dva = mulShift(impulse, shareA, kUnitShift);
     const i64 dvb = impulse - dva;
     const i64 speedA = a.speed, speedB = b.speed;
@@ -340,251 +732,135 @@ bool Solver::ResolvePair(Body& a, Body& b) {
     a.vy += mulShift(dva, ny, kUnitShift);
     b.vx -= mulShift(dvb, nx, kUnitShift);
     b.vy -= mulShift(dvb, ny, kUnitShift);
-    RefreshSpeed(a, ma.maxSpeed);
-    RefreshSpeed(b, mb.maxSpeed);
-    AddCollider(a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
-    AddCollider(b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
-    return true;
+    // A body past its ceiling hands the excess momentum back to the other: the pair's momentum holds.
+    auto cap = [](Body& fast, const Material& mf, Body& other, const Material& mo) {
+        const i128 s2 = static_cast<i128>(fast.vx) * fast.vx + static_cast<i128>(fast.vy) * fast.vy;
+        if (s2 <= static_cast<i128>(mf.maxSpeed) * mf.maxSpeed) return;
+        const i64 s = static_cast<i64>(isqrt(static_cast<u128>(s2)));
+        const i64 cvx = mulDiv(fast.vx, mf.maxSpeed, s), cvy = mulDiv(fast.vy, mf.maxSpeed, s);
+        other.vx += mulDiv(fast.vx - cvx, mf.mass, mo.mass);
+        other.vy += mulDiv(fast.vy - cvy, mf.mass, mo.mass);
+        fast.vx = cvx;
+        fast.vy = cvy;
+    };
+    cap(b, mb, a, ma);
+    cap(a, ma, b, mb);
+    // A ceiling that would leave the pair closing (the one behind faster than the capped one ahead) yields to
+    // contact: both go on together along the normal, still with the pair's momentum.
+    const i64 closing = mulShift(a.vx - b.vx, nx, kUnitShift) + mulShift(a.vy - b.vy, ny, kUnitShift);
+    if (closing < 0) {
+        const i64 dvaIn = mulShift(-closing, shareA, kUnitShift);
+        const i64 dvbIn = -closing - dvaIn;
+        a.vx += mulShift(dvaIn, nx, kUnitShift);
+        a.vy += mulShift(dvaIn, ny, kUnitShift);
+        b.vx -= mulShift(dvbIn, nx, kUnitShift);
+        b.vy -= mulShift(dvbIn, ny, kUnitShift);
+    }
+    RefreshSpeed(a, kHardSpeedCap);
+    RefreshSpeed(b, kHardSpeedCap);
+    ReportContact(batch, a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
+    ReportContact(batch, b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
 }
 
-bool Solver::ResolveStatics(Batch& batch, Body& b) {
+void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
+    ++b.version;
     const Material& m = MaterialOf(b);
-    bool touched = false;
-
-    // Cushions.
-    const i64 lim = kCushion - b.r;
-    struct Wall {
-        bool hit;
-        i64 nx, ny;
-    };
-    const Wall walls[4] = {
-        {b.x < -lim, kUnit, 0}, {b.x > lim, -kUnit, 0}, {b.y < -lim, 0, kUnit}, {b.y > lim, 0, -kUnit}};
-    for (int w = 0; w < 4; ++w) {
-        if (!walls[w].hit) continue;
-        touched = true;
-        if (w == 0) b.x = -lim;
-        if (w == 1) b.x = lim;
-        if (w == 2) b.y = -lim;
-        if (w == 3) b.y = lim;
-        const i64 before = b.speed;
-        if (bounce(b, walls[w].nx, walls[w].ny, m.bounce)) {
-            RefreshSpeed(b, m.maxSpeed);
-            Event e = evName(Cb::OnWallCollision, b.name, b.serial);
-            e.i[0] = toBoundary(before);
-            e.i[1] = toBoundary(m.maxSpeed);
-            batch.push_back(std::move(e));
-            AddCollider(b, kWallNames[w], kBitWall, before);
-        }
-    }
-
-    // Line obstacles: zero-thickness segments. The side a body is pushed back to is the side it was on when the
-    // substep began, so a body that crossed the line within one substep is still turned back.
-    for (const LineObstacle& l : lines_) {
-        const i64 abx = l.bx - l.ax, aby = l.by - l.ay;
-        const i64 acx = b.x - l.ax, acy = b.y - l.ay;
-        const i128 len2 = static_cast<i128>(abx) * abx + static_cast<i128>(aby) * aby;
-        i64 cx = l.ax, cy = l.ay;
-        bool interior = false;
-        if (len2 > 0) {
-            const i128 dot = static_cast<i128>(acx) * abx + static_cast<i128>(acy) * aby;
-            if (dot >= len2) {
-                cx = l.bx;
-                cy = l.by;
-            } else if (dot > 0) {
-                cx = l.ax + static_cast<i64>(static_cast<i128>(abx) * dot / len2);
-                cy = l.ay + static_cast<i64>(static_cast<i128>(aby) * dot / len2);
-                interior = true;
+    i64 nx = 0, ny = 0, e = m.bounce;
+    const char* name = "";
+    i32 bit = 0;
+    if (kind == kHitWall) {
+        const i64 lim = kCushion - b.r;
+        if (other == 0) nx = kUnit, b.x = std::max(b.x, -lim);
+        if (other == 1) nx = -kUnit, b.x = std::min(b.x, lim);
+        if (other == 2) ny = kUnit, b.y = std::max(b.y, -lim);
+        if (other == 3) ny = -kUnit, b.y = std::min(b.y, lim);
+        name = kWallNames[other];
+        bit = kBitWall;
+    } else {
+        i64 cx = 0, cy = 0, reach = b.r;
+        if (kind == kHitObstacle) {
+            const Body& o = bodies_[static_cast<size_t>(other)];
+            cx = o.x;
+            cy = o.y;
+            reach += o.r;
+            e = o.restitution;
+            name = o.name;
+            bit = kBitObstacle;
+        } else {
+            // The closest point of the segment.
+            const LineObstacle& l = lines_[static_cast<size_t>(other)];
+            const LineFrame f = frameOf(l);
+            cx = l.ax;
+            cy = l.ay;
+            if (f.len2 > 0) {
+                const i128 dot = lineDot(f, b.x - l.ax, b.y - l.ay);
+                if (dot >= f.len2) {
+                    cx = l.bx;
+                    cy = l.by;
+                } else if (dot > 0) {
+                    cx = l.ax + static_cast<i64>(static_cast<i128>(f.abx) * dot / f.len2);
+                    cy = l.ay + static_cast<i64>(static_cast<i128>(f.aby) * dot / f.len2);
+                }
             }
+            if (l.restitution >= 0) e = l.restitution;
+            name = Intern(Cat("l", l.index));
+            bit = kBitLine;
         }
-        const i64 ddx = b.x - cx, ddy = b.y - cy;
-        if (ddx >= b.r || ddx <= -b.r || ddy >= b.r || ddy <= -b.r) continue;
-        const i64 d2 = ddx * ddx + ddy * ddy;
-        if (d2 >= b.r * b.r) continue;
-        i64 nx = 0, ny = 0;
-        i64 dist = isqrtSigned(d2);
-        if (interior) {
-            const i64 len = static_cast<i64>(isqrt(static_cast<u128>(len2)));
-            const i128 sideNow = static_cast<i128>(abx) * acy - static_cast<i128>(aby) * acx;
-            const i128 sideBefore = static_cast<i128>(abx) * (b.y0 - l.ay) - static_cast<i128>(aby) * (b.x0 - l.ax);
-            const i128 side = sideBefore != 0 ? sideBefore : (sideNow != 0 ? sideNow : 1);
-            // Left normal of a->b is (-aby, abx).
-            unitVector(-aby, abx, len, nx, ny);
-            if (side < 0) {
-                nx = -nx;
-                ny = -ny;
-            }
-            if ((sideNow < 0) != (side < 0) && sideNow != 0) dist = -dist;  // crossed: distance on the far side
-        } else if (dist > 0) {
-            unitVector(ddx, ddy, dist, nx, ny);
+        const i64 dx = b.x - cx, dy = b.y - cy;
+        const i64 d =
+            static_cast<i64>(isqrt(static_cast<u128>(static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy)));
+        if (d > 0) {
+            unitVector(dx, dy, d, nx, ny);
         } else {
             nx = b.speed != 0 ? -b.ux : kUnit;
             ny = b.speed != 0 ? -b.uy : 0;
         }
-        const i64 push = b.r - dist + kClearance;
-        b.x += mulShift(push, nx, kUnitShift);
-        b.y += mulShift(push, ny, kUnitShift);
-        touched = true;
-        const i64 before = b.speed;
-        const i64 e = l.restitution < 0 ? m.bounce : l.restitution;
-        if (bounce(b, nx, ny, e)) {
-            RefreshSpeed(b, m.maxSpeed);
-            AddCollider(b, Intern(Cat("l", l.index)), kBitLine, before);
+        if (d < reach - kOverlapTolerance) {
+            const i64 push = reach - d + kClearance;
+            b.x += mulShift(push, nx, kUnitShift);
+            b.y += mulShift(push, ny, kUnitShift);
+            b.movedInUpdate = b.movedInTurn = true;
         }
     }
-
-    // Obstacle coins: immovable discs at the end of the body vector.
-    for (auto it = bodies_.rbegin(); it != bodies_.rend() && it->kind == Kind::Obstacle; ++it) {
-        const Body& o = *it;
-        const i64 dx = b.x - o.x, reach = b.r + o.r;
-        if (dx >= reach || dx <= -reach) continue;
-        const i64 dy = b.y - o.y;
-        if (dy >= reach || dy <= -reach) continue;
-        const i64 d2 = dx * dx + dy * dy;
-        if (d2 >= reach * reach) continue;
-        const i64 d = isqrtSigned(d2);
-        i64 nx = kUnit, ny = 0;
-        if (d > 0) {
-            unitVector(dx, dy, d, nx, ny);
-        }
-        const i64 push = reach - d + kClearance;
-        b.x += mulShift(push, nx, kUnitShift);
-        b.y += mulShift(push, ny, kUnitShift);
-        touched = true;
-        const i64 before = b.speed;
-        if (bounce(b, nx, ny, o.restitution)) {
-            RefreshSpeed(b, m.maxSpeed);
-            AddCollider(b, o.name, kBitObstacle, before);
-        }
+    const i64 before = b.speed;
+    if (!bounce(b, nx, ny, e)) return;
+    RefreshSpeed(b, m.maxSpeed);
+    if (kind == kHitWall && observers_.Has(Cb::OnWallCollision)) {
+        Event w = evName(Cb::OnWallCollision, b.name, b.serial);
+        w.i[0] = toBoundary(before);
+        w.i[1] = toBoundary(m.maxSpeed);
+        batch.push_back(std::move(w));
     }
-    if (touched) b.shifted = true;
-    return touched;
+    ReportContact(batch, b, name, bit, before);
 }
 
-void Solver::ResolveContacts(Batch& batch) {
-    const auto dynEnd =
-        std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; });
-    const size_t n = static_cast<size_t>(dynEnd - bodies_.begin());
-    const bool plainBoard = lines_.empty() && n == bodies_.size();  // nothing to hit but the cushions
-    if (sweep_.size() != n) {
-        sweep_.resize(n);
-        for (size_t i = 0; i < n; ++i) sweep_[i].index = static_cast<uint32_t>(i);
-    }
-    for (int iter = 0; iter < kContactIterations; ++iter) {
-        bool any = false;
-        // The first pass tests every moving body, later ones only those the pass before pushed: nothing else has
-        // moved since it was found clear.
-        checked_.clear();
-        for (size_t i = 0; i < n; ++i) {
-            Body& b = bodies_[i];
-            b.check = iter == 0 ? b.awake : b.shifted;
-            b.shifted = false;
-            if (b.check) checked_.push_back(static_cast<uint32_t>(i));
-        }
-        if (checked_.size() * 4 > n) {
-            // Many bodies to test: sweep and prune along x. Bodies are sorted by the left edge of their disc
-            // (insertion sort: the order from the last time is nearly right) with ties by body order, so the
-            // pairs come in the same order on every machine; each is tested only against those whose left edge
-            // lies before its right edge. A pair missed because a body moved within the pass is found by the
-            // next pass or substep.
-            for (SweepKey& k : sweep_) {
-                const Body& b = bodies_[k.index];
-                k.left = b.x - b.r;
-                k.right = b.x + b.r;
-                k.awake = b.check ? 1u : 0u;
-            }
-            for (size_t k = 1; k < n; ++k) {
-                const SweepKey v = sweep_[k];
-                size_t m = k;
-                while (m > 0 && (v.left < sweep_[m - 1].left ||
-                                 (v.left == sweep_[m - 1].left && v.index < sweep_[m - 1].index))) {
-                    sweep_[m] = sweep_[m - 1];
-                    --m;
-                }
-                sweep_[m] = v;
-            }
-            for (size_t k = 0; k < n; ++k) {
-                const SweepKey& a = sweep_[k];
-                for (size_t m = k + 1; m < n && sweep_[m].left < a.right; ++m) {
-                    const SweepKey& b = sweep_[m];
-                    if ((a.awake | b.awake) == 0) continue;
-                    const uint32_t i = std::min(a.index, b.index), j = std::max(a.index, b.index);
-                    if (near(bodies_[i], bodies_[j])) any |= ResolvePair(bodies_[i], bodies_[j]);
-                }
-            }
-        } else {
-            // Few: each against every other body, in body order (a pair of two tested bodies once).
-            for (uint32_t i : checked_) {
-                for (uint32_t j = 0; j < n; ++j) {
-                    if (j == i || (bodies_[j].check && j < i)) continue;
-                    Body& a = bodies_[std::min(i, j)];
-                    Body& b = bodies_[std::max(i, j)];
-                    if (near(a, b)) any |= ResolvePair(a, b);
-                }
-            }
-        }
-        for (size_t i = 0; i < n; ++i) {
-            Body& b = bodies_[i];
-            if (!b.check) continue;
-            const i64 lim = kCushion - b.r;
-            if (plainBoard && b.x >= -lim && b.x <= lim && b.y >= -lim && b.y <= lim) continue;
-            any |= ResolveStatics(batch, b);
-        }
-        if (!any) break;
-    }
-    if (!anyCollider_) return;
-    anyCollider_ = false;
-    for (size_t i = 0; i < n; ++i) {
-        Body& b = bodies_[i];
-        if (b.colliders.empty()) continue;
-        Event e = evName(b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide, b.name, b.serial);
-        e.i[0] = toBoundary(b.impactSpeed);
-        e.i[1] = toBoundary(MaterialOf(b).maxSpeed);
-        e.i[2] = b.colliderBits;
-        e.s2 = nullptr;
-        e.text = std::move(b.colliders);
-        batch.push_back(std::move(e));
-        b.colliders.clear();
-        b.colliderBits = 0;
-        b.impactSpeed = 0;
-    }
-}
-
-bool Solver::Captured(const Body& b, Batch& batch) {
-    const Capture* into = nullptr;
-    const bool striker = b.kind == Kind::Striker;
-    for (const Capture& p : captures_) {
-        const i64 capture = striker ? p.striker : p.coin;
-        const i64 dx = b.x - p.x, dy = b.y - p.y;
-        // |dx| < capture and |dy| < capture in one unsigned compare each (false for capture <= 0).
-        const u64 span = static_cast<u64>(2 * capture);
-        if (static_cast<u64>(dx + capture) >= span || static_cast<u64>(dy + capture) >= span) continue;
-        if (dx * dx + dy * dy <= capture * capture) {
-            into = &p;
-            break;
-        }
-    }
-    if (into == nullptr) return false;
+void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
+    const CaptureDisc& into = captures_[static_cast<size_t>(pocket)];
     // The body leaves the board before anyone hears of it.
     Event e = evName(Cb::OnPocketed, b.name, 0);
-    e.i[0] = into->index;
+    e.i[0] = into.index;
     e.i[1] = toBoundary(b.speed);
-    const bool isCoin = b.kind != Kind::Striker;
-    const char* name = b.name;
-    const u64 serial = b.serial;
-    if (debugVariant_ != 0) turnPocketed_.push_back(Cat(name, "@", into->index));
-    EraseBody(&b);
-    pendingHalts_.erase(std::remove(pendingHalts_.begin(), pendingHalts_.end(), serial), pendingHalts_.end());
+    if (debugVariant_ != 0) turnPocketed_.push_back(Cat(b.name, "@", into.index));
+    NoteRemoved(b.serial);
+    b.captured = true;
+    b.active = false;
+    b.moving = false;
+    b.movedInUpdate = false;
+    ++b.version;
+    pendingHalts_.erase(std::remove(pendingHalts_.begin(), pendingHalts_.end(), b.serial), pendingHalts_.end());
     batch.push_back(std::move(e));
-    if (isCoin) batch.push_back(evName(Cb::OnCoin_Destroy, name, 0));
-    return true;
+    if (b.kind != Kind::Striker) batch.push_back(evName(Cb::OnCoin_Destroy, b.name, 0));
 }
 
-void Solver::Settle() {
+void Solver::Settle(Batch& batch) {
     // Positional relaxation only: leaves no overlap between resting bodies that a rebuild from the coin list
-    // would have to resolve differently.
+    // would have to resolve differently. Every body it moves is reported.
     const auto dynEnd =
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; });
     const size_t n = static_cast<size_t>(dynEnd - bodies_.begin());
+    std::vector<std::array<i32, 2>> before(n);
+    for (size_t i = 0; i < n; ++i) before[i] = {toBoundary(bodies_[i].x), toBoundary(bodies_[i].y)};
+    bool changed = false;
     for (int iter = 0; iter < kSettleIterations; ++iter) {
         bool any = false;
         for (size_t i = 0; i < n; ++i) {
@@ -629,7 +905,23 @@ void Solver::Settle() {
             b.x = std::clamp(b.x, -lim, lim);
             b.y = std::clamp(b.y, -lim, lim);
         }
+        changed |= any;
         if (!any) break;
+    }
+    if (!changed) return;
+    for (size_t i = 0; i < n; ++i) {
+        const Body& b = bodies_[i];
+        // A body that moved in this update is reported by the update's own move callbacks, after this.
+        if (b.movedInUpdate || (before[i][0] == toBoundary(b.x) && before[i][1] == toBoundary(b.y))) continue;
+        const bool striker = b.kind == Kind::Striker;
+        const Cb cb = striker ? Cb::OnStricker_Move : Cb::OnCoin_Move;
+        if (!observers_.Has(cb)) continue;
+        Event e = evName(cb, b.name, b.serial);
+        e.i[0] = toBoundary(b.x);
+        e.i[1] = toBoundary(b.y);
+        e.i[2] = 0;
+        e.i[3] = toBoundary(striker ? TopShotSpeed(b.id) : CoinMaterial().maxSpeed);
+        batch.push_back(std::move(e));
     }
 }
 
@@ -641,6 +933,7 @@ void Solver::SnapAll() {
 }
 
 void Solver::ProcessPostUpdateRemovals(Batch& batch) {
+    if (postRemoveCoins_.empty() && postRemoveLines_.empty()) return;
     std::vector<i32> coins;
     std::vector<i32> lines;
     coins.swap(postRemoveCoins_);

@@ -37,6 +37,22 @@ i64 powerScale(i64 d) {
     return std::clamp<i64>(scale, 0, 2 * kOne);
 }
 
+// OnStricker_Aim for a pull (board frame) of length d. Display values only: the shot itself is computed in
+// integers elsewhere.
+Event aimEvent(const char* name, Vec boardPull, i64 d) {
+    Event e;
+    e.cb = Cb::OnStricker_Aim;
+    e.s1 = name;
+    double angle = std::atan2(-static_cast<double>(boardPull.x), static_cast<double>(boardPull.y)) * 180.0 /
+                   3.14159265358979323846;
+    // A straight pull reads 0 or 180, never -0 or -180.
+    if (angle <= -180.0) angle += 360.0;
+    e.f[0] = static_cast<float>(angle + 0.0);
+    e.f[1] = static_cast<float>(static_cast<double>(powerScale(d)) / kOne);
+    e.f[2] = static_cast<float>(std::min(static_cast<double>(d) / kPos, 117.3));
+    return e;
+}
+
 Vec touchPoint(i32 x, i32 y, int playOrder) {
     const i64 tx = std::clamp<i64>(x, -kTouchLimitUnits, kTouchLimitUnits) * kPos;
     const i64 ty = std::clamp<i64>(y, -kTouchLimitUnits, kTouchLimitUnits) * kPos;
@@ -234,7 +250,7 @@ void Solver::TryFinishTurn(bool expiredOnlineTimer) {
     Batch batch = TakeBatch();
     gesture_ = Gesture{};
     StopAllMotion(batch, true);
-    Settle();
+    Settle(batch);
     SnapAll();
     RecordTurnEnd();
     state_ = BOARD_FINISH_TURN;
@@ -369,16 +385,7 @@ void Solver::TouchMove(i32 x, i32 y) {
         }
         if (gesture_.aimStarted) {
             UpdateAimVector(seat);
-            // Display values only: the shot itself is computed in integers above.
-            const Vec bp = SeatToBoard(seat, pull);
-            Event e = evName(Cb::OnStricker_Aim, s.name);
-            // + 0.0 turns the -0 of a straight pull into 0.
-            e.f[0] = static_cast<float>(std::atan2(-static_cast<double>(bp.x), static_cast<double>(bp.y)) * 180.0 /
-                                            3.14159265358979323846 +
-                                        0.0);
-            e.f[1] = static_cast<float>(static_cast<double>(powerScale(d)) / kOne);
-            e.f[2] = static_cast<float>(std::min(static_cast<double>(d) / kPos, 117.3));
-            batch.push_back(std::move(e));
+            batch.push_back(aimEvent(s.name, SeatToBoard(seat, pull), d));
         }
     }
     Flush(batch);
@@ -451,6 +458,8 @@ void Solver::RemoteAim(i32 seat, i32 px, i32 py) {
     Event e = evName(Cb::OnStricker_StateChangeTo_Aim, StrikerName(seat));
     e.i[0] = 0;
     batch.push_back(std::move(e));
+    // As a touch aim does: the aim starts with no pull, pointing from the seat's bar across the board.
+    batch.push_back(aimEvent(StrikerName(seat), SeatToBoard(seat, {0, kPos}), 0));
     Flush(batch);
 }
 

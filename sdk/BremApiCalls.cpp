@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/Singleton.h"
 #include "sdk/ApiError.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/HttpUtils.h"
@@ -23,12 +24,11 @@ constexpr const char* kResponseModule = "BremUtil";
 // The in-memory cache key of the remembered game data.
 constexpr const char* kRememberedKey = "playerData";
 
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<BremApiCalls>& InstanceSlot() {
-    static std::unique_ptr<BremApiCalls> instance;
+platform::Singleton<BremApiCalls>& Instance() {
+    static platform::Singleton<BremApiCalls> instance("TW::BremApiCalls", [] {
+        BremApiCalls::SetLoginSources({});
+        BremApiCalls::ClearRememberedGameData();
+    });
     return instance;
 }
 
@@ -85,20 +85,13 @@ BremApiCalls::LoginSources BremApiCalls::CurrentLoginSources() {
 }
 
 BremApiCalls& BremApiCalls::GetInstance() {
-    std::lock_guard lock(InstanceMutex());
-    auto& slot = InstanceSlot();
-    if (!slot) slot.reset(new BremApiCalls(ConfigFile::getInstance().Value("TW_Brem", "CurrentServerDetails")));
-    return *slot;
+    return Instance().get([] {
+        return std::shared_ptr<BremApiCalls>(
+            new BremApiCalls(ConfigFile::getInstance().Value("TW_Brem", "CurrentServerDetails")));
+    });
 }
 
-void BremApiCalls::Reset() {
-    {
-        std::lock_guard lock(InstanceMutex());
-        InstanceSlot().reset();
-    }
-    SetLoginSources({});
-    ClearRememberedGameData();
-}
+void BremApiCalls::Reset() { Instance().reset(); }
 
 void BremApiCalls::ClearRememberedGameData() {
     std::lock_guard lock(RememberedMutex());
@@ -125,7 +118,7 @@ std::shared_ptr<PlayerLoadResponse> BremApiCalls::ReadPlayerReply(const std::str
     auto response = BremSerializationUtil::CreateBremResponseFromJSONValue(parsed);
     if (!response) {
         auto record = platform::json::fromJson<PlayerLoadResponse>(parsed, Utils::JsonConvert::kReadOptions);
-        throw TWException("Unable to read the backend reply: " + Utils::JsonConvert::DescribeError(record.error()));
+        throw TWException("Unable to read the backend reply: " + Utils::JsonConvert::DescribeError(record));
     }
     return response;
 }
@@ -194,8 +187,7 @@ std::shared_ptr<PlayerFriendsResponse> BremApiCalls::bremFriendsRequest(const st
     Json parsed = Utils::JsonConvert::DeserializeObject(reply);
     if (!parsed.is_object()) throw TWException("The friends reply is not a JSON object");
     auto record = platform::json::fromJson<PlayerFriendsResponse>(parsed, Utils::JsonConvert::kReadOptions);
-    if (!record)
-        throw TWException("Unable to read the friends reply: " + Utils::JsonConvert::DescribeError(record.error()));
+    if (!record) throw TWException("Unable to read the friends reply: " + Utils::JsonConvert::DescribeError(record));
     return std::make_shared<PlayerFriendsResponse>(std::move(record).value());
 }
 

@@ -108,7 +108,7 @@ class BremApiCalls {
         auto record = platform::json::fromJson<Rs>(parsed, Utils::JsonConvert::kReadOptions);
         if (!record)
             throw TWException("Unable to read the reply of " + methodUrl + ": " +
-                              Utils::JsonConvert::DescribeError(record.error()));
+                              Utils::JsonConvert::DescribeError(record));
         return std::make_shared<Rs>(std::move(record).value());
     }
 

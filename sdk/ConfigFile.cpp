@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/Singleton.h"
 #include "sdk/JsonConvert.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
@@ -18,12 +19,26 @@ constexpr std::string_view kAssetPath = "twsdk/twsdkconfig/config";
 
 struct Holder {
     std::mutex mutex;
-    std::unique_ptr<ConfigFile> instance;
     std::filesystem::path settingsFile;
 };
 Holder& TheHolder() {
     static Holder holder;
     return holder;
+}
+
+std::filesystem::path SettingsFile() {
+    auto& holder = TheHolder();
+    std::lock_guard lock(holder.mutex);
+    return holder.settingsFile;
+}
+
+platform::Singleton<ConfigFile>& Instance() {
+    static platform::Singleton<ConfigFile> instance("TW::ConfigFile", [] {
+        auto& holder = TheHolder();
+        std::lock_guard lock(holder.mutex);
+        holder.settingsFile.clear();
+    });
+    return instance;
 }
 
 }  // namespace
@@ -40,7 +55,7 @@ ConfigFile::ConfigFile(platform::json::Json configObj) : configObj_(std::move(co
 platform::Result<platform::json::Json> ConfigFile::ParseSettings(std::string_view text) {
     using Parsed = platform::Result<platform::json::Json>;
     auto parsed = platform::json::parse(text);
-    if (!parsed) return Parsed::failure(Utils::JsonConvert::DescribeError(parsed.error()));
+    if (!parsed) return Parsed::failure(parsed.kind(), Utils::JsonConvert::DescribeError(parsed));
     if (!parsed->is_object()) return Parsed::failure("the settings are not a JSON object of sections");
     for (auto it = parsed->begin(); it != parsed->end(); ++it)
         if (!it.value().is_object())
@@ -53,20 +68,23 @@ ConfigFile& ConfigFile::getInstance() {
     // this thread's own lock.
     thread_local bool loading = false;
     if (loading) throw TWException("The SDK settings were asked for while they were being loaded");
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    if (holder.instance) return *holder.instance;
-    loading = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{loading};
+    if (auto loaded = Instance().current()) return *loaded;
+    return Instance().get([] {
+        loading = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{loading};
+        return Load();
+    });
+}
 
+std::shared_ptr<ConfigFile> ConfigFile::Load() {
     std::optional<std::string> text;
     std::exception_ptr loadFailure;
+    const std::filesystem::path source = SettingsFile();
     try {
-        if (!holder.settingsFile.empty()) {
-            const std::filesystem::path& source = holder.settingsFile;
+        if (!source.empty()) {
             if (!Utility::FileExists(source)) throw TWException("settings file " + source.string() + " not found");
             text = Utility::ReadFromFile(source);
         } else {
@@ -87,8 +105,7 @@ ConfigFile& ConfigFile::getInstance() {
         throw TWException("Unable to configure TKSDK. Error while reading config file.",
                           std::make_exception_ptr(TWException(parsed.error())));
     }
-    holder.instance.reset(new ConfigFile(std::move(parsed).value()));
-    return *holder.instance;
+    return std::shared_ptr<ConfigFile>(new ConfigFile(std::move(parsed).value()));
 }
 
 std::string ConfigFile::Value(const std::string& section, const std::string& entry) {
@@ -151,11 +168,6 @@ void ConfigFile::SetSettingsFile(std::filesystem::path file) {
     holder.settingsFile = std::move(file);
 }
 
-void ConfigFile::Reset() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    holder.instance.reset();
-    holder.settingsFile.clear();
-}
+void ConfigFile::Reset() { Instance().reset(); }
 
 }  // namespace TW

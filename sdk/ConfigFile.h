@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ class ConfigFile {
 
   private:
     explicit ConfigFile(platform::json::Json configObj);
+    // Reads and checks the settings (the settings file, else the asset).
+    static std::shared_ptr<ConfigFile> Load();
 
     mutable std::mutex mutex_;
     platform::json::Json configObj_;

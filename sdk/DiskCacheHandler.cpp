@@ -5,6 +5,7 @@
 
 #include "engine/Application.h"
 #include "engine/DamagedFile.h"
+#include "platform/Singleton.h"
 #include "platform/device/KeyStore.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/JsonConvert.h"
@@ -22,14 +23,22 @@ constexpr const char* kTokenEntry = "access_token";
 constexpr std::string_view kTokenContext = "TWSDKCache.txt/TW_Login/access_token";
 
 struct Holder {
-    std::mutex openMutex;
     std::mutex mutex;
-    std::unique_ptr<DiskCacheHandler> instance;
     std::shared_ptr<platform::KeyStore> keyStore;
 };
 Holder& TheHolder() {
     static Holder holder;
     return holder;
+}
+
+// Opening reads the key store: its slot has a lock of its own, free while the cache opens.
+platform::Singleton<DiskCacheHandler>& Instance() {
+    static platform::Singleton<DiskCacheHandler> instance("TW::DiskCacheHandler", [] {
+        auto& holder = TheHolder();
+        std::lock_guard lock(holder.mutex);
+        holder.keyStore.reset();
+    });
+    return instance;
 }
 
 std::shared_ptr<platform::KeyStore> CurrentKeyStore() {
@@ -69,7 +78,7 @@ void DiskCacheHandler::Load() {
             std::string text = std::move(*bytes);
             if (!OnlyBlanks(text)) {
                 auto parsed = platform::json::parse(text);
-                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed.error()));
+                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed));
                 if (!parsed->is_null()) read = std::move(parsed).value();
             }
         } else if (!Utility::CreateDir(filePath_.parent_path())) {
@@ -123,43 +132,32 @@ void DiskCacheHandler::Load() {
 }
 
 DiskCacheHandler& DiskCacheHandler::getInstance() {
-    auto& holder = TheHolder();
-    {
-        std::lock_guard lock(holder.mutex);
-        if (holder.instance) return *holder.instance;
-    }
-    // One opener at a time; the field lock stays free meanwhile, as opening reads the key store.
-    std::lock_guard opening(holder.openMutex);
-    {
-        std::lock_guard lock(holder.mutex);
-        if (holder.instance) return *holder.instance;
-    }
-    const std::filesystem::path path = engine::Application::persistentDataPath() / "TWSDKCache.txt";
-    std::unique_ptr<DiskCacheHandler> opened;
-    try {
-        opened = Open(path);
-    } catch (const std::exception& error) {
-        TWLogger::error("DiskCacheHandler", TWException::FullText(error));
-        Utility::AddDebugCrashLog("inside DiskCacheHandler getInstance Exception 1");
-        // The client starts from an empty cache, but the bytes (the login token among them) are
-        // kept aside rather than lost for good.
-        std::filesystem::path aside;
-        std::string moveError;
-        if (Utility::FileExists(path)) {
-            if (engine::SetDamagedFileAside(path, &aside, &moveError)) {
-                TWLogger::warn("DiskCacheHandler", "The damaged cache file was moved to " + aside.string());
-            } else {
-                TWLogger::error("DiskCacheHandler",
-                                "The damaged cache file cannot be moved aside (" + moveError + "); it is deleted");
-                Utility::DeleteFile(path);
+    return Instance().get([]() -> std::shared_ptr<DiskCacheHandler> {
+        const std::filesystem::path path = engine::Application::persistentDataPath() / "TWSDKCache.txt";
+        std::unique_ptr<DiskCacheHandler> opened;
+        try {
+            opened = Open(path);
+        } catch (const std::exception& error) {
+            TWLogger::error("DiskCacheHandler", TWException::FullText(error));
+            Utility::AddDebugCrashLog("inside DiskCacheHandler getInstance Exception 1");
+            // The client starts from an empty cache, but the bytes (the login token among them)
+            // are kept aside rather than lost for good.
+            std::filesystem::path aside;
+            std::string moveError;
+            if (Utility::FileExists(path)) {
+                if (engine::SetDamagedFileAside(path, &aside, &moveError)) {
+                    TWLogger::warn("DiskCacheHandler", "The damaged cache file was moved to " + aside.string());
+                } else {
+                    TWLogger::error("DiskCacheHandler", "The damaged cache file cannot be moved aside (" +
+                                                            moveError + "); it is deleted");
+                    Utility::DeleteFile(path);
+                }
             }
+            opened = Open(path);
+            Utility::AddDebugCrashLog("inside DiskCacheHandler getInstance Exception 2");
         }
-        opened = Open(path);
-        Utility::AddDebugCrashLog("inside DiskCacheHandler getInstance Exception 2");
-    }
-    std::lock_guard lock(holder.mutex);
-    holder.instance = std::move(opened);
-    return *holder.instance;
+        return opened;
+    });
 }
 
 void DiskCacheHandler::SetKeyStore(std::shared_ptr<platform::KeyStore> keyStore) {
@@ -168,18 +166,13 @@ void DiskCacheHandler::SetKeyStore(std::shared_ptr<platform::KeyStore> keyStore)
     holder.keyStore = std::move(keyStore);
 }
 
-void DiskCacheHandler::Reset() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    holder.instance.reset();
-    holder.keyStore.reset();
-}
+void DiskCacheHandler::Reset() { Instance().reset(); }
 
 std::optional<platform::Bytes> DiskCacheHandler::DeviceKey() {
     if (deviceKey_) return deviceKey_;
     const auto store = CurrentKeyStore();
     auto key = store->deviceKey();
-    if (!key && platform::IsDamagedKeyError(key.error())) {
+    if (!key && key.is(platform::KeyStoreError::Damaged)) {
         // A damaged key never comes back; without a new one no token could be kept across runs again.
         TWLogger::warn("DiskCacheHandler", "The device key is damaged (" + key.error() + "); a new one is made");
         key = store->recreate();

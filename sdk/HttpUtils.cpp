@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/Time.h"
+#include "platform/Singleton.h"
 #include "platform/http/MultipartForm.h"
 #include "platform/json/JsonRecord.h"
 #include "sdk/ApiError.h"
@@ -27,12 +28,8 @@ namespace {
 
 constexpr const char* kModule = "BremUtils";
 
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<HttpUtils>& InstanceSlot() {
-    static std::unique_ptr<HttpUtils> instance;
+platform::Singleton<HttpUtils>& Instance() {
+    static platform::Singleton<HttpUtils> instance("TW::HttpUtils");
     return instance;
 }
 
@@ -84,8 +81,7 @@ std::shared_ptr<ApiError> ReadErrorBody(const std::string& body) {
     platform::json::Json parsed = Utils::JsonConvert::DeserializeObject(body);
     if (!parsed.is_object()) throw TWException("The error body is not a JSON object");
     auto record = platform::json::fromJson<ApiError>(parsed, Utils::JsonConvert::kReadOptions);
-    if (!record)
-        throw TWException("Unable to read the error body: " + Utils::JsonConvert::DescribeError(record.error()));
+    if (!record) throw TWException("Unable to read the error body: " + Utils::JsonConvert::DescribeError(record));
     return std::make_shared<ApiError>(std::move(record).value());
 }
 
@@ -99,16 +95,10 @@ HttpUtils::HttpUtils(std::chrono::milliseconds timeout)
       }()) {}
 
 HttpUtils& HttpUtils::GetInstance() {
-    std::lock_guard lock(InstanceMutex());
-    auto& slot = InstanceSlot();
-    if (!slot) slot.reset(new HttpUtils(ReadTimeoutSetting()));
-    return *slot;
+    return Instance().get([] { return std::shared_ptr<HttpUtils>(new HttpUtils(ReadTimeoutSetting())); });
 }
 
-void HttpUtils::Reset() {
-    std::lock_guard lock(InstanceMutex());
-    InstanceSlot().reset();
-}
+void HttpUtils::Reset() { Instance().reset(); }
 
 std::string HttpUtils::BoundaryFor(std::int64_t utcMilliseconds, std::int64_t localOffsetSeconds) {
     // 0001-01-01 to 1970-01-01 in 100-nanosecond ticks.

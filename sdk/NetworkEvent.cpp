@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Application.h"
+#include "platform/Singleton.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWLogger.h"
 
@@ -15,12 +16,9 @@ namespace TW {
 
 namespace {
 
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<NetworkEvent>& InstanceSlot() {
-    static std::unique_ptr<NetworkEvent> instance;
+platform::Singleton<NetworkEvent>& Instance() {
+    static platform::Singleton<NetworkEvent> instance("TW::NetworkEvent",
+                                                      [] { NetworkEvent::retryTimeForNetworkChange.store(-1); });
     return instance;
 }
 
@@ -57,17 +55,10 @@ NetworkEvent::NetworkEvent() {
 }
 
 NetworkEvent& NetworkEvent::Instance() {
-    std::lock_guard lock(InstanceMutex());
-    auto& slot = InstanceSlot();
-    if (!slot) slot.reset(new NetworkEvent());
-    return *slot;
+    return TW::Instance().get([] { return std::shared_ptr<NetworkEvent>(new NetworkEvent()); });
 }
 
-void NetworkEvent::Reset() {
-    std::lock_guard lock(InstanceMutex());
-    InstanceSlot().reset();
-    retryTimeForNetworkChange.store(-1);
-}
+void NetworkEvent::Reset() { TW::Instance().reset(); }
 
 void NetworkEvent::AddListener(const TWListener& listener) {
     TWObservable::Instance().RegisterListener(listener, TWObservableType::NetworkChange);

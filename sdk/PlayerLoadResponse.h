@@ -117,7 +117,7 @@ class PlayerLoadResponse {
         auto converted = platform::json::fromJson<T>(*token, Utils::JsonConvert::kReadOptions);
         if (!converted)
             throw TWException(std::string("Unable to read the reply's ") + member + ": " +
-                              Utils::JsonConvert::DescribeError(converted.error()));
+                              Utils::JsonConvert::DescribeError(converted));
         auto view = std::make_shared<T>(std::move(converted).value());
         cache.store(type, view);
         return view;

@@ -1,7 +1,9 @@
-// The SDK root: for now only the pieces the SDK's lowest layers need of it: asset loading, and
-// the network watcher's handler with the SDK's view of the network. The start-up sequence, the
-// main-thread queue and the lifecycle hooks join this class later.
-// Depends on engine/Component.h, engine/Application.h (reachability), engine/Resources.h.
+// The SDK root: for now only the pieces the SDK's lowest layers need of it: asset loading
+// (downloaded bundles first), the downloaded-content manager, and the network watcher's handler
+// with the SDK's view of the network. The start-up sequence, the main-thread queue and the
+// lifecycle hooks join this class later.
+// Depends on engine/Component.h, engine/Application.h (reachability), engine/Resources.h,
+// sdk/EventMgr.h and sdk/DownLoadMgr.h.
 //
 // Thread safety: platformSpecificNetworkState and lastNetworkState are atomics and may be read from
 // any thread; NetworkStateHandler runs on the main thread (the watcher's routine); LoadAsset may be
@@ -9,14 +11,19 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "engine/Application.h"
 #include "engine/Component.h"
 #include "engine/Resources.h"
+#include "engine/Sprite.h"
+#include "sdk/Event.h"
 
 namespace TW {
+
+class DownLoadMgr;
 
 class TWSDK : public engine::Component {
   public:
@@ -33,12 +40,32 @@ class TWSDK : public engine::Component {
     // flag and a "network" statistics row is written.
     static void NetworkStateHandler(bool changed);
 
-    // A text asset by resource path (packaged assets; downloaded bundles join later). Null when
-    // absent.
-    static std::shared_ptr<const engine::TextAsset> LoadAsset(std::string_view path);
+    // --- Downloaded content ---
+    // Makes the downloaded-content manager once: reads "TWSDK"/"game_id" and
+    // "TW_Downloader"/"CurrentManifestURL" (either empty: fatal log and failure "Downloader
+    // Parameters are not initialized"), moves what the previous run unpacked into live, then
+    // makes the manager (which starts unpacking what is still packed). A given callback becomes
+    // the event manager's callback. Any failure is logged at fatal level and thrown as
+    // TW::TWException "Error occured while configuring Downloader \n" with the cause. Never null.
+    static DownLoadMgr* InitTWDLC(std::function<void(EventCode)> callback = nullptr);
+    // The manager; without one, a fatal log "Downloader Parameters are not initialized" and
+    // TW::TWException "Exception occured while fetching Downloader controller instance: \n".
+    static DownLoadMgr& DLCInstance();
+    // An asset by resource path, engine::TextAsset (the default) or engine::Sprite: a downloaded
+    // bundle's copy first, else the packaged one (see AssetBundleManager.h). Null when absent.
+    template <class T = engine::TextAsset>
+    static std::shared_ptr<const T> LoadAsset(std::string_view path);
+    // Closes a downloaded bundle that LoadAsset opened; assets taken from it stay usable.
+    static void UnLoadAsset(std::string_view bundlePath);
+    // --- end of downloaded content ---
 
     // A fresh process's values (tests).
     static void ResetState();
 };
+
+template <>
+std::shared_ptr<const engine::TextAsset> TWSDK::LoadAsset<engine::TextAsset>(std::string_view path);
+template <>
+std::shared_ptr<const engine::Sprite> TWSDK::LoadAsset<engine::Sprite>(std::string_view path);
 
 }  // namespace TW

@@ -9,6 +9,7 @@
 
 #include "engine/SystemInfo.h"
 #include "engine/Time.h"
+#include "platform/Singleton.h"
 #include "platform/crypto/Crypto.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/DiskCacheHandler.h"
@@ -28,12 +29,20 @@ TWSecurity::PlayerSource DefaultSource() {
 
 struct Holder {
     std::mutex mutex;
-    std::shared_ptr<TWSecurity> instance;
     TWSecurity::PlayerSource source = DefaultSource();
 };
 Holder& TheHolder() {
     static Holder holder;
     return holder;
+}
+
+platform::Singleton<TWSecurity>& Instance() {
+    static platform::Singleton<TWSecurity> instance("TW::TWSecurity", [] {
+        auto& holder = TheHolder();
+        std::lock_guard lock(holder.mutex);
+        holder.source = DefaultSource();
+    });
+    return instance;
 }
 
 TWSecurity::PlayerSource CurrentSource() {
@@ -140,29 +149,16 @@ void TWSecurity::SetPlayerSource(PlayerSource source) {
 }
 
 std::shared_ptr<TWSecurity> TWSecurity::GetInstance() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    if (!holder.instance) {
+    return Instance().getShared([] {
         std::string separator = ReadSeparator();
-        std::string duid = holder.source.GenerateDuid();
-        holder.instance.reset(new TWSecurity(std::move(separator), std::move(duid)));
-    }
-    return holder.instance;
+        std::string duid = CurrentSource().GenerateDuid();
+        return std::shared_ptr<TWSecurity>(new TWSecurity(std::move(separator), std::move(duid)));
+    });
 }
 
-void TWSecurity::PurgeSecurityData() {
-    std::shared_ptr<TWSecurity> dropped;
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    dropped.swap(holder.instance);
-}
+void TWSecurity::PurgeSecurityData() { (void)Instance().exchange(nullptr); }
 
-void TWSecurity::Reset() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    holder.instance.reset();
-    holder.source = DefaultSource();
-}
+void TWSecurity::Reset() { Instance().reset(); }
 
 // The game pass phrase's pieces are the separator itself around the device id, simply put together.
 TWSecurity::TWSecurity(std::string separator, std::string duid)

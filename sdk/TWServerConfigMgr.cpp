@@ -6,6 +6,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "platform/Singleton.h"
 #include "sdk/StringCipher.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWSecurity.h"
@@ -17,13 +18,9 @@ namespace {
 
 using platform::json::Json;
 
-struct Holder {
-    std::mutex mutex;
-    std::unique_ptr<TWServerConfigMgr> instance;
-};
-Holder& TheHolder() {
-    static Holder holder;
-    return holder;
+platform::Singleton<TWServerConfigMgr>& Instance() {
+    static platform::Singleton<TWServerConfigMgr> instance("TW::TWServerConfigMgr");
+    return instance;
 }
 
 bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
@@ -31,22 +28,15 @@ bool OnlyBlanks(const std::string& text) { return text.find_first_not_of(" \t\r\
 }  // namespace
 
 TWServerConfigMgr& TWServerConfigMgr::getInstance() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    if (!holder.instance) {
-        std::unique_ptr<TWServerConfigMgr> made(
+    return Instance().get([] {
+        std::shared_ptr<TWServerConfigMgr> made(
             new TWServerConfigMgr(engine::Application::persistentDataPath() / kFileName));
         made->Load();
-        holder.instance = std::move(made);
-    }
-    return *holder.instance;
+        return made;
+    });
 }
 
-void TWServerConfigMgr::Reset() {
-    auto& holder = TheHolder();
-    std::lock_guard lock(holder.mutex);
-    holder.instance.reset();
-}
+void TWServerConfigMgr::Reset() { Instance().reset(); }
 
 TWServerConfigMgr::TWServerConfigMgr(std::filesystem::path filePath) : filePath_(std::move(filePath)) {}
 
@@ -76,7 +66,7 @@ void TWServerConfigMgr::Load() {
             }
             if (!OnlyBlanks(json)) {
                 auto parsed = platform::json::parse(json);
-                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed.error()));
+                if (!parsed) throw TWException(Utils::JsonConvert::DescribeError(parsed));
                 if (!parsed->is_null()) {
                     if (!parsed->is_object()) throw TWException("the cache is not a JSON object of documents");
                     read = std::move(parsed).value();

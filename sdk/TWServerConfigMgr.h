@@ -78,8 +78,8 @@ class TWServerConfigMgr {
         if (document.is_null()) return nullptr;
         auto record = platform::json::fromJson<T>(document, Utils::JsonConvert::kReadOptions);
         if (!record) {
-            throw TWException("Config " + key + " does not read as the requested record: " +
-                              Utils::JsonConvert::DescribeError(record.error()));
+            throw TWException("Config " + key +
+                              " does not read as the requested record: " + Utils::JsonConvert::DescribeError(record));
         }
         return std::make_shared<T>(std::move(record).value());
     }

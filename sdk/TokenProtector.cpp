@@ -41,9 +41,9 @@ platform::Result<std::string> TokenProtector::Protect(platform::ByteView deviceK
                                                       std::string_view context) {
     using R = platform::Result<std::string>;
     auto key = DeriveKey(deviceKey);
-    if (!key) return R::failure(key.error());
+    if (!key) return key.propagate();
     auto nonce = platform::Crypto::randomBytes(kNonceSize);
-    if (!nonce) return R::failure(nonce.error());
+    if (!nonce) return nonce.propagate();
 
     CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx) return R::failure("cipher context unavailable");
@@ -75,7 +75,7 @@ platform::Result<std::string> TokenProtector::Unprotect(platform::ByteView devic
     using R = platform::Result<std::string>;
     if (!IsProtected(protectedText)) return R::failure("not a protected value");
     auto key = DeriveKey(deviceKey);
-    if (!key) return R::failure(key.error());
+    if (!key) return key.propagate();
     auto raw = platform::Crypto::base64Decode(protectedText.substr(kPrefix.size()));
     if (!raw) return R::failure("protected value is not Base64: " + raw.error());
     if (raw->size() < kNonceSize + kTagSize) return R::failure("protected value is too short");

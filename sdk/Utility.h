@@ -1,8 +1,11 @@
 // File and folder operations that report failure by their result instead of by exception, the
-// statistics shortcut, crash breadcrumbs and the failure report of the SDK's asynchronous calls.
+// unpacking of downloaded content archives (gzip-compressed tar), the statistics shortcut, crash
+// breadcrumbs and the failure report of the SDK's asynchronous calls.
 // Every path is a full file-system path. These are the SDK's one place for whole-file reads and
-// replacements: SDK code reads and writes its files through them. Depends on engine/AtomicFile.h,
-// sdk/TWLogger.h, sdk/CrashReportUtils.h, sdk/ErrorResponse.h and services/StatsController.h.
+// replacements: SDK code reads and writes its files through them (the replacement is
+// platform/file/AtomicFile.h's, the one of the whole system). Depends on engine/AtomicFile.h,
+// platform/gzip/GzipReader.h, sdk/TarReader.h, sdk/TWLogger.h, sdk/CrashReportUtils.h,
+// sdk/ErrorResponse.h and sdk/StatsSink.h.
 //
 // Thread safety: any thread. WriteToFile replaces a file atomically (a temporary file in the same
 // folder, flushed to disk, then renamed over the target), so a reader or a crash never sees a
@@ -16,11 +19,14 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+#include "platform/file/AtomicFile.h"
 #include "sdk/CrashReportAction.h"
 
 namespace TW {
@@ -32,7 +38,7 @@ class Utility {
 
     // Who may read a file WriteToFile writes: the user only (0600), or everyone (0644, less what
     // the process's umask takes away), as for a file of the project tree.
-    enum class FileAccess { OwnerOnly, Shared };
+    using FileAccess = platform::FileAccess;
 
     // Replaces the whole content with the text, creating the file when missing. False on failure
     // (the previous content is then untouched). After a success, the target's temporary files that
@@ -62,7 +68,27 @@ class Utility {
     // std::filesystem::filesystem_error.
     static void RenameFile(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
 
-    // One statistics row, not dispatched at once, when the statistics controller exists.
+    // Unpacking of downloaded archives. Decompression is streamed: at most maxBytes come out of
+    // the gzip stream, more is an error, and the archive is never held whole in memory. Entries
+    // land below outputFolder + folderName + "/", the first part of each entry's name replaced by
+    // folderName (see TarReader.h); an entry whose name would leave that folder is skipped with an
+    // error log (module "Utility") and nothing of it is written. A failure (damaged or cut data,
+    // the size limit, a write that failed) ends the unpacking with its text; what was written
+    // until then stays.
+    static platform::Status ExtractTarGz(const std::filesystem::path& archive, const std::filesystem::path& outputFolder,
+                                         const std::string& folderName, std::uint64_t maxBytes);
+    static platform::Status ExtractTarGz(std::istream& gzip, const std::filesystem::path& outputFolder,
+                                         const std::string& folderName, std::uint64_t maxBytes);
+    static platform::Status ExtractTar(std::istream& tar, const std::filesystem::path& outputFolder,
+                                       const std::string& folderName);
+    // Decompresses a gzip file (at most maxBytes) into outputFolder + the gzip file's name up to
+    // its first "-", and returns that path; the empty text when that file already exists. A
+    // failure throws TW::TWException with the cause; the target then does not appear.
+    static std::string UncompressFile(const std::filesystem::path& gzipFile, const std::filesystem::path& outputFolder,
+                                      std::uint64_t maxBytes);
+
+    // One statistics row, not dispatched at once, to the statistics controller (sdk/StatsSink.h:
+    // it waits there until the controller is connected).
     static void sendStats(const std::string& counter, std::int32_t count, const std::string& kingdom,
                           const std::string& phylum, const std::string& classs, const std::string& family,
                           const std::string& genus);

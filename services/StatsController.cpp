@@ -3,15 +3,21 @@
 
 #include <utility>
 
+#include "platform/Singleton.h"
+
 namespace TW {
 
 namespace {
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
+// The controller connected as the SDK's sink, to disconnect it when the controller is dropped.
+std::weak_ptr<StatsController>& StatsSinkSlot() {
+    static std::weak_ptr<StatsController> slot;
+    return slot;
 }
-std::shared_ptr<StatsController>& InstanceSlot() {
-    static std::shared_ptr<StatsController> instance;
+
+platform::Singleton<StatsController>& Instance() {
+    static platform::Singleton<StatsController> instance("TW::StatsController", [] {
+        if (auto waiting = StatsSinkSlot().lock()) StatsSink::Disconnect(waiting.get());
+    });
     return instance;
 }
 }  // namespace
@@ -29,22 +35,18 @@ std::shared_ptr<StatsController> StatsController::GetSharedController(const std:
                                                                       const std::string& gameId,
                                                                       std::int32_t diskPeriodSeconds,
                                                                       std::int32_t uploadPeriodSeconds) {
-    std::lock_guard lock(InstanceMutex());
-    auto& slot = InstanceSlot();
-    if (!slot)
-        slot = std::make_shared<StatsController>(playerId, deviceId, gameId, diskPeriodSeconds, uploadPeriodSeconds);
-    return slot;
+    return Instance().getShared([&] {
+        auto made =
+            std::make_shared<StatsController>(playerId, deviceId, gameId, diskPeriodSeconds, uploadPeriodSeconds);
+        StatsSinkSlot() = made;
+        StatsSink::Connect(made);
+        return made;
+    });
 }
 
-std::shared_ptr<StatsController> StatsController::GetInstance() {
-    std::lock_guard lock(InstanceMutex());
-    return InstanceSlot();
-}
+std::shared_ptr<StatsController> StatsController::GetInstance() { return Instance().current(); }
 
-void StatsController::Reset() {
-    std::lock_guard lock(InstanceMutex());
-    InstanceSlot().reset();
-}
+void StatsController::Reset() { Instance().reset(); }
 
 void StatsController::Count(const std::string& counter, std::int32_t count, const std::string& kingdom,
                             const std::string& phylum, const std::string& classs, const std::string& family,
@@ -56,6 +58,18 @@ void StatsController::Count(const std::string& counter, std::int32_t count, cons
 std::vector<StatsRow> StatsController::PendingRows() const {
     std::lock_guard lock(mutex_);
     return pending_;
+}
+
+void StatsController::AcceptRow(const StatsRow& row) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(row);
+}
+
+std::string StatsController::CurrentSessionId() const { return {}; }
+
+std::string StatsController::CurrentPid() const {
+    std::lock_guard lock(mutex_);
+    return playerId_;
 }
 
 }  // namespace TW

@@ -1,6 +1,8 @@
 // The statistics controller: the one object that takes statistics rows from every part of the SDK
 // and the game. This first form records rows in a guarded queue; the periodic disk save and upload
-// are added by the analytics work on top of the same entry points. Depends on the standard library.
+// are added by the analytics work on top of the same entry points. It is the SDK core's statistics
+// sink (sdk/StatsSink.h): the shared controller connects itself when it is made, and the rows the
+// SDK sent before then reach it first. Depends on sdk/StatsSink.h and platform/Singleton.h.
 //
 // Thread safety: every member may be called from any thread; rows are queued under a lock.
 #pragma once
@@ -11,24 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "sdk/StatsSink.h"
+
 namespace TW {
 
-// One statistics row as it is queued, columns in the order the rows are specified in.
-struct StatsRow {
-    std::string counter;
-    std::int32_t count = 0;
-    std::string kingdom;
-    std::string phylum;
-    std::string classs;
-    std::string family;
-    std::string genus;
-    // True when the row asks for an upload at once instead of waiting for the periodic one.
-    bool dispatchImmediately = false;
-
-    bool operator==(const StatsRow&) const = default;
-};
-
-class StatsController {
+class StatsController : public StatsSink {
   public:
     // The controller, made on the first call with these values; later calls return it unchanged.
     // Periods are in seconds.
@@ -55,6 +44,11 @@ class StatsController {
 
     // Drops the controller, as in a fresh process (tests).
     static void Reset();
+
+    // The SDK core's sink: rows as Count(row...), the player id the controller was made with.
+    void AcceptRow(const StatsRow& row) override;
+    std::string CurrentSessionId() const override;
+    std::string CurrentPid() const override;
 
     StatsController(std::string playerId, std::string deviceId, std::string gameId, std::int32_t diskPeriodSeconds,
                     std::int32_t uploadPeriodSeconds);

@@ -19,6 +19,7 @@ struct Disc {
 
 // Board units, seconds.
 inline constexpr double kCushion = 265.0;
+inline constexpr double kWallThickness = 60.0;  // peers' cushions: more than a coin's travel in a step
 inline constexpr double kPocketOffset = 240.0;
 inline constexpr double kPocketCapture = 24.0;  // pocket radius 25 less the coin penetration depth 1
 inline constexpr double kG = 600.0;             // friction deceleration per unit of coefficient
@@ -54,10 +55,13 @@ inline bool applyFriction(double& vx, double& vy, bool striker) {
 
 // The discs of the break: the formation as our solver lays it out, then the striker at (0, -178).
 std::vector<Disc> breakDiscs(int64_t formation);
+// The discs of the solver's board as it is now, then the striker at (0, -178).
+std::vector<Disc> boardDiscs();
 
 struct PeerResult {
-    int steps = 0;
+    int steps = 0;  // of 1/60 s
     int pocketed = 0;
+    int escaped = 0;  // discs that ended outside the cushions
 };
 
 PeerResult runBox2D(const std::vector<Disc>& discs, int64_t shot);

@@ -4,8 +4,13 @@
 // Box2D is tuned for metre-sized bodies and limits travel to 2 units per step, so its scene is scaled by 1/100
 // (a board unit is a centimetre); Chipmunk runs in board units.
 //
+// The cushions are thick (kWallThickness, inner faces at +-kCushion): neither engine sweeps its discs against
+// statics every step, and a zero-thickness cushion lets fast coins through, leaving a peer's break to run on
+// with coins already off the board. Each run counts the discs that ended outside the cushions all the same.
+//
 // Depends on BreakScene.h, box2d and chipmunk (each only when found at configure time).
 #include <algorithm>
+#include <cmath>
 
 #include "bench/plugin/BreakScene.h"
 
@@ -44,12 +49,18 @@ PeerResult runBox2D(const std::vector<Disc>& discs, int64_t shot) {
     b2BodyDef groundDef;
     b2Body* ground = world.CreateBody(&groundDef);
     const float c = static_cast<float>(kCushion) * kScale;
-    const b2Vec2 corners[4] = {{-c, -c}, {c, -c}, {c, c}, {-c, c}};
+    const float h = static_cast<float>(kWallThickness) * kScale / 2;  // half thickness
+    const float len = c + 2 * h;                                        // half length, past the corners
+    const b2Vec2 centres[4] = {{-c - h, 0.f}, {c + h, 0.f}, {0.f, -c - h}, {0.f, c + h}};
     for (int k = 0; k < 4; ++k) {
-        b2EdgeShape edge;
-        edge.SetTwoSided(corners[k], corners[(k + 1) % 4]);
+        b2PolygonShape wall;
+        if (k < 2) {
+            wall.SetAsBox(h, len, centres[k], 0.f);
+        } else {
+            wall.SetAsBox(len, h, centres[k], 0.f);
+        }
         b2FixtureDef fd;
-        fd.shape = &edge;
+        fd.shape = &wall;
         fd.friction = 0.f;
         fd.restitution = 0.f;  // Box2D mixes restitution by the larger of the two: the disc's own bounce
         ground->CreateFixture(&fd);
@@ -110,6 +121,10 @@ PeerResult runBox2D(const std::vector<Disc>& discs, int64_t shot) {
         }
         if (!moving) break;
     }
+    for (auto& [body, striker] : bodies) {
+        const b2Vec2 p = body->GetPosition();
+        if (std::abs(p.x / kScale) > kCushion || std::abs(p.y / kScale) > kCushion) ++result.escaped;
+    }
     return result;
 }
 #else
@@ -144,10 +159,12 @@ PeerResult runChipmunk(const std::vector<Disc>& discs, int64_t shot) {
 
     cpBody* ground = cpSpaceGetStaticBody(space);
     std::vector<cpShape*> statics;
-    const double c = kCushion;
-    const cpVect corners[4] = {cpv(-c, -c), cpv(c, -c), cpv(c, c), cpv(-c, c)};
+    // Rounded segments of radius half the thickness, their inner faces on the cushion lines.
+    const double h = kWallThickness / 2, c = kCushion + h, e = kCushion + kWallThickness;
+    const cpVect ends[4][2] = {{cpv(-c, -e), cpv(-c, e)}, {cpv(c, -e), cpv(c, e)}, {cpv(-e, -c), cpv(e, -c)},
+                               {cpv(-e, c), cpv(e, c)}};
     for (int k = 0; k < 4; ++k) {
-        cpShape* wall = cpSegmentShapeNew(ground, corners[k], corners[(k + 1) % 4], 0);
+        cpShape* wall = cpSegmentShapeNew(ground, ends[k][0], ends[k][1], h);
         cpShapeSetElasticity(wall, 1.0);  // Chipmunk multiplies elasticities: the disc's own bounce
         cpShapeSetFriction(wall, 0);
         statics.push_back(cpSpaceAddShape(space, wall));
@@ -204,6 +221,10 @@ PeerResult runChipmunk(const std::vector<Disc>& discs, int64_t shot) {
             cpBodySetVelocity(l.body, cpv(vx, vy));
         }
         if (!moving) break;
+    }
+    for (Live& l : bodies) {
+        const cpVect p = cpBodyGetPosition(l.body);
+        if (std::abs(p.x) > kCushion || std::abs(p.y) > kCushion) ++result.escaped;
     }
     for (Live& l : bodies) {
         cpSpaceRemoveShape(space, l.shape);

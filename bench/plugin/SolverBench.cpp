@@ -1,6 +1,7 @@
 // Benchmarks of the carrom solver: full-power break shots run to rest (19 and 37 coins, and a board crowded with
-// obstacle coins and line obstacles), a bot-sized batch of ray queries, and the same break side by side in two
-// peer engines, with the ratio of their time per shot to ours. Times are per shot, from the fire to the turn end.
+// obstacle coins and line obstacles), a bot-sized batch of ray queries, the same breaks side by side in two peer
+// engines with CPU time per simulated second of each and the ratios of theirs to ours, and the cost of one update
+// as the board fills (19 to 150 coins). Times are thread CPU time.
 //
 // Depends on plugin/CarromPlugin.h, BreakScene.h and Google Benchmark.
 #include <benchmark/benchmark.h>
@@ -74,15 +75,27 @@ void applyPhysics() {
     PluginCarrom_setSolverFlag(CARROM_FLAG_FIRE_VELOCITY_CHANGE_METHOD | CARROM_FLAG_SWITCH_FRICTION_COEFF_IMMEDIATE);
 }
 
-enum class Board { Break19, Break37, Obstacles };
+enum class Board { Break19, Break37, Obstacles, Lattice };
 
-// A board ready for the bottom seat's shot: formation, physics, the striker on its bar.
-void prepare(Board board) {
+// Coins on a square lattice 29 units apart (1 unit of gap), above the bottom bar: a board of any size up to 156.
+void layLattice(int coins) {
+    PluginCarrom_clearAllCoins();
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(coins))));
+    for (int k = 0; k < coins; ++k) {
+        const double x = (k % side - (side - 1) / 2.0) * 29.0;
+        const double y = -130.0 + (k / side) * 29.0;
+        PluginCarrom_addCoinToBoardWithPosx(k, static_cast<int32_t>(x * U), static_cast<int32_t>(y * U));
+    }
+}
+
+// A board ready for the bottom seat's shot: formation (or a lattice of `coins`), physics, the striker on its bar.
+void prepare(Board board, int coins = 0) {
     PluginCarrom_forceReset();
     registerListener();
     const int64_t formation = board == Board::Break37 ? (int64_t{1} << 37) - 1 : 0x7FFFF;
     PluginCarrom_init(0, 2, 540, 540, formation);
     applyPhysics();
+    if (board == Board::Lattice) layLattice(coins);
     if (board == Board::Obstacles) {
         // Thirty obstacle coins on two rings around the formation and ten walls across the corners and sides.
         for (int k = 0; k < 30; ++k) {
@@ -161,6 +174,10 @@ std::vector<Disc> breakDiscs(int64_t formation) {
     PluginCarrom_forceReset();
     PluginCarrom_setListener();
     PluginCarrom_init(0, 2, 540, 540, formation);
+    return boardDiscs();
+}
+
+std::vector<Disc> boardDiscs() {
     int32_t* info = PluginCarrom_getCoinInfoArray();
     std::vector<Disc> discs;
     for (int32_t k = 0; k < info[0]; ++k) {
@@ -199,37 +216,82 @@ void BM_Peer_Chipmunk_Break19(benchmark::State& state) { runPeer(state, breakben
 BENCHMARK(BM_Peer_Chipmunk_Break19)->UseManualTime()->Unit(benchmark::kMicrosecond);
 #endif
 
-// The same shots of the fan in all three engines within one iteration; the counters are the peers' time per shot
-// divided by ours (above 1: ours is faster).
-void BM_Compare_Break19(benchmark::State& state) {
-    if (gDiscs.empty()) gDiscs = breakbench::breakDiscs(0x7FFFF);
+// The same shots of the fan in all three engines within one iteration. Counters: CPU microseconds per simulated
+// second of each engine, and the peers' over ours (above 1: ours is cheaper); the discs the peers lost through
+// their cushions (0: the walls held).
+void compareBreak(benchmark::State& state, Board board) {
+    const std::vector<breakbench::Disc> discs =
+        breakbench::breakDiscs(board == Board::Break37 ? (int64_t{1} << 37) - 1 : 0x7FFFF);
     double ours = 0, box2d = 0, chipmunk = 0;
+    double oursSim = 0, box2dSim = 0, chipmunkSim = 0;  // simulated seconds
+    int escaped = 0;
     int64_t shots = 0;
     for (auto _ : state) {
-        prepare(Board::Break19);
+        prepare(board);
         const ShotResult r = shoot(shots);
         ours += r.micros;
+        oursSim += r.updates / 60.0;
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(breakbench::runBox2D(gDiscs, shots));
+        breakbench::PeerResult p = breakbench::runBox2D(discs, shots);
         box2d += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        box2dSim += p.steps * breakbench::kStep;
+        escaped += p.escaped;
         t0 = Clock::now();
-        benchmark::DoNotOptimize(breakbench::runChipmunk(gDiscs, shots));
+        p = breakbench::runChipmunk(discs, shots);
         chipmunk += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        chipmunkSim += p.steps * breakbench::kStep;
+        escaped += p.escaped;
         state.SetIterationTime(r.micros * 1e-6);
         ++shots;
     }
-    const double n = static_cast<double>(shots);
-    state.counters["ours_us"] = ours / n;
+    const double oursRate = ours / oursSim;
+    state.counters["ours_us_per_sim_s"] = oursRate;
+    state.counters["sim_s_per_shot"] = oursSim / static_cast<double>(shots);
 #ifdef BENCH_HAVE_BOX2D
-    state.counters["box2d_us"] = box2d / n;
-    state.counters["box2d_over_ours"] = box2d / ours;
+    state.counters["box2d_us_per_sim_s"] = box2d / box2dSim;
+    state.counters["box2d_over_ours"] = box2d / box2dSim / oursRate;
 #endif
 #ifdef BENCH_HAVE_CHIPMUNK
-    state.counters["chipmunk_us"] = chipmunk / n;
-    state.counters["chipmunk_over_ours"] = chipmunk / ours;
+    state.counters["chipmunk_us_per_sim_s"] = chipmunk / chipmunkSim;
+    state.counters["chipmunk_over_ours"] = chipmunk / chipmunkSim / oursRate;
 #endif
+    state.counters["peer_discs_lost"] = escaped;
 }
+void BM_Compare_Break19(benchmark::State& state) { compareBreak(state, Board::Break19); }
+void BM_Compare_Break37(benchmark::State& state) { compareBreak(state, Board::Break37); }
 BENCHMARK(BM_Compare_Break19)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(210);
+BENCHMARK(BM_Compare_Break37)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(105);
+
+// One update's CPU cost as the board fills: a break into a lattice of N coins, timed from the fire to the turn
+// end and divided by the updates it took. Counters: microseconds per update, and coins moving per update.
+void BM_Ours_CostPerUpdate(benchmark::State& state) {
+    const int coins = static_cast<int>(state.range(0));
+    double micros = 0, updates = 0;
+    int64_t shots = 0;
+    for (auto _ : state) {
+        if (coins == 19 || coins == 37) {
+            prepare(coins == 19 ? Board::Break19 : Board::Break37);
+        } else {
+            prepare(Board::Lattice, coins);
+        }
+        const ShotResult r = shoot(shots);
+        state.SetIterationTime(r.micros * 1e-6);
+        micros += r.micros;
+        updates += r.updates;
+        ++shots;
+    }
+    state.counters["us_per_update"] = micros / updates;
+    state.counters["updates_per_shot"] = updates / static_cast<double>(shots);
+}
+BENCHMARK(BM_Ours_CostPerUpdate)
+    ->Arg(19)
+    ->Arg(37)
+    ->Arg(60)
+    ->Arg(100)
+    ->Arg(150)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(63);
 
 // The bot's worst turn start: about 9 coins x 4 pockets x 42 sweeps.
 void BM_Ours_BotRaySweeps(benchmark::State& state) {

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::ScriptDriver driver;
     driver.RegisterAction("dialog", [](const engine::ScriptAction&) { return std::string(); });
     if (!driver.Parse("1 back\n")) std::abort();
-    if (!driver.Parse(text)) {
-        if (driver.error().rfind("line ", 0) != 0) std::abort();
+    auto read = driver.Parse(text);
+    if (!read) {
+        if (read.error().rfind("line ", 0) != 0 || !read.is(engine::ScriptError::Syntax)) std::abort();
         if (driver.actions().size() != 1 || driver.actions()[0].verb != "back") std::abort();
         return 0;
     }
-    if (!driver.error().empty()) std::abort();
     const auto& actions = driver.actions();
     for (const auto& action : actions) {
         if (action.frame < 1 || action.verb.empty() || action.line < 1) std::abort();

@@ -158,7 +158,7 @@ void Rijndael256::decryptBlock(const std::uint8_t in[kBlockSize], std::uint8_t o
 Result<Bytes> Rijndael256::encryptCbc(ByteView key, ByteView iv, ByteView plain) {
     if (iv.size() != kBlockSize) return Result<Bytes>::failure("CBC needs a 32-byte initialisation vector");
     auto cipher = create(key);
-    if (!cipher) return Result<Bytes>::failure(cipher.error());
+    if (!cipher) return cipher.propagate();
     const std::size_t padding = kBlockSize - plain.size() % kBlockSize;
     Bytes out(plain.begin(), plain.end());
     out.insert(out.end(), padding, static_cast<std::uint8_t>(padding));
@@ -179,7 +179,7 @@ Result<Bytes> Rijndael256::decryptCbc(ByteView key, ByteView iv, ByteView cipher
         return Result<Bytes>::failure("cipher text length " + std::to_string(cipherText.size()) +
                                       " is not a whole number of 32-byte blocks");
     auto cipher = create(key);
-    if (!cipher) return Result<Bytes>::failure(cipher.error());
+    if (!cipher) return cipher.propagate();
     Bytes out(cipherText.size());
     std::uint8_t chain[kBlockSize];
     std::copy(iv.begin(), iv.end(), chain);

@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/crypto/Crypto.h"
+#include "platform/file/AtomicFile.h"
 
 namespace platform {
 
@@ -65,25 +65,31 @@ Result<Bytes> LocalKeyStore::readExisting(bool& missing) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         missing = errno == ENOENT;
-        return Result<Bytes>::failure("key store: cannot open " + path.string() + ": " + errnoText());
+        return Result<Bytes>::failure(KeyStoreError::Unavailable,
+                                      "key store: cannot open " + path.string() + ": " + errnoText());
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Result<Bytes>::failure("key store: " + path.string() + " is not a regular file");
+        return Result<Bytes>::failure(KeyStoreError::Unavailable,
+                                      "key store: " + path.string() + " is not a regular file");
     if (st.st_uid != ::geteuid())
-        return Result<Bytes>::failure("key store: " + path.string() + " belongs to another user");
+        return Result<Bytes>::failure(KeyStoreError::Unavailable,
+                                      "key store: " + path.string() + " belongs to another user");
     // A key file others can read is a leak already; at least stop it going on.
     if ((st.st_mode & 0077) != 0 && ::fchmod(fd.get(), 0600) != 0)
-        return Result<Bytes>::failure("key store: cannot restrict " + path.string() + ": " + errnoText());
+        return Result<Bytes>::failure(KeyStoreError::Unavailable,
+                                      "key store: cannot restrict " + path.string() + ": " + errnoText());
     if (static_cast<std::size_t>(st.st_size) != settings_.keyBytes)
-        return Result<Bytes>::failure(std::string(kDamagedKeyError) + path.string() + " is damaged (size " +
-                                      std::to_string(st.st_size) + ")");
+        return Result<Bytes>::failure(
+            KeyStoreError::Damaged,
+            "key store: damaged key: " + path.string() + " is damaged (size " + std::to_string(st.st_size) + ")");
     Bytes key(settings_.keyBytes);
     std::size_t done = 0;
     while (done < key.size()) {
         ssize_t n = ::read(fd.get(), key.data() + done, key.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Result<Bytes>::failure("key store: cannot read " + path.string());
+        if (n <= 0)
+            return Result<Bytes>::failure(KeyStoreError::Unavailable, "key store: cannot read " + path.string());
         done += static_cast<std::size_t>(n);
     }
     return key;
@@ -95,54 +101,30 @@ Result<Bytes> LocalKeyStore::createNew(bool replace) {
     std::error_code ec;
     const bool folderExisted = std::filesystem::exists(folder, ec);
     std::filesystem::create_directories(folder, ec);
-    if (ec) return Result<Bytes>::failure("key store: cannot create " + folder.string() + ": " + ec.message());
+    if (ec)
+        return Result<Bytes>::failure(KeyStoreError::Unavailable,
+                                      "key store: cannot create " + folder.string() + ": " + ec.message());
     if (!folderExisted) ::chmod(folder.c_str(), 0700);
 
     auto key = Crypto::randomBytes(settings_.keyBytes);
-    if (!key) return Result<Bytes>::failure("key store: " + key.error());
+    if (!key) return Result<Bytes>::failure(KeyStoreError::Unavailable, "key store: " + key.error());
 
-    static std::atomic<unsigned> counter{0};
-    const auto temporary =
-        folder / (path.filename().string() + ".new" + std::to_string(::getpid()) + "." + std::to_string(counter++));
-    {
-        Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0)
-            return Result<Bytes>::failure("key store: cannot create " + temporary.string() + ": " + errnoText());
-        bool good = ::fchmod(fd.get(), 0600) == 0;
-        std::size_t done = 0;
-        while (good && done < key->size()) {
-            ssize_t n = ::write(fd.get(), key->data() + done, key->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                good = false;
-            else
-                done += static_cast<std::size_t>(n);
-        }
-        good = good && ::fsync(fd.get()) == 0;
-        good = ::close(fd.release()) == 0 && good;
-        if (!good) {
-            ::unlink(temporary.c_str());
-            return Result<Bytes>::failure("key store: cannot write " + temporary.string());
-        }
-    }
+    auto writer = AtomicFileWriter::open(path);  // 0600
+    if (!writer) return Result<Bytes>::failure(KeyStoreError::Unavailable, "key store: " + writer.error());
+    auto written = writer->write(std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
+    if (!written) return Result<Bytes>::failure(KeyStoreError::Unavailable, "key store: " + written.error());
     if (replace) {
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            ::unlink(temporary.c_str());
-            return Result<Bytes>::failure("key store: cannot replace " + path.string() + ": " + errnoText());
-        }
+        auto replaced = writer->commit();
+        if (!replaced) return Result<Bytes>::failure(KeyStoreError::Unavailable, "key store: " + replaced.error());
         return key;
     }
-    // link() fails when the key file exists: another creator won, and its key is the one to use.
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int linkErrno = errno;
-    ::unlink(temporary.c_str());
-    if (linked != 0) {
-        if (linkErrno != EEXIST)
-            return Result<Bytes>::failure("key store: cannot create " + path.string() + ": " +
-                                          std::strerror(linkErrno));
+    // Only when there is no key file yet: another creator may have won, and its key is the one to use.
+    auto created = writer->commitIfAbsent();
+    if (created.is(FileError::Exists)) {
         bool missing = false;
         return readExisting(missing);
     }
+    if (!created) return Result<Bytes>::failure(KeyStoreError::Unavailable, "key store: " + created.error());
     return key;
 }
 

@@ -10,20 +10,16 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string_view>
 
 #include "platform/Bytes.h"
 #include "platform/Result.h"
 
 namespace platform {
 
-// The error text of deviceKey() when the stored key is there but unusable (cut short, overlong)
-// starts with this, so a caller can tell a key that will never come back from one that is only
-// out of reach for now (a locked store, a refused file).
-inline constexpr std::string_view kDamagedKeyError = "key store: damaged key: ";
-inline bool IsDamagedKeyError(std::string_view error) {
-    return error.substr(0, kDamagedKeyError.size()) == kDamagedKeyError;
-}
+// The kinds of deviceKey()'s errors: Damaged when the stored key is there but unusable (cut short,
+// overlong), so a caller can tell a key that will never come back from one that is only out of
+// reach for now (Unavailable: a locked store, a refused file).
+enum class KeyStoreError { Damaged, Unavailable };
 
 class KeyStore {
   public:

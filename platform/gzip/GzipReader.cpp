@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/file/AtomicFile.h"
+
 namespace platform {
 
 namespace {
@@ -93,33 +95,23 @@ Result<std::uint64_t> GzipReader::decompressFile(const std::filesystem::path& so
                                                  const std::filesystem::path& target, std::uint64_t maxOutput) {
     std::ifstream in(source, std::ios::binary);
     if (!in) return Result<std::uint64_t>::failure("gzip: cannot open " + source.string());
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temporary = target;
-    temporary += ".part" + std::to_string(counter++);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return Result<std::uint64_t>::failure("gzip: cannot write " + temporary.string());
+    auto out = AtomicFileWriter::open(target, {.access = FileAccess::Shared});
+    if (!out) return Result<std::uint64_t>::failure(FileError::Create, "gzip: " + out.error());
 
     std::uint64_t written = 0;
     auto status = decompress(
         in,
         [&](ByteView chunk) {
-            out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-            if (!out) return Status::failure("gzip: writing " + temporary.string() + " failed");
+            auto wrote = out->write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+            if (!wrote) return Status::failure(FileError::Write, "gzip: " + wrote.error());
             written += chunk.size();
             return Status::success();
         },
         maxOutput);
-    out.close();
-    std::error_code ec;
-    if (status && out.fail()) status = Status::failure("gzip: writing " + temporary.string() + " failed");
-    if (status) {
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) status = Status::failure("gzip: cannot move the output to " + target.string() + ": " + ec.message());
-    }
-    if (!status) {
-        std::filesystem::remove(temporary, ec);
-        return Result<std::uint64_t>::failure(status.error());
-    }
+    if (!status) return status.propagate();  // the writer's temporary goes with it
+    if (auto committed = out->commit(); !committed)
+        return Result<std::uint64_t>::failure(
+            committed.kind(), "gzip: cannot move the output to " + target.string() + ": " + committed.error());
     return written;
 }
 
@@ -134,7 +126,7 @@ Result<Bytes> GzipReader::decompressBytes(ByteView data, std::uint64_t maxOutput
             return Status::success();
         },
         maxOutput);
-    if (!status) return Result<Bytes>::failure(status.error());
+    if (!status) return status.propagate();
     return out;
 }
 

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/file/AtomicFile.h"
+
 namespace platform {
 
 namespace {
@@ -82,8 +84,8 @@ struct Exchange {
     bool tooLarge = false;
     bool writeFailed = false;
 
-    std::string* body = nullptr;  // a body kept in memory, or
-    std::FILE* file = nullptr;    // one streamed to a file
+    std::string* body = nullptr;       // a body kept in memory, or
+    AtomicFileWriter* file = nullptr;  // one streamed to a file
     std::vector<HttpHeader> headers;
 
     const std::string* upload = nullptr;  // chunked upload source
@@ -99,7 +101,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     ex.received += n;
     if (ex.file) {
-        if (std::fwrite(data, 1, n, ex.file) != n) {
+        if (!ex.file->write(std::string_view(data, n))) {
             ex.writeFailed = true;
             return 0;
         }
@@ -407,24 +409,19 @@ HttpResponse sendWith(const HttpSettings& settings, const HttpRequest& request, 
 
 DownloadResult downloadWith(const HttpSettings& settings, const HttpRequest& request,
                             const std::filesystem::path& target, const std::atomic<bool>* cancelled) {
-    static std::atomic<unsigned> counter{0};
     DownloadResult result;
     result.path = target;
-    std::filesystem::path temporary = target;
-    temporary += ".part" + std::to_string(counter++);
-
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    auto file = AtomicFileWriter::open(target, {.access = FileAccess::Shared});
     if (!file) {
         result.failure = HttpFailure::LocalFile;
-        result.error = "cannot write " + temporary.string() + ": " + std::generic_category().message(errno);
+        result.error = file.error();
         return result;
     }
     Exchange ex;
     ex.cancelled = cancelled;
     ex.maxBytes = request.maxReplyBytes ? request.maxReplyBytes : static_cast<std::size_t>(settings.maxDownloadBytes);
-    ex.file = file;
+    ex.file = &*file;
     Outcome out = perform(settings, request, ex);
-    const bool closed = std::fclose(file) == 0;
     result.status = out.status;
     result.bytes = ex.received;
     result.failure = out.failure;
@@ -433,19 +430,15 @@ DownloadResult downloadWith(const HttpSettings& settings, const HttpRequest& req
         result.failure = HttpFailure::HttpStatus;
         result.error = "server answered " + std::to_string(out.status);
     }
-    if (result.ok() && !closed) {
-        result.failure = HttpFailure::LocalFile;
-        result.error = "cannot finish writing " + temporary.string();
-    }
-    std::error_code ec;
+    // Only a complete 2xx reply replaces the target; otherwise the writer's temporary goes.
     if (result.ok()) {
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) {
+        if (auto committed = file->commit(); !committed) {
             result.failure = HttpFailure::LocalFile;
-            result.error = "cannot move the download to " + target.string() + ": " + ec.message();
+            result.error = "cannot move the download to " + target.string() + ": " + committed.error();
         }
+    } else {
+        file->discard();
     }
-    if (!result.ok()) std::filesystem::remove(temporary, ec);
     return result;
 }
 

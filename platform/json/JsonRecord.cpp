@@ -31,7 +31,8 @@ bool nestedDeeperThan(std::string_view text, std::size_t limit) {
 
 Result<Json> parse(std::string_view text, const ReadOptions& options) {
     if (nestedDeeperThan(text, options.maxDepth))
-        return Result<Json>::failure("malformed JSON: nested deeper than " + std::to_string(options.maxDepth));
+        return Result<Json>::failure(JsonError::TooDeep,
+                                     "malformed JSON: nested deeper than " + std::to_string(options.maxDepth));
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -41,7 +42,7 @@ Result<Json> parse(std::string_view text, const ReadOptions& options) {
         auto start = what.find("parse error");
         what = start == std::string::npos ? std::string("parse error") : what.substr(start);
         if (auto quote = what.find("; last read"); quote != std::string::npos) what.resize(quote);
-        return Result<Json>::failure("malformed JSON: " + what);
+        return Result<Json>::failure(JsonError::Malformed, "malformed JSON: " + what);
     }
 }
 

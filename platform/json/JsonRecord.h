@@ -16,6 +16,14 @@
 // the field (out of range, fractional, beyond 2^53 as a float) is an error, as is any wrong type.
 // Reading never leaves a half-filled record: on error the caller gets the error text and nothing else.
 //
+// Two reading modes (ReadOptions::types). Strict, the default, is for files the system writes itself.
+// Peer is for replies of servers and other programs, read as the standard converter settings read them:
+// a number fills a text field as its decimal text, a numeric text ("8", " -3 ", "2.5") fills a number or
+// enumeration field, a whole-valued float fills an integer field, and an empty text reads as null into
+// an optional number. Whatever cannot be converted (an object into a number, "abc" into an integer, a
+// value out of the field's range, a boolean into a text) is still an error naming the field path;
+// the error never quotes the text it refused, since replies may carry credentials.
+//
 // A JSON key that is not a valid C++ name is declared by hand with field():
 //     inline auto brinzelJsonFields(const Stat*) {
 //         return std::make_tuple(platform::json::field("class", &Stat::clazz), ...);
@@ -53,8 +61,16 @@ using Json = nlohmann::ordered_json;
 
 enum class KeyMatch { Exact, CaseInsensitiveFallback };
 
+// The kinds of reading errors: text that is no JSON, a document nested too deep, a value that does
+// not fit its field (the text names the field path).
+enum class JsonError { Malformed, TooDeep, Field };
+
+// How strictly JSON value types must match the field types (see the top of this file).
+enum class Types { Strict, Peer };
+
 struct ReadOptions {
     KeyMatch keys = KeyMatch::Exact;
+    Types types = Types::Strict;
     // Deeper documents are refused by parse(): nlohmann copies and prints recursively.
     std::size_t maxDepth = 256;
 };
@@ -129,6 +145,23 @@ inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The text of a numeric field value as the standard converter takes it: blanks around it and a
+// leading '+' allowed. Empty when nothing is left.
+inline std::string_view numericText(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    return text;
+}
+
+template <class V>
+bool parseWhole(std::string_view text, V& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
 }  // namespace detail
 
 // Codec<T>: read(json, out, ctx) -> bool and write(value) -> Json. Unsupported field types do not compile.
@@ -150,6 +183,8 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     static bool read(const Json& j, T& out, detail::ReadContext& ctx) {
         if (j.is_number_unsigned()) return store(j.get<std::uint64_t>(), j, out, ctx);
         if (j.is_number_integer()) return store(j.get<std::int64_t>(), j, out, ctx);
+        if (j.is_string() && ctx.options.types == Types::Peer)
+            return readText(j.get_ref<const std::string&>(), out, ctx);
         if (j.is_number_float()) {
             // Integral values written as floats ("3.0") are accepted while they are exact.
             double d = j.get<double>();
@@ -174,17 +209,49 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         out = static_cast<T>(v);
         return true;
     }
+
+    // A whole decimal number written as text; fractions and exponents are refused, as the standard
+    // converter's integer parsing refuses them.
+    static bool readText(const std::string& raw, T& out, detail::ReadContext& ctx) {
+        const std::string_view text = detail::numericText(raw);
+        std::int64_t signedValue = 0;
+        std::uint64_t unsignedValue = 0;
+        if (detail::parseWhole(text, signedValue)) {
+            if (!std::in_range<T>(signedValue)) return ctx.fail("integer text is out of range for the field");
+            out = static_cast<T>(signedValue);
+            return true;
+        }
+        if (detail::parseWhole(text, unsignedValue)) {
+            if (!std::in_range<T>(unsignedValue)) return ctx.fail("integer text is out of range for the field");
+            out = static_cast<T>(unsignedValue);
+            return true;
+        }
+        // Only a sign and digits, yet no 64-bit value: too long for any integer field.
+        const bool digits = text.find_first_of("0123456789") != std::string_view::npos &&
+                            text.find_first_not_of("+-0123456789") == std::string_view::npos;
+        return ctx.fail(digits ? "integer text is out of range for the field"
+                               : "expected an integer, got a text that is not one");
+    }
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool read(const Json& j, T& out, detail::ReadContext& ctx) {
-        if (!j.is_number()) return ctx.wrongType("a number", j);
-        const double d = j.get<double>();
+        double d = 0;
+        if (j.is_string() && ctx.options.types == Types::Peer) {
+            const std::string_view text = detail::numericText(j.get_ref<const std::string&>());
+            if (!detail::parseWhole(text, d) || !std::isfinite(d))
+                return ctx.fail("expected a number, got a text that is not one");
+        } else if (!j.is_number()) {
+            return ctx.wrongType("a number", j);
+        } else {
+            d = j.get<double>();
+        }
         // Narrowing a double the field cannot hold is undefined behaviour, not a rounding.
         if constexpr (sizeof(T) < sizeof(double)) {
             if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
-                return ctx.fail("number " + j.dump() + " is out of range for the field");
+                return ctx.fail(j.is_string() ? std::string("number text is out of range for the field")
+                                              : "number " + j.dump() + " is out of range for the field");
         }
         out = static_cast<T>(d);
         return true;
@@ -199,6 +266,10 @@ struct Codec<std::string> {
             out.clear();
             return true;
         }
+        if (j.is_number() && ctx.options.types == Types::Peer) {
+            out = j.dump();
+            return true;
+        }
         if (!j.is_string()) return ctx.wrongType("a string", j);
         out = j.get<std::string>();
         return true;
@@ -211,7 +282,8 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     using Underlying = std::underlying_type_t<T>;
     static bool read(const Json& j, T& out, detail::ReadContext& ctx) {
         Underlying raw{};
-        if (!j.is_number()) return ctx.wrongType("an enumeration integer", j);
+        if (!j.is_number() && !(j.is_string() && ctx.options.types == Types::Peer))
+            return ctx.wrongType("an enumeration integer", j);
         if (!Codec<Underlying>::read(j, raw, ctx)) return false;
         out = static_cast<T>(raw);
         return true;
@@ -222,7 +294,10 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <class U>
 struct Codec<std::optional<U>> {
     static bool read(const Json& j, std::optional<U>& out, detail::ReadContext& ctx) {
-        if (j.is_null()) {
+        const bool emptyNumber = std::is_arithmetic_v<U> && !std::is_same_v<U, bool> &&
+                                 ctx.options.types == Types::Peer && j.is_string() &&
+                                 detail::numericText(j.get_ref<const std::string&>()).empty();
+        if (j.is_null() || emptyNumber) {
             out.reset();
             return true;
         }
@@ -411,7 +486,7 @@ template <class T>
 Status readInto(const Json& j, T& target, const ReadOptions& options = {}) {
     T copy = target;
     detail::ReadContext ctx(options);
-    if (!Codec<T>::read(j, copy, ctx)) return Status::failure(ctx.error);
+    if (!Codec<T>::read(j, copy, ctx)) return Status::failure(JsonError::Field, ctx.error);
     target = std::move(copy);
     return Status::success();
 }
@@ -420,7 +495,7 @@ template <class T>
 Result<T> fromJson(const Json& j, const ReadOptions& options = {}) {
     T value{};
     auto status = readInto(j, value, options);
-    if (!status) return Result<T>::failure(status.error());
+    if (!status) return status.propagate();
     return value;
 }
 
@@ -432,7 +507,7 @@ Result<T> fromJson(const nlohmann::json& j, const ReadOptions& options = {}) {
 template <class T>
 Result<T> fromText(std::string_view text, const ReadOptions& options = {}) {
     auto parsed = parse(text, options);
-    if (!parsed) return Result<T>::failure(parsed.error());
+    if (!parsed) return parsed.propagate();
     return fromJson<T>(*parsed, options);
 }
 

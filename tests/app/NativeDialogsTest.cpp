@@ -21,7 +21,7 @@ TEST(DialogAction, PressesAButtonOfTheOldestOpenDialogOnItsFrame) {
     show("second");
     engine::ScriptDriver driver;
     app::RegisterDialogAction(driver, alert);
-    ASSERT_TRUE(driver.Parse("2 dialog 1\n3 dialog 5\n4 dialog 0\n5 dialog 0\n")) << driver.error();
+    ASSERT_TRUE(driver.Parse("2 dialog 1\n3 dialog 5\n4 dialog 0\n5 dialog 0\n"));
     driver.Attach(t.engine());
     t.Step(5);
     EXPECT_EQ(answers, (std::vector<std::string>{"first:1@2", "second:0@4"}));

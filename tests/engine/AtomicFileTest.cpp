@@ -39,10 +39,9 @@ TEST_F(AtomicFile, TwoWritersOfOneFileEachReplaceItWhole) {
     for (int w = 0; w < 2; ++w) {
         writers.emplace_back([&, w] {
             for (int i = 0; i < 50; ++i) {
-                std::string error;
-                if (!engine::WriteFileAtomically(target, contents[w], &error)) {
+                if (auto written = engine::WriteFileAtomically(target, contents[w]); !written) {
                     ++failures;
-                    ADD_FAILURE() << error;
+                    ADD_FAILURE() << written.error();
                 }
             }
             ++writersDone;
@@ -65,16 +64,15 @@ TEST_F(AtomicFile, TwoWritersOfOneFileEachReplaceItWhole) {
 TEST_F(AtomicFile, AFailedWriteLeavesNothingBehind) {
     // A folder in the target's place makes the final rename fail after the temporary was written.
     std::filesystem::create_directory(folder / "taken");
-    std::string error;
-    EXPECT_FALSE(engine::WriteFileAtomically(folder / "taken", "text", &error));
-    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    auto replaced = engine::WriteFileAtomically(folder / "taken", "text");
+    EXPECT_TRUE(replaced.is(platform::FileError::Replace)) << replaced.error();
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken"));
     EXPECT_EQ(Names(), std::vector<std::string>{"taken"});
 
     // A file where the folder should be: nothing can be created at all.
     ASSERT_TRUE(engine::WriteFileAtomically(folder / "plain", "x"));
-    EXPECT_FALSE(engine::WriteFileAtomically(folder / "plain" / "inner.json", "text", &error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    auto created = engine::WriteFileAtomically(folder / "plain" / "inner.json", "text");
+    EXPECT_TRUE(created.is(platform::FileError::Create)) << created.error();
 }
 
 TEST_F(AtomicFile, TheNewFileKeepsTheUsualPermissions) {

@@ -25,8 +25,7 @@ TEST(ScriptDriver, ReadsActionsInFrameOrder) {
                      "  20 back\n"
                      "12 press Canvas/Main Camera View/Ok\r\n"
                      "12 tap 540 960.5\n"
-                     "30 drag 1 2 3 4 7\n"))
-        << driver.error();
+                     "30 drag 1 2 3 4 7\n"));
     const auto& actions = driver.actions();
     ASSERT_EQ(actions.size(), 4u);
     EXPECT_EQ(actions[0].verb, "press");
@@ -39,15 +38,17 @@ TEST(ScriptDriver, ReadsActionsInFrameOrder) {
 
 TEST(ScriptDriver, CarriageReturnsInsideALineSeparateWordsLikeSpaces) {
     ScriptDriver driver;
-    ASSERT_TRUE(driver.Parse("5 \r\rback\n7\rpress\r Canvas/Ok\r\n9 \rtap 1\r2\n")) << driver.error();
+    auto read = driver.Parse("5 \r\rback\n7\rpress\r Canvas/Ok\r\n9 \rtap 1\r2\n");
+    ASSERT_TRUE(read) << read.error();
     const auto& actions = driver.actions();
     ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].verb, "back");
     EXPECT_EQ(actions[1].verb, "press");
     EXPECT_EQ(actions[1].rest, "Canvas/Ok");
     EXPECT_EQ(actions[2].args, (std::vector<std::string>{"1", "2"}));
-    EXPECT_FALSE(driver.Parse("5 \r\r\rjump 1\n"));
-    EXPECT_NE(driver.error().find("unknown action 'jump'"), std::string::npos) << driver.error();
+    auto unknown = driver.Parse("5 \r\r\rjump 1\n");
+    EXPECT_FALSE(unknown);
+    EXPECT_NE(unknown.error().find("unknown action 'jump'"), std::string::npos) << unknown.error();
 }
 
 TEST(ScriptDriver, RefusesAScriptWithABadLineAndSaysWhere) {
@@ -71,8 +72,9 @@ TEST(ScriptDriver, RefusesAScriptWithABadLineAndSaysWhere) {
         SCOPED_TRACE(script);
         ScriptDriver driver;
         ASSERT_TRUE(driver.Parse("1 back"));
-        EXPECT_FALSE(driver.Parse(script));
-        EXPECT_NE(driver.error().find(error), std::string::npos) << driver.error();
+        auto read = driver.Parse(script);
+        EXPECT_TRUE(read.is(engine::ScriptError::Syntax));
+        EXPECT_NE(read.error().find(error), std::string::npos) << read.error();
         EXPECT_EQ(driver.actions().size(), 1u);  // the earlier script stays
     }
 }

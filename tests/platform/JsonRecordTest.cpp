@@ -1,5 +1,6 @@
 // Tests of the record <-> JSON mapping: both directions from one field list, the defaults and null
-// rules, exact 64-bit integers, the case-insensitive option and the error results for bad input.
+// rules, exact 64-bit integers, the case-insensitive option, the peer reading mode's conversions and
+// the error results for bad input.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -75,6 +76,7 @@ using platform::json::fromText;
 using platform::json::KeyMatch;
 using platform::json::ReadOptions;
 using platform::json::toText;
+using platform::json::Types;
 
 TEST(JsonRecordWrite, WritesFieldsInDeclarationOrderWithNullsAndEnumIntegers) {
     Profile p;
@@ -292,6 +294,105 @@ TEST(JsonRecordRead, BracketsInsideStringsDoNotCountAsDepth) {
     auto p = fromText<Profile>(text);
     ASSERT_TRUE(p.ok()) << p.error();
     EXPECT_EQ(p->name.size(), 1002u);
+}
+
+// The peer mode: replies of other programs read as the standard converter reads them.
+struct PeerRecord {
+    std::string text;
+    int32_t small = 0;
+    int64_t wide = 0;
+    uint64_t bits = 0;
+    double ratio = 0;
+    float friction = 0;
+    Kind kind = Kind::None;
+    std::optional<int32_t> maybe;
+    std::map<std::string, std::string> status;
+    std::vector<int32_t> ids;
+};
+BRINZEL_JSON_RECORD(PeerRecord, text, small, wide, bits, ratio, friction, kind, maybe, status, ids)
+
+ReadOptions Peer() {
+    ReadOptions options;
+    options.types = Types::Peer;
+    return options;
+}
+
+struct Conversion {
+    const char* name;
+    const char* text;
+    const char* expectedJson;  // the record written back: what the reading stored
+};
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+
+class JsonRecordPeerConversion : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(JsonRecordPeerConversion, FillsTheFieldAsTheStandardConverterDoes) {
+    const auto& c = GetParam();
+    auto r = fromText<PeerRecord>(c.text, Peer());
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto written = platform::json::toJson(*r);
+    auto expected = nlohmann::ordered_json::parse(c.expectedJson);
+    for (auto it = expected.begin(); it != expected.end(); ++it) EXPECT_EQ(written[it.key()], *it) << it.key();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonRecordPeerConversion,
+    ::testing::Values(
+        Conversion{"IntegerIntoText", R"({"text":1700000000123})", R"({"text":"1700000000123"})"},
+        Conversion{"NegativeIntoText", R"({"text":-7})", R"({"text":"-7"})"},
+        Conversion{"FloatIntoText", R"({"text":2.5})", R"({"text":"2.5"})"},
+        Conversion{"NumberIntoMapOfTexts", R"({"status":{"status":"success","amount":100}})",
+                   R"({"status":{"amount":"100","status":"success"}})"},
+        Conversion{"NumericTextIntoInt32", R"({"small":"8"})", R"({"small":8})"},
+        Conversion{"BlanksAndSignAroundNumericText", R"({"small":" +42 ","wide":"-9"})", R"({"small":42,"wide":-9})"},
+        Conversion{"TextKeepsAll64Bits", R"({"wide":"9007199254740993"})", R"({"wide":9007199254740993})"},
+        Conversion{"TextIntoUnsigned", R"({"bits":"18446744073709551615"})", R"({"bits":18446744073709551615})"},
+        Conversion{"NumericTextIntoDouble", R"({"ratio":"0.25","friction":"1e2"})",
+                   R"({"ratio":0.25,"friction":100.0})"},
+        Conversion{"NumericTextIntoEnum", R"({"kind":"2"})", R"({"kind":2})"},
+        Conversion{"WholeFloatIntoInteger", R"({"small":3.0,"wide":-12.0})", R"({"small":3,"wide":-12})"},
+        Conversion{"EmptyTextIntoOptionalNumber", R"({"maybe":""})", R"({"maybe":null})"},
+        Conversion{"NumericTextsInAList", R"({"ids":["1",2,"3"]})", R"({"ids":[1,2,3]})"},
+        Conversion{"TextsStayTexts", R"({"text":"abc","small":1})", R"({"text":"abc","small":1})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class JsonRecordPeerRefusal : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(JsonRecordPeerRefusal, IsStillAnErrorNamingTheFieldPathButNotTheText) {
+    const auto& c = GetParam();
+    auto r = fromText<PeerRecord>(c.text, Peer());
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(c.errorPart), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find("secret"), std::string::npos) << r.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonRecordPeerRefusal,
+    ::testing::Values(
+        BadInput{"WordIntoInteger", R"({"small":"secret"})", "at 'small': expected an integer, got a text"},
+        BadInput{"FractionTextIntoInteger", R"({"small":"2.5"})", "at 'small': expected an integer, got a text"},
+        BadInput{"ExponentTextIntoInteger", R"({"wide":"1e3"})", "at 'wide': expected an integer, got a text"},
+        BadInput{"EmptyTextIntoInteger", R"({"small":""})", "at 'small': expected an integer, got a text"},
+        BadInput{"SignAloneIntoInteger", R"({"small":"-"})", "at 'small': expected an integer, got a text"},
+        BadInput{"TextOutOfRange", R"({"small":"2147483648"})", "at 'small': integer text is out of range"},
+        BadInput{"NegativeTextIntoUnsigned", R"({"bits":"-1"})", "at 'bits': integer text is out of range"},
+        BadInput{"HugeText", R"({"wide":"99999999999999999999"})", "at 'wide': integer text is out of range"},
+        BadInput{"NumberOutOfRange", R"({"small":4294967296})", "at 'small': integer 4294967296 is out of range"},
+        BadInput{"FractionIntoInteger", R"({"small":4.5})", "at 'small': expected an integer"},
+        BadInput{"WordIntoDouble", R"({"ratio":"secret"})", "at 'ratio': expected a number, got a text"},
+        BadInput{"InfinityTextIntoDouble", R"({"ratio":"inf"})", "at 'ratio': expected a number, got a text"},
+        BadInput{"FloatTextOutOfRange", R"({"friction":"1e39"})", "at 'friction': number text is out of range"},
+        BadInput{"ObjectIntoNumber", R"({"small":{"a":1}})", "at 'small': expected an integer, got object"},
+        BadInput{"ObjectIntoText", R"({"text":{"a":"secret"}})", "at 'text': expected a string, got object"},
+        BadInput{"BooleanIntoText", R"({"text":true})", "at 'text': expected a string, got boolean"},
+        BadInput{"WordIntoEnum", R"({"kind":"Gem"})", "at 'kind': expected an integer, got a text"},
+        BadInput{"NestedPath", R"({"status":{"a":[1]}})", "at 'status.a': expected a string, got array"},
+        BadInput{"ListItemPath", R"({"ids":["1","secret"]})", "at 'ids[1]': expected an integer, got a text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonRecordRead, StrictModeStaysTheDefault) {
+    EXPECT_FALSE(fromText<PeerRecord>(R"({"text":5})").ok());
+    EXPECT_FALSE(fromText<PeerRecord>(R"({"small":"5"})").ok());
 }
 
 }  // namespace

@@ -86,15 +86,17 @@ TEST(SolverInit, ForceResetIsSilentAndEmptiesTheBoard) {
     EXPECT_EQ(Recorder::Get().Count("OnCoinAddToBoard"), 1);
 }
 
-TEST(SolverInit, InitOnALiveBoardTakesTheOldCoinsAwayFirst) {
+TEST(SolverInit, InitOnALiveBoardRaisesOnInitThenTakesTheOldCoinsAway) {
     FreshBoard(2, 0x7);
+    Recorder::Get().Clear();
     PluginCarrom_init(0, 2, 540, 540, 0x3);
     const auto& lines = Recorder::Get().lines;
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "OnCoin_Destroy(c0)");
-    EXPECT_EQ(lines[1], "OnCoin_Destroy(c1)");
-    EXPECT_EQ(lines[2], "OnCoin_Destroy(c2)");
-    EXPECT_EQ(lines[3], "onInit(0,2,540,540,3)");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "onInit(0,2,540,540,3)");
+    EXPECT_EQ(lines[1], "OnCoin_Destroy(c0)");
+    EXPECT_EQ(lines[2], "OnCoin_Destroy(c1)");
+    EXPECT_EQ(lines[3], "OnCoin_Destroy(c2)");
+    EXPECT_EQ(lines[4], "OnBoardBeginInit()");
     EXPECT_EQ(PluginCarrom_getCoinCountOnBoard(), 2);
 }
 

@@ -357,3 +357,25 @@ TEST(SolverObservers, AListenerThatThrowsDoesNotBreakTheBoardOrCrossTheBoundary)
     PluginCarrom_removeCoinFromBoard(1);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"OnCoinAddToBoard(CB,c2,409600,0)", "OnCoin_Destroy(c1)"}));
 }
+
+TEST(SolverLog, IgnoredCallsWriteTheirFirstLinesThenOnlyACount) {
+    FreshBoard();  // a reset starts a new budget
+    testing::internal::CaptureStderr();
+    for (int k = 0; k < 1000; ++k) PluginCarrom_removeLineObstacleFromBoard(900 + k);
+    PluginCarrom_forceReset();
+    PluginCarrom_removeLineObstacleFromBoard(5);  // a new board: written again
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t pos = 0, end; (end = err.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        lines.push_back(err.substr(pos, end - pos));
+    }
+    ASSERT_EQ(lines.size(), 20u + 1u + 2u + 1u + 1u);
+    EXPECT_EQ(lines[0], "[CarromPlugin] no line obstacle 900 to remove");
+    EXPECT_EQ(lines[19], "[CarromPlugin] no line obstacle 919 to remove");
+    EXPECT_EQ(lines[20], "[CarromPlugin] further messages left out; a count follows");
+    EXPECT_EQ(lines[21], "[CarromPlugin] 10 messages left out so far");
+    EXPECT_EQ(lines[22], "[CarromPlugin] 100 messages left out so far");
+    EXPECT_EQ(lines[23], "[CarromPlugin] 980 messages left out");
+    EXPECT_EQ(lines[24], "[CarromPlugin] no line obstacle 5 to remove");
+    FreshBoard();
+}

@@ -42,9 +42,9 @@ TEST(SolverGolden, BreakAndReplyRunToThePinnedRest) {
     PluginCarrom_remoteFirex(1, -33 * kUnit, 178 * kUnit, 120000 * kUnit, -400000 * kUnit);
     const int replyUpdates = RunToRest();
 
-    EXPECT_EQ(breakUpdates, 70);
-    EXPECT_EQ(afterBreak, INT64_C(-4171567550732893709));
-    EXPECT_EQ(replyUpdates, 13);
-    EXPECT_EQ(PluginCarrom_getCoinCountOnBoard(), 18);
-    EXPECT_EQ(PluginCarrom_getCurrentCheckSum(), INT64_C(868801312407753770));
+    EXPECT_EQ(breakUpdates, 82);
+    EXPECT_EQ(afterBreak, INT64_C(-8384267499343466179));
+    EXPECT_EQ(replyUpdates, 21);
+    EXPECT_EQ(PluginCarrom_getCoinCountOnBoard(), 19);
+    EXPECT_EQ(PluginCarrom_getCurrentCheckSum(), INT64_C(5359410708806576146));
 }

@@ -267,6 +267,8 @@ TEST(SolverRemote, ReplayedInputMovesTheTurnSeatOnly) {
                                   "OnStricker_OverlapWithCoinStateChange(O,0)",
                                   "OnStricker_StateChangeTo_ReleaseGrab(O)",
                                   "OnStricker_StateChangeTo_Aim(O,0)",
+                                  // As a touch aim: the replayed view draws the aim from the seat's bar.
+                                  "OnStricker_Aim(O,180.00,0.00,0.00)",
                               }));
     EXPECT_EQ(StrikerPosAndForce(1)[0], -100 * U);
 }
@@ -332,4 +334,61 @@ TEST(SolverTurn, StartGameOnlyLeavesTheInitState) {
     EXPECT_EQ(PluginCarrom_getBoardState(), 3);
     PluginCarrom_setPlayerPlayOrder(7);  // out of range: kept at 1
     EXPECT_EQ(PluginCarrom_getPlayerPlayOrder(), 1);
+}
+
+TEST(SolverFinishTurn, ForcedEndMidShotLeavesABoardItsCoinListRebuildsExactly) {
+    // A break cut short mid-motion, then a second shot; and the same second shot on a board rebuilt from the
+    // coin list the cut left. Both must end on the same checksum: the cut leaves no hidden sub-grid positions.
+    auto secondShot = [] {
+        TakeTurn(0);
+        PluginCarrom_remoteFirex(0, 40 * U, -178 * U, -200 * U, 1400 * U);
+        EXPECT_GT(RunToRest(), 0);
+        return PluginCarrom_getCurrentCheckSum();
+    };
+    for (int cutAfter : {3, 7, 12}) {
+        SCOPED_TRACE(cutAfter);
+        FreshBoard();
+        ApplyDefaultPhysics();
+        TakeTurn(0);
+        PluginCarrom_remoteFirex(0, 0, -178 * U, 37 * U, 1500 * U);
+        for (int k = 0; k < cutAfter; ++k) PluginCarrom_update();
+        PluginCarrom_tryFinishTurn(0);
+        const auto cut = CoinInfos();
+        const int64_t played = secondShot();
+
+        FreshBoard();
+        ApplyDefaultPhysics();
+        PluginCarrom_clearAllCoins();
+        for (const CoinInfo& c : cut) PluginCarrom_addCoinToBoardWithPosx(c.id, c.x, c.y);
+        ASSERT_EQ(CoinInfos(), cut);
+        EXPECT_EQ(secondShot(), played);
+    }
+}
+
+TEST(SolverFinishTurn, AnUpdateFinishesOnlyTheShotItRan) {
+    // The listener fires again (a zero shot) from inside the halt of the last moving body: that new shot is
+    // not finished by the update that ran the old one, but by the next.
+    FreshBoard(2, 0);
+    ApplyDefaultPhysics();
+    TakeTurn(0);
+    PluginCarrom_remoteFirex(0, 0, -178 * U, 0, 100 * U);
+    Recorder& r = Recorder::Get();
+    bool fired = false;
+    r.hooks["OnStricker_CameToHalt"] = [&](const std::string&) {
+        if (fired) return;
+        fired = true;
+        PluginCarrom_remoteFirex(0, 0, -178 * U, 0, 0);
+    };
+    for (int k = 0; k < 200 && !fired; ++k) {
+        r.Clear();
+        PluginCarrom_update();
+    }
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(r.Count("OnFinishTurn"), 0);
+    EXPECT_EQ(PluginCarrom_getBoardState(), 4);
+    r.Clear();
+    PluginCarrom_update();
+    EXPECT_EQ(r.Count("OnFinishTurn"), 1);
+    EXPECT_EQ(PluginCarrom_getBoardState(), 5);
+    r.hooks.clear();
 }

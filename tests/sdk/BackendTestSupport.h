@@ -20,6 +20,7 @@
 
 namespace sdktest {
 
+// Only the backend client, keeping the settings a test chose (ResetSdkState drops everything).
 inline void ResetBackendClient() {
     TW::HttpUtils::Reset();
     TW::BremApiCalls::Reset();

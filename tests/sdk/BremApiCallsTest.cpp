@@ -74,7 +74,7 @@ class BremApiCallsTest : public sdktest::BackendTest {
         return Json{{"pid", pid},
                     {"accessToken", "t"},
                     {"expiryTime", 5},
-                    {"playerData", {{"pid", pid}, {"accessToken", "t"}, {"expiryTime", "5"}}},
+                    {"playerData", {{"pid", pid}, {"accessToken", "t"}, {"expiryTime", 5}}},
                     {"data", data}};
     }
 
@@ -378,7 +378,7 @@ TEST_F(BremApiCallsTest, PaymentRequestHasItsNeverSetMembersAsNull) {
     auto reply = api().processPayment(*login->pid, "device-5", *login->accessToken, "purchase-1", "brinzel.gems.100",
                                       "tx-1", "gplay", "0.99", "EUR");
     ASSERT_NE(reply, nullptr);
-    EXPECT_EQ((*reply->bremData)["status"], "success");
+    EXPECT_EQ((*reply->bremData)["status"], "true");
     Json body = lastBody();
     EXPECT_EQ(body["fbAccessToken"], Json());
     EXPECT_EQ(body["packageName"], Json());

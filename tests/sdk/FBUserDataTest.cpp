@@ -19,8 +19,16 @@ TEST(FBUserDataTest, ReadsAProfileWithItsPicture) {
 }
 
 TEST(FBUserDataTest, TextsThatAreNoProfileGiveNull) {
-    for (const char* text : {"", "{", "[]", "null", R"({"id":42})", R"({"picture":{"data":{"height":"tall"}}})"})
+    for (const char* text : {"", "{", "[]", "null", R"({"id":{}})", R"({"picture":{"data":{"height":"tall"}}})"})
         EXPECT_EQ(FBUserData::CreateFromJSON(text), nullptr) << text;
+}
+
+TEST(FBUserDataTest, NumbersAndNumericTextsConvertAsTheStandardConverterConvertsThem) {
+    auto profile = FBUserData::CreateFromJSON(R"({"id":42,"picture":{"data":{"height":"50","width":50.0}}})");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->id, "42");
+    EXPECT_EQ(profile->picture->data->height, 50);
+    EXPECT_EQ(profile->picture->data->width, 50);
 }
 
 }  // namespace

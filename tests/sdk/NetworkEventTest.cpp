@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/NetworkEvent.h"
+#include "services/StatsController.h"
 
 namespace {
 

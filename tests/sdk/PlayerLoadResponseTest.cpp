@@ -1,6 +1,7 @@
 // The player reply record: its typed views (one object per type and reply, a fresh one after the
 // player record is replaced), null and missing members, its JSON form, and reading reply texts
-// that are malformed, of the wrong types or hold numbers too large for their fields.
+// that are malformed, of the wrong types or hold numbers too large for their fields; values convert
+// as the standard converter converts them (replies shaped as the backend sends them).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -111,19 +112,43 @@ TEST(PlayerLoadResponseTest, MalformedRepliesGiveNoReply) {
              "[]",
              "null",
              "\"text\"",
-             R"({"pid":7})",
+             R"({"pid":{}})",
              R"({"isNewUser":"yes"})",
              R"({"updateType":4294967296})",
              R"({"updateType":1.5})",
              R"({"expiryTime":1e300})",
              R"({"expiryTime":99999999999999999999999})",
              R"({"expiryTime":-9223372036854775809})",
-             R"({"bremData":{"status":1}})",
+             R"({"bremData":{"status":{}}})",
+             R"({"expiryTime":"soon"})",
              R"({"bremData":[]})",
              R"({"genericPopupData":"popup"})",
              R"({"genericPopupData":{"show":null}})",
          })
         EXPECT_EQ(Read(text), nullptr) << text;
+}
+
+// The player record as the backend sends it: the expiry is a number, the SDK's record keeps it as text.
+struct SdkPlayer {
+    std::string pid;
+    std::string accessToken;
+    std::string expiryTime;
+};
+BRINZEL_JSON_RECORD(SdkPlayer, pid, accessToken, expiryTime)
+
+TEST(PlayerLoadResponseTest, RepliesShapedAsTheBackendSendsThemReadAsTheStandardConverterReadsThem) {
+    auto reply = Read(R"({"pid":"41","expiryTime":"1704067200000","updateType":"2",)"
+                      R"("bremData":{"status":"success","amount":100},)"
+                      R"("playerData":{"pid":41,"accessToken":"t","expiryTime":1704067200000}})");
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->expiryTime, 1704067200000);
+    EXPECT_EQ(reply->updateType, 2);
+    EXPECT_EQ(reply->bremData->at("status"), "success");
+    EXPECT_EQ(reply->bremData->at("amount"), "100");
+    auto player = reply->getPlayer<SdkPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->pid, "41");
+    EXPECT_EQ(player->expiryTime, "1704067200000");
 }
 
 }  // namespace

@@ -11,26 +11,23 @@
 #include <string>
 
 #include "engine/testing/TestEngine.h"
+#include "platform/Singleton.h"
 #include "sdk/ConfigFile.h"
-#include "sdk/DiskCacheHandler.h"
 #include "sdk/InMemCacheHandler.h"
-#include "sdk/NetworkEvent.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWObservable.h"
 #include "sdk/TWSDK.h"
-#include "services/StatsController.h"
 
 namespace sdktest {
 
+// Every singleton holder (platform/Singleton.h) resets itself through ResetAllSingletons; the
+// rest are the process-wide values of static classes.
 inline void ResetSdkState() {
+    platform::ResetAllSingletons();
     TWLogger::Reset();
-    TW::ConfigFile::Reset();
-    TW::DiskCacheHandler::Reset();
     TW::InMemCacheHandler::Reset();
-    TW::NetworkEvent::Reset();
     TW::TWObservable::Instance().Reset();
     TW::TWSDK::ResetState();
-    TW::StatsController::Reset();
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {

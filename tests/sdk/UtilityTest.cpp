@@ -17,8 +17,10 @@
 #include "platform/device/CrashReporter.h"
 #include "sdk/CrashReportUtils.h"
 #include "sdk/ErrorResponse.h"
+#include "sdk/StatsSink.h"
 #include "sdk/TWException.h"
 #include "sdk/Utility.h"
+#include "services/StatsController.h"
 
 namespace {
 
@@ -171,11 +173,35 @@ TEST_F(UtilityTest, DeleteAndRenameReportAsTheySay) {
     EXPECT_THROW(Utility::RenameFile(file, dataDir() / "no-folder" / "f.txt"), std::filesystem::filesystem_error);
 }
 
-TEST_F(UtilityTest, StatisticsRowsGoToTheControllerOnlyWhenItExists) {
-    Utility::sendStats("debug", 1, "k", "p", "c", "f", "g");  // no controller: nothing, no crash
+TEST_F(UtilityTest, StatisticsRowsSentBeforeTheControllerExistsReachItFirstWhenItIsMade) {
+    Utility::sendStats("debug", 1, "k", "p", "c", "f", "g");
+    EXPECT_EQ(TW::StatsSink::WaitingRows().size(), 1u);
+    EXPECT_EQ(TW::StatsSink::Pid(), "");
     auto stats = TW::StatsController::GetSharedController("p-1", "d-1", "brinzel", 15, 60);
     Utility::sendStats("debug", 2, "k", "p", "c", "f", "g");
-    EXPECT_EQ(stats->PendingRows(), (std::vector<TW::StatsRow>{{"debug", 2, "k", "p", "c", "f", "g", false}}));
+    EXPECT_EQ(stats->PendingRows(), (std::vector<TW::StatsRow>{{"debug", 1, "k", "p", "c", "f", "g", false},
+                                                               {"debug", 2, "k", "p", "c", "f", "g", false}}));
+    EXPECT_TRUE(TW::StatsSink::WaitingRows().empty());
+    EXPECT_EQ(TW::StatsSink::Pid(), "p-1");
+}
+
+TEST_F(UtilityTest, RowsWaitingForAControllerAreBoundedAndTheOldestGoFirst) {
+    const std::size_t bound = TW::StatsSink::kMaxWaitingRows;
+    for (std::size_t i = 0; i < bound + 2; ++i)
+        Utility::sendStats("debug", static_cast<std::int32_t>(i), "", "", "", "", "");
+    auto waiting = TW::StatsSink::WaitingRows();
+    ASSERT_EQ(waiting.size(), bound);
+    EXPECT_EQ(waiting.front().count, 2);
+    EXPECT_EQ(TW::StatsSink::DroppedRows(), 2u);
+    EXPECT_TRUE(log().Contains("the oldest are dropped"));
+}
+
+TEST_F(UtilityTest, ADroppedControllerNoLongerTakesRows) {
+    auto stats = TW::StatsController::GetSharedController("p-1", "d-1", "brinzel", 15, 60);
+    TW::StatsController::Reset();
+    Utility::sendStats("debug", 3, "k", "p", "c", "f", "g");
+    EXPECT_TRUE(stats->PendingRows().empty());
+    EXPECT_EQ(TW::StatsSink::WaitingRows().size(), 1u);
 }
 
 TEST_F(UtilityTest, AFailureReportSendsTheFullTextAsBreadcrumbAndToTheSink) {

@@ -150,7 +150,7 @@ TEST_F(BackendRoutesTest, PlayerLoadNamesTheServersOwnAddressAndTheTokenBothWays
     for (const auto& mode : reply["data"]["gameModes"]) modes.push_back(mode["modeId"]);
     EXPECT_EQ(modes, (std::vector<std::string>{"1", "2", "4"}));
     EXPECT_EQ(reply["expiryTime"], kStart + std::chrono::duration_cast<std::chrono::milliseconds>(1h).count());
-    EXPECT_EQ(reply["playerData"]["expiryTime"], std::to_string(reply["expiryTime"].get<std::int64_t>()));
+    EXPECT_EQ(reply["playerData"]["expiryTime"], reply["expiryTime"]);
     EXPECT_EQ(reply["playerData"]["accessToken"], reply["accessToken"]);
     EXPECT_EQ(reply["playerData"]["audit"]["firstLoadTime"], kStart);
 }

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -120,14 +123,158 @@ json FriendRecord(const BackendPlayer& player) {
     };
 }
 
-// The game methods the client calls that need nothing beyond an answer.
-const std::vector<std::string>& PlainMethods() {
-    static const std::vector<std::string> methods = {
-        "checkAndGrantFBEquipment", "checksumFailLogFrames",   "collectLoginReward",        "savePlayerFeedback",
-        "purchaseVoicePackWithGem", "resetPlayderAdsProperty", "unlockChestWithGem",        "unlockChestWithRewardAd",
-        "upgradeStriker",           "playDeepeningLevel",      "getUpdatedDeepeningEnergy", "buyDeepeningEnergy",
-        "collectDeepeningRewards",  "processLuckyShot",        "assignLbRuntime",           "collectAllLbReward",
-        "sendChallengePN",          "getPlayerByRefCode",      "savePlayerProgression",
+// One game-method call: the caller's stored player (changed in place, under the store's lock),
+// the payload, the data file, and what the handler answers: the reply's game data ({}: the client
+// keeps the game data it has) or a refusal.
+struct GameMethodCall {
+    BackendPlayer& player;
+    const json& payload;
+    const json& document;
+    std::int64_t now;
+    std::function<json()> loadData;
+    json replyData = json::object();
+    std::optional<Reply> refusal;
+};
+
+using GameMethodHandler = void (*)(GameMethodCall&);
+
+// Buys, with gems, the coins the room's bet still needs.
+void ConvertGemToCoin(GameMethodCall& call) {
+    json& economy = call.player.profile["economy"];
+    const json& payload = call.payload;
+    std::string modeId = payload.is_object() ? Text(payload, "modeId") : "";
+    std::string roomId = payload.is_object() ? Text(payload, "roomId") : "";
+    std::optional<std::int64_t> bet;
+    for (const auto& mode : call.document["data"].value("gameModes", json::array()))
+        if (mode.value("modeId", "") == modeId)
+            for (const auto& room : mode.value("rooms", json::array()))
+                if (room.value("roomid", "") == roomId) bet = room.value("betamount", std::int64_t{0});
+    if (!bet) {
+        call.refusal = BadParams("Unknown room " + modeId + "/" + roomId);
+        return;
+    }
+    std::int64_t coins = economy.value("coins", std::int64_t{0});
+    std::int64_t gems = economy.value("gems", std::int64_t{0});
+    if (coins >= *bet) return;
+    std::int64_t perGem = std::max<std::int64_t>(1, call.document.value("coinsPerGem", std::int64_t{100}));
+    std::int64_t needed = (*bet - coins + perGem - 1) / perGem;
+    if (needed > gems) {
+        call.refusal = InvalidState("Not enough gems");
+        return;
+    }
+    economy["gems"] = gems - needed;
+    economy["coins"] = coins + needed * perGem;
+}
+
+// Uses one voice pack unless the player has a subscription.
+void HandleVoicePackConsumption(GameMethodCall& call) {
+    BackendPlayer& p = call.player;
+    if (!p.features.contains("voice"))
+        p.features["voice"] = call.document["data"].value("voiceChatClientData", json::object());
+    json& voice = p.features["voice"];
+    if (!voice.value("hasVoicePackSubscription", false)) {
+        int packs = voice.value("numberOfActiveVoicePack", 0);
+        if (packs <= 0) {
+            call.refusal = InvalidState("No voice pack left");
+            return;
+        }
+        voice["numberOfActiveVoicePack"] = packs - 1;
+    }
+    call.replyData = voice;
+}
+
+json& DeepeningRecord(BackendPlayer& p) {
+    if (!p.features.contains("deepening"))
+        p.features["deepening"] = {{"id", p.pid + "_deepening"}, {"data", nullptr},
+                                   {"mutation", json::array()},  {"pid", p.pid},
+                                   {"featureName", "deepening"}, {"cas", "0"}};
+    return p.features["deepening"];
+}
+
+void GetDeepeningPlayerProgress(GameMethodCall& call) { call.replyData = DeepeningRecord(call.player); }
+
+// Stores the level-mode data; every save raises the record's "cas".
+void SaveDeepeningPlayerProgress(GameMethodCall& call) {
+    json& stored = DeepeningRecord(call.player);
+    if (!call.payload.is_object() || !call.payload.contains("data")) {
+        call.refusal = BadParams("data is missing");
+        return;
+    }
+    stored["data"] = call.payload["data"];
+    stored["cas"] = std::to_string(std::stoll(stored.value("cas", "0")) + 1);
+    call.replyData = stored;
+}
+
+void ProcessLuckyShotLogin(GameMethodCall& call) { call.replyData = call.document.value("luckyShot", json::object()); }
+
+// Changes the name or preferences the player record has, keeping each preference's JSON type.
+void PreferenceUpdate(GameMethodCall& call) {
+    json& profile = call.player.profile;
+    const json& payload = call.payload;
+    if (!payload.is_object()) {
+        call.refusal = BadParams("payload is missing");
+        return;
+    }
+    json& preference = profile["preference"];
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        if (it.key() == "username" && it->is_string()) {
+            profile["username"] = *it;
+        } else if (preference.contains(it.key()) && preference[it.key()].type() == it->type()) {
+            preference[it.key()] = *it;
+        } else if (preference.contains(it.key()) && preference[it.key()].is_number() && it->is_number()) {
+            preference[it.key()] = *it;
+        } else {
+            call.refusal = BadParams("Unknown preference " + it.key());
+            return;
+        }
+    }
+    call.replyData = call.loadData();
+}
+
+// Moves the uncollected reward coins into the economy.
+void CollectRewards(GameMethodCall& call) {
+    json& profile = call.player.profile;
+    json& economy = profile["economy"];
+    json& rewards = profile["rewards"];
+    std::int64_t coins = rewards.value("uncollectedRewardsCoins", std::int64_t{0});
+    economy["coins"] = economy.value("coins", std::int64_t{0}) + coins;
+    rewards["uncollectedRewardsCoins"] = 0;
+    rewards["lastCollectedOn"] = call.now;
+    call.replyData = call.loadData();
+}
+
+// The methods the client calls that need nothing beyond an answer.
+void AnswerOnly(GameMethodCall&) {}
+
+// One handler per game method; a method not in the table is Bad_Params.
+const std::map<std::string, GameMethodHandler, std::less<>>& GameMethods() {
+    static const std::map<std::string, GameMethodHandler, std::less<>> methods = {
+        {"convertGemToCoin", ConvertGemToCoin},
+        {"handleVoicePackConsumption", HandleVoicePackConsumption},
+        {"getDeepeningPlayerProgress", GetDeepeningPlayerProgress},
+        {"saveDeepeningPlayerProgress", SaveDeepeningPlayerProgress},
+        {"processLuckyShotLogin", ProcessLuckyShotLogin},
+        {"preferenceUpdate", PreferenceUpdate},
+        {"collectRewards", CollectRewards},
+        {"checkAndGrantFBEquipment", AnswerOnly},
+        {"checksumFailLogFrames", AnswerOnly},
+        {"collectLoginReward", AnswerOnly},
+        {"savePlayerFeedback", AnswerOnly},
+        {"purchaseVoicePackWithGem", AnswerOnly},
+        {"resetPlayderAdsProperty", AnswerOnly},
+        {"unlockChestWithGem", AnswerOnly},
+        {"unlockChestWithRewardAd", AnswerOnly},
+        {"upgradeStriker", AnswerOnly},
+        {"playDeepeningLevel", AnswerOnly},
+        {"getUpdatedDeepeningEnergy", AnswerOnly},
+        {"buyDeepeningEnergy", AnswerOnly},
+        {"collectDeepeningRewards", AnswerOnly},
+        {"processLuckyShot", AnswerOnly},
+        {"assignLbRuntime", AnswerOnly},
+        {"collectAllLbReward", AnswerOnly},
+        {"sendChallengePN", AnswerOnly},
+        {"getPlayerByRefCode", AnswerOnly},
+        {"savePlayerProgression", AnswerOnly},
     };
     return methods;
 }
@@ -191,8 +338,9 @@ json BackendRoutes::playerReply(const BackendPlayer& player, bool isNewUser, jso
     playerData["snid"] = player.snid;
     playerData["duid"] = player.duid;
     playerData["accessToken"] = player.accessToken;
-    // The player record carries the expiry as text; the reply itself as a number.
-    playerData["expiryTime"] = std::to_string(player.expiryTime);
+    // The expiry is a 64-bit number in the player record as in the reply; the client's player
+    // record keeps it as text, converted when read.
+    playerData["expiryTime"] = player.expiryTime;
     return {
         {"pid", player.pid},
         {"isNewUser", isNewUser},
@@ -293,95 +441,18 @@ Reply BackendRoutes::methodCall(const RecordedRequest& request) {
     TokenCheck check = players_.check(pid, Text(*body, "accessToken"));
     if (check != TokenCheck::Accepted) return Refused(check);
     const std::string method = Text(*body, "method");
+    const auto handler = GameMethods().find(method);
+    if (handler == GameMethods().end()) return BadParams("Unknown method " + method);
     const json payload = body->value("payload", json());
-    const json& data = document_["data"];
 
     std::optional<Reply> refusal;
-    json replyData = json::object();  // {}: the client keeps the game data it has
+    json replyData;
+    const std::int64_t now = players_.now();
     bool found = players_.update(pid, [&](BackendPlayer& p) {
-        json& profile = p.profile;
-        json& economy = profile["economy"];
-        if (method == "convertGemToCoin") {
-            std::string modeId = payload.is_object() ? Text(payload, "modeId") : "";
-            std::string roomId = payload.is_object() ? Text(payload, "roomId") : "";
-            std::optional<std::int64_t> bet;
-            for (const auto& mode : data.value("gameModes", json::array()))
-                if (mode.value("modeId", "") == modeId)
-                    for (const auto& room : mode.value("rooms", json::array()))
-                        if (room.value("roomid", "") == roomId) bet = room.value("betamount", std::int64_t{0});
-            if (!bet) {
-                refusal = BadParams("Unknown room " + modeId + "/" + roomId);
-                return;
-            }
-            std::int64_t coins = economy.value("coins", std::int64_t{0});
-            std::int64_t gems = economy.value("gems", std::int64_t{0});
-            if (coins >= *bet) return;
-            std::int64_t perGem = std::max<std::int64_t>(1, document_.value("coinsPerGem", std::int64_t{100}));
-            std::int64_t needed = (*bet - coins + perGem - 1) / perGem;
-            if (needed > gems) {
-                refusal = InvalidState("Not enough gems");
-                return;
-            }
-            economy["gems"] = gems - needed;
-            economy["coins"] = coins + needed * perGem;
-        } else if (method == "handleVoicePackConsumption") {
-            if (!p.features.contains("voice")) p.features["voice"] = data.value("voiceChatClientData", json::object());
-            json& voice = p.features["voice"];
-            if (!voice.value("hasVoicePackSubscription", false)) {
-                int packs = voice.value("numberOfActiveVoicePack", 0);
-                if (packs <= 0) {
-                    refusal = InvalidState("No voice pack left");
-                    return;
-                }
-                voice["numberOfActiveVoicePack"] = packs - 1;
-            }
-            replyData = voice;
-        } else if (method == "getDeepeningPlayerProgress" || method == "saveDeepeningPlayerProgress") {
-            if (!p.features.contains("deepening"))
-                p.features["deepening"] = {{"id", p.pid + "_deepening"}, {"data", nullptr},
-                                           {"mutation", json::array()},  {"pid", p.pid},
-                                           {"featureName", "deepening"}, {"cas", "0"}};
-            json& stored = p.features["deepening"];
-            if (method == "saveDeepeningPlayerProgress") {
-                if (!payload.is_object() || !payload.contains("data")) {
-                    refusal = BadParams("data is missing");
-                    return;
-                }
-                stored["data"] = payload["data"];
-                stored["cas"] = std::to_string(std::stoll(stored.value("cas", "0")) + 1);
-            }
-            replyData = stored;
-        } else if (method == "processLuckyShotLogin") {
-            replyData = document_.value("luckyShot", json::object());
-        } else if (method == "preferenceUpdate") {
-            if (!payload.is_object()) {
-                refusal = BadParams("payload is missing");
-                return;
-            }
-            json& preference = profile["preference"];
-            for (auto it = payload.begin(); it != payload.end(); ++it) {
-                if (it.key() == "username" && it->is_string()) {
-                    profile["username"] = *it;
-                } else if (preference.contains(it.key()) && preference[it.key()].type() == it->type()) {
-                    preference[it.key()] = *it;
-                } else if (preference.contains(it.key()) && preference[it.key()].is_number() && it->is_number()) {
-                    preference[it.key()] = *it;
-                } else {
-                    refusal = BadParams("Unknown preference " + it.key());
-                    return;
-                }
-            }
-            replyData = loadData();
-        } else if (method == "collectRewards") {
-            json& rewards = profile["rewards"];
-            std::int64_t coins = rewards.value("uncollectedRewardsCoins", std::int64_t{0});
-            economy["coins"] = economy.value("coins", std::int64_t{0}) + coins;
-            rewards["uncollectedRewardsCoins"] = 0;
-            rewards["lastCollectedOn"] = players_.now();
-            replyData = loadData();
-        } else if (std::find(PlainMethods().begin(), PlainMethods().end(), method) == PlainMethods().end()) {
-            refusal = BadParams("Unknown method " + method);
-        }
+        GameMethodCall call{p, payload, document_, now, [this] { return loadData(); }};
+        handler->second(call);
+        refusal = std::move(call.refusal);
+        replyData = std::move(call.replyData);
     });
     if (!found) return Refused(TokenCheck::UnknownPlayer);
     if (refusal) return *refusal;
@@ -405,8 +476,7 @@ Reply BackendRoutes::processPayment(const RecordedRequest& request) {
             economy["coins"] = economy.value("coins", std::int64_t{0}) + 10000;
     });
     json reply = playerReply(*players_.find(pid), false, loadData());
-    reply["bremData"] = {
-        {"status", "success"}, {"productId", productId}, {"transactionId", Text(*body, "transactionId")}};
+    reply["bremData"] = {{"status", "true"}, {"productId", productId}, {"transactionId", Text(*body, "transactionId")}};
     return Reply::json(reply);
 }
 

@@ -1,8 +1,10 @@
 // `devserver`: the stand-in servers as a program for `make run` and manual testing.
-//   devserver [--host 127.0.0.1] [--port N] [--config <settings file>]
+//   devserver [--host 127.0.0.1] [--port N] [--config <settings file>] [--content DIR]
 // Without --port the port of the backend URL in the settings file ("TW_Brem"/"CurrentServerDetails")
-// is used, else a free one. Prints "devserver: listening on <url>" once serving; exits cleanly with
-// status 0 on SIGINT or SIGTERM.
+// is used, else a free one. The content folder (default tools/devserver/dlc) is served below the
+// folder of the settings' manifest address ("TW_Downloader"/"CurrentManifestURL"), else "/dlc".
+// Prints "devserver: listening on <url>" once serving; exits cleanly with status 0 on SIGINT or
+// SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +17,12 @@
 #include <string>
 
 #include "tools/devserver/BackendRoutes.h"
+#include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
 
 namespace {
 
-void usage() { std::cerr << "usage: devserver [--host ADDRESS] [--port N] [--config FILE]\n"; }
+void usage() { std::cerr << "usage: devserver [--host ADDRESS] [--port N] [--config FILE] [--content DIR]\n"; }
 
 std::optional<std::uint16_t> parsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -51,12 +54,23 @@ std::optional<std::uint16_t> portFromSettings(const std::string& path) {
     return parsePort(authority.substr(colon + 1));
 }
 
+// The manifest address of the settings file, or empty.
+std::string manifestUrlFromSettings(const std::string& path) {
+    std::ifstream in(path);
+    auto settings = nlohmann::json::parse(in, nullptr, false);
+    if (!settings.is_object() || !settings.contains("TW_Downloader") || !settings["TW_Downloader"].is_object())
+        return {};
+    const auto& url = settings["TW_Downloader"].value("CurrentManifestURL", nlohmann::json());
+    return url.is_string() ? url.get<std::string>() : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     devserver::Options options;
     std::optional<std::uint16_t> port;
     std::string config;
+    devserver::ContentOptions content;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -74,12 +88,15 @@ int main(int argc, char** argv) {
             options.host = *v;
         } else if (arg == "--config" && (v = value())) {
             config = *v;
+        } else if (arg == "--content" && (v = value())) {
+            content.folder = *v;
         } else {
             usage();
             return 2;
         }
     }
     if (!port && !config.empty()) port = portFromSettings(config);
+    if (!config.empty()) content.prefix = devserver::ContentRoutes::PrefixOf(manifestUrlFromSettings(config));
     options.port = port.value_or(0);
 
     // The signals are taken synchronously on this thread; block them before any thread starts.
@@ -91,8 +108,10 @@ int main(int argc, char** argv) {
 
     devserver::DevServer server(options);
     std::unique_ptr<devserver::BackendRoutes> backend;
+    std::unique_ptr<devserver::ContentRoutes> contentRoutes;
     try {
         backend = std::make_unique<devserver::BackendRoutes>(server);
+        contentRoutes = std::make_unique<devserver::ContentRoutes>(server, content);
         server.start();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

@@ -1,0 +1,81 @@
+// The one way this system replaces a file: the content goes to a temporary file of a unique name
+// beside the target (".<name>.tmp-XXXXXX", made with O_EXCL), is flushed and fsynced, the temporary
+// is renamed over the target and the folder is fsynced. A reader or a crash sees the old file or the
+// new one, never a cut one; two writers of one target never share a temporary; the last rename wins.
+// Depends on the standard library, POSIX and platform/Result.h.
+//
+//     platform::ReplaceFile(path, text);                                  // whole content at once
+//     auto writer = platform::AtomicFileWriter::open(path);               // or streamed:
+//     writer->write(chunk); ... writer->commit();                         // nothing replaced until then
+//
+// A writer holds an exclusive flock on its temporary until the rename, so RemoveStaleTemporaries()
+// can tell the temporaries of writes that were killed midway (removed) from those of writes still
+// under way, in this or another process (kept). Every commit removes the target's stale ones; a
+// writer that fails or is dropped removes its own temporary at once.
+//
+// Thread safety: any thread, any process. An AtomicFileWriter object belongs to one thread at a time.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/Result.h"
+
+namespace platform {
+
+// Who may read the file: the user only (0600), or everyone (0644, less what the umask takes away).
+enum class FileAccess { OwnerOnly, Shared };
+
+struct ReplaceOptions {
+    FileAccess access = FileAccess::OwnerOnly;
+    // Makes the target's folder (and its parents) when missing.
+    bool createFolders = false;
+};
+
+class AtomicFileWriter {
+  public:
+    // Makes the temporary file beside target. Errors: FileError::Create.
+    static Result<AtomicFileWriter> open(const std::filesystem::path& target, ReplaceOptions options = {});
+
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    // Without commit(), the temporary is removed and the target stays as it was.
+    ~AtomicFileWriter();
+
+    // Appends bytes to the temporary. Errors: FileError::Write.
+    Status write(std::string_view bytes);
+    // Flushes, renames over the target and flushes the folder. After it (success or not) the writer
+    // is spent. Errors: FileError::Write (flush), FileError::Replace (rename).
+    Status commit();
+    // The same, but only when the target does not exist yet (link(), not rename()): of racing
+    // creators exactly one wins, the others get FileError::Exists and the target stays the winner's.
+    Status commitIfAbsent();
+    // Removes the temporary now; the target stays as it was.
+    void discard();
+
+    const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& temporary() const { return temporary_; }
+
+  private:
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
+    Status finish(bool replace);
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+// Replaces the whole content of target with contents; on failure the target is untouched.
+Status ReplaceFile(const std::filesystem::path& target, std::string_view contents, ReplaceOptions options = {});
+
+// Whether a file name is one of the temporaries ReplaceFile and AtomicFileWriter make (of any target).
+bool IsTemporaryFileName(std::string_view name);
+
+// Removes the temporaries of target that writes killed midway left behind; those of writes still
+// under way (their writer holds the lock) are left alone.
+void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+}  // namespace platform

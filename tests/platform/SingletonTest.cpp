@@ -1,0 +1,83 @@
+// The one singleton holder: made once on first use, kept across calls, dropped by reset and by
+// ResetAllSingletons (with each holder's reset hook), a failing maker keeps nothing, and asking
+// for an instance from inside its own making fails loudly instead of deadlocking.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/Singleton.h"
+
+namespace {
+
+struct Counter {
+    int value = 0;
+};
+
+platform::Singleton<Counter>& First() {
+    static platform::Singleton<Counter> holder("test::First");
+    return holder;
+}
+
+int hookRuns = 0;
+platform::Singleton<Counter>& Second() {
+    static platform::Singleton<Counter> holder("test::Second", [] { ++hookRuns; });
+    return holder;
+}
+
+std::shared_ptr<Counter> Make() { return std::make_shared<Counter>(); }
+
+TEST(Singleton, IsMadeOnceAndKeptUntilReset) {
+    int made = 0;
+    auto maker = [&] {
+        ++made;
+        return Make();
+    };
+    Counter& a = First().get(maker);
+    a.value = 7;
+    EXPECT_EQ(First().get(maker).value, 7);
+    EXPECT_EQ(made, 1);
+    First().reset();
+    EXPECT_EQ(First().current(), nullptr);
+    EXPECT_EQ(First().get(maker).value, 0);
+    EXPECT_EQ(made, 2);
+}
+
+TEST(Singleton, ResetAllDropsEveryHolderAndRunsTheirHooks) {
+    First().get(Make).value = 1;
+    Second().get(Make).value = 2;
+    hookRuns = 0;
+    platform::ResetAllSingletons();
+    EXPECT_EQ(First().current(), nullptr);
+    EXPECT_EQ(Second().current(), nullptr);
+    EXPECT_EQ(hookRuns, 1);
+}
+
+TEST(Singleton, AFailingMakerKeepsNothingAndTheNextCallTriesAgain) {
+    EXPECT_THROW(First().get([]() -> std::shared_ptr<Counter> { throw std::runtime_error("no settings"); }),
+                 std::runtime_error);
+    EXPECT_THROW(First().get([] { return std::shared_ptr<Counter>(); }), std::logic_error);
+    EXPECT_EQ(First().current(), nullptr);
+    EXPECT_EQ(First().get(Make).value, 0);
+}
+
+TEST(Singleton, AskingForItselfWhileBeingMadeIsAnErrorNotADeadlock) {
+    EXPECT_THROW(First().get([] {
+        First().get(Make);
+        return Make();
+    }),
+                 std::logic_error);
+    EXPECT_EQ(First().current(), nullptr);
+}
+
+TEST(Singleton, ConcurrentFirstUsesAgreeOnOneInstance) {
+    std::vector<std::thread> threads;
+    std::vector<Counter*> seen(8);
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &First().get(Make); });
+    for (auto& t : threads) t.join();
+    for (Counter* c : seen) EXPECT_EQ(c, seen[0]);
+}
+
+}  // namespace
