@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file/AtomicFile.h"
 #include "platform/json/JsonRecord.h"
 
 namespace platform {
@@ -73,8 +74,8 @@ std::optional<std::string> readAll(const std::filesystem::path& file) {
     return text;
 }
 
-// Rewrites the file with its newest whole lines that fit in keepBytes, through a temporary file
-// beside it renamed over it, so a kill leaves either the old file or the new one.
+// Rewrites the file with its newest whole lines that fit in keepBytes, replaced atomically, so a
+// kill leaves either the old file or the new one.
 bool dropOldest(const std::filesystem::path& file, std::size_t keepBytes) {
     auto text = readAll(file);
     if (!text) return false;
@@ -87,14 +88,7 @@ bool dropOldest(const std::filesystem::path& file, std::size_t keepBytes) {
         const auto next = text->find('\n', from);
         from = next == std::string::npos ? text->size() : next + 1;
     }
-    std::string temporary = file.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());  // 0600
-    if (fd < 0) return false;
-    bool good = writeAll(fd, std::string_view(*text).substr(from)) && ::fsync(fd) == 0;
-    good = ::close(fd) == 0 && good;
-    if (good) good = ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!good) ::unlink(temporary.c_str());
-    return good;
+    return ReplaceFile(file, std::string_view(*text).substr(from), {.access = FileAccess::OwnerOnly}).ok();
 }
 
 }  // namespace
