@@ -1,32 +1,40 @@
-// Option parsing: "--name value" or "--name=value"; numbers must be whole and in range.
+// Option parsing: "--name value" or "--name=value"; numbers must be plain decimals and in range.
 #include "app/AppOptions.h"
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace app {
 
 namespace {
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Plain decimals only: digits, for seconds with one optional fraction. Hexadecimal, exponents,
+// signs and spaces, which the standard conversions would take, are refused.
 std::int64_t ParseWhole(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+    if (!AllDigits(text) || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
         throw UsageError(name + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
                          ", not '" + text + "'");
     return value;
 }
 
 double ParseSeconds(const std::string& name, const std::string& text) {
-    std::size_t used = 0;
+    const auto point = text.find('.');
+    const bool plain = point == std::string::npos
+                           ? AllDigits(text)
+                           : AllDigits(std::string_view(text).substr(0, point)) &&
+                                 AllDigits(std::string_view(text).substr(point + 1));
     double value = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size() || !std::isfinite(value) || value < 0)
-        throw UsageError(name + " needs a number of seconds (0 or more), not '" + text + "'");
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (!plain || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        throw UsageError(name + " needs a number of seconds (0 or more, digits with an optional fraction), not '" +
+                         text + "'");
     return value;
 }
 

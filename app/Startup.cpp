@@ -26,9 +26,28 @@ void UseSettingsFile(const std::filesystem::path& file) {
     if (!in) throw UsageError("--config: cannot read " + file.string() + ": " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw UsageError("--config: cannot read " + file.string());
+    // Refused now rather than failing the SDK's first settings read, long after the start.
+    if (auto settings = TW::ConfigFile::ParseSettings(text); !settings)
+        throw UsageError("--config: " + file.string() + " is damaged: " + settings.error());
     // Absolute, so the settings are found whatever the working folder is when they are read.
     std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     TW::ConfigFile::SetSettingsFile(ec ? file : absolute);
+}
+
+void CheckScriptFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) throw UsageError("--script: no script file " + file.string());
+    if (std::filesystem::is_directory(status)) throw UsageError("--script: " + file.string() + " is a folder");
+    if (!std::filesystem::is_regular_file(status))
+        throw UsageError("--script: " + file.string() + " is not a script file");
+}
+
+void MakeDataFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && !std::filesystem::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) throw UsageError("--data-dir: cannot create the folder " + folder.string() + ": " + ec.message());
 }
 
 std::shared_ptr<platform::LocalCrashReporter> ConnectCrashReporter(const std::filesystem::path& dataFolder) {

@@ -1,5 +1,6 @@
-// Start-up steps of the client that connect it to the SDK and the game frame: the deployment
-// settings file chosen on the command line, and the one crash reporter that both the SDK log and
+// Start-up steps of the client that connect it to the SDK and the game frame: the checks of the
+// files and folders named on the command line, the deployment settings file chosen there, and the
+// one crash reporter that both the SDK log and
 // the game frame report to. Depends on app/AppOptions.h (UsageError), sdk/ConfigFile.h,
 // sdk/TWLogger.h and platform/device/CrashReporter.h.
 //
@@ -20,6 +21,13 @@ inline constexpr const char* kCrashReportFile = "crash_reports.jsonl";
 // on; call it before anything reads settings. Throws UsageError when the file is missing, is not
 // a file or cannot be read.
 void UseSettingsFile(const std::filesystem::path& file);
+
+// Throws UsageError when the --script file is missing, a folder or not a regular file (a folder
+// would read as an empty script).
+void CheckScriptFile(const std::filesystem::path& file);
+
+// Makes the --data-dir folder and its parents; throws UsageError with the reason when it cannot.
+void MakeDataFolder(const std::filesystem::path& folder);
 
 // Makes one local crash reporter writing kCrashReportFile in dataFolder and hands it to both the
 // SDK log and the game frame (their slots keep it alive).

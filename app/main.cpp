@@ -1,10 +1,13 @@
 // The Brinzel client: parse options, point the SDK at the settings file when given one, start the
 // engine headless with one crash reporter for the SDK and the game frame, run the first scene until
 // a limit or a quit, playing a script of input actions when given one. Exit status 0 on a clean
-// stop, 2 on bad options, a settings file that cannot be read or a script that does not read, 1 on
-// a failure to start or a script action that failed or never ran.
+// stop, 2 on bad options (a settings file that cannot be read or is damaged, a script that is not a
+// file or does not read, a data folder that cannot be made), 1 on a failure to start (the default
+// data folder cannot be made) or a script action that failed or never ran.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,12 @@ int main(int argc, char** argv) {
     app::AppOptions options;
     try {
         options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-        // Before anything can read the settings.
-        if (!options.help && !options.config.empty()) app::UseSettingsFile(options.config);
+        if (!options.help) {
+            // Before anything can read the settings.
+            if (!options.config.empty()) app::UseSettingsFile(options.config);
+            if (!options.script.empty()) app::CheckScriptFile(options.script);
+            if (!options.dataDir.empty()) app::MakeDataFolder(options.dataDir);
+        }
     } catch (const app::UsageError& e) {
         std::fprintf(stderr, "brinzel: %s\n%s", e.what(), app::UsageText().c_str());
         return 2;
@@ -44,6 +51,10 @@ int main(int argc, char** argv) {
         engineOptions.assetsDir = options.assetsDir;
         engineOptions.targetFrameRate = options.fps;
         engine::Engine engine(engineOptions);
+        // The default folder, when it cannot be made: nothing of the player's could be kept.
+        if (std::error_code ec; !std::filesystem::is_directory(engine::Application::persistentDataPath(), ec))
+            throw std::runtime_error("cannot create the data folder " +
+                                     engine::Application::persistentDataPath().string());
         auto crashReporter = app::ConnectCrashReporter(engine::Application::persistentDataPath());
         app::ConnectSdkServices();
         engine::Engine::InstallSignalHandlers();

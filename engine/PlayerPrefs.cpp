@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "engine/AtomicFile.h"
+#include "engine/DamagedFile.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -126,10 +127,11 @@ void PlayerPrefs::Load(const std::filesystem::path& folder) {
         damaged = json.is_discarded() || !json.is_object();
     }
     if (damaged) {
-        auto aside = folder / (std::string(kFileName) + ".damaged");
-        std::filesystem::rename(file, aside, ec);
+        std::filesystem::path aside = file.string() + ".damaged";
+        std::string error;
+        bool moved = SetDamagedFileAside(file, &aside, &error);
         Log::Warning("The preference file " + file.string() + " is damaged; it was moved to " + aside.string() +
-                     (ec ? " (the move failed: " + ec.message() + ")" : std::string()) +
+                     (moved ? std::string() : " (the move failed: " + error + ")") +
                      " and the preferences start empty");
         return;
     }

@@ -1,7 +1,8 @@
 // The device's key-value preference store: integers, floats and texts by key. Kept in the JSON
 // file "prefs.json" of the persistent data folder, written atomically (temporary file, flush and
 // fsync, rename), so a crash never leaves a half-written file to be read. A damaged file is moved
-// aside to "prefs.json.damaged" and the store starts empty with a warning. Changes are written by
+// aside to "prefs.json.damaged" (an earlier damaged copy moves on to "prefs.json.damaged.1", see
+// DamagedFile.h) and the store starts empty with a warning. Changes are written by
 // Save, at the end of every frame that changed something, on pause, on quit and at engine stop.
 // Depends on nlohmann-json and engine/Log.h.
 //

@@ -52,6 +52,17 @@ std::string ConfigFile::ValueText(const platform::json::Json& value) {
 
 ConfigFile::ConfigFile(platform::json::Json configObj) : configObj_(std::move(configObj)) {}
 
+platform::Result<platform::json::Json> ConfigFile::ParseSettings(std::string_view text) {
+    using Parsed = platform::Result<platform::json::Json>;
+    auto parsed = platform::json::parse(text);
+    if (!parsed) return Parsed::failure(parsed.kind(), Utils::JsonConvert::DescribeError(parsed));
+    if (!parsed->is_object()) return Parsed::failure("the settings are not a JSON object of sections");
+    for (auto it = parsed->begin(); it != parsed->end(); ++it)
+        if (!it.value().is_object())
+            return Parsed::failure("section " + it.key() + " is not an object of keys and values");
+    return parsed;
+}
+
 ConfigFile& ConfigFile::getInstance() {
     // Asset loading must not come back here for the settings while they load: that would wait on
     // this thread's own lock.
@@ -89,23 +100,10 @@ std::shared_ptr<ConfigFile> ConfigFile::Load() {
         throw TWException("At ConfigFile Unable to locate config file as test asset", loadFailure);
     }
 
-    auto parsed = platform::json::parse(*text);
-    std::string problem;
+    auto parsed = ParseSettings(*text);
     if (!parsed) {
-        problem = Utils::JsonConvert::DescribeError(parsed);
-    } else if (!parsed->is_object()) {
-        problem = "the settings are not a JSON object of sections";
-    } else {
-        for (auto it = parsed->begin(); it != parsed->end(); ++it) {
-            if (!it.value().is_object()) {
-                problem = "section " + it.key() + " is not an object of keys and values";
-                break;
-            }
-        }
-    }
-    if (!problem.empty()) {
         throw TWException("Unable to configure TKSDK. Error while reading config file.",
-                          std::make_exception_ptr(TWException(problem)));
+                          std::make_exception_ptr(TWException(parsed.error())));
     }
     return std::shared_ptr<ConfigFile>(new ConfigFile(std::move(parsed).value()));
 }

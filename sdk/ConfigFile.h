@@ -48,6 +48,10 @@ class ConfigFile {
     // Drops the loaded settings and any settings file, as in a fresh process (tests).
     static void Reset();
 
+    // Settings text as a load reads it: an error text when it is not JSON (nested at most 256
+    // deep) or not an object of sections that are objects. Checks a file before it is chosen.
+    static platform::Result<platform::json::Json> ParseSettings(std::string_view text);
+
     // The text form used by Value, for other readers of JSON settings.
     static std::string ValueText(const platform::json::Json& value);
 

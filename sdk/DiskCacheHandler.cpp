@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/Application.h"
+#include "engine/DamagedFile.h"
 #include "platform/Singleton.h"
 #include "platform/device/KeyStore.h"
 #include "sdk/ConfigFile.h"
@@ -139,7 +140,19 @@ DiskCacheHandler& DiskCacheHandler::getInstance() {
         } catch (const std::exception& error) {
             TWLogger::error("DiskCacheHandler", TWException::FullText(error));
             Utility::AddDebugCrashLog("inside DiskCacheHandler getInstance Exception 1");
-            Utility::DeleteFile(path);
+            // The client starts from an empty cache, but the bytes (the login token among them)
+            // are kept aside rather than lost for good.
+            std::filesystem::path aside;
+            std::string moveError;
+            if (Utility::FileExists(path)) {
+                if (engine::SetDamagedFileAside(path, &aside, &moveError)) {
+                    TWLogger::warn("DiskCacheHandler", "The damaged cache file was moved to " + aside.string());
+                } else {
+                    TWLogger::error("DiskCacheHandler", "The damaged cache file cannot be moved aside (" +
+                                                            moveError + "); it is deleted");
+                    Utility::DeleteFile(path);
+                }
+            }
             opened = Open(path);
             Utility::AddDebugCrashLog("inside DiskCacheHandler getInstance Exception 2");
         }

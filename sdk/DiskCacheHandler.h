@@ -3,7 +3,7 @@
 // The access token ("TW_Login"/"access_token") is kept in the file only in protected form under
 // the key store's device-bound key (see TokenProtector.h); Value gives it back in clear. A plain
 // token found in an older file is accepted and written protected at the next change. A damaged
-// file is discarded and the cache starts empty. Depends on engine/Application.h (data folder),
+// file is moved aside to "TWSDKCache.txt.damaged" (engine/DamagedFile.h) and the cache starts empty. Depends on engine/Application.h (data folder),
 // sdk/Utility.h, sdk/TokenProtector.h, sdk/TWLogger.h and platform/device/KeyStore.h.
 //
 // Thread safety: any thread; every operation holds the cache's lock, file writes included, so

@@ -16,6 +16,7 @@
 #include "platform/http/MultipartForm.h"
 #include "platform/json/JsonRecord.h"
 #include "sdk/ApiError.h"
+#include "sdk/BremSerializationUtil.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/JsonConvert.h"
 #include "sdk/TWException.h"
@@ -190,9 +191,11 @@ std::string HttpUtils::sendPostRequest(const std::string& url, const std::string
         std::shared_ptr<ApiError> apiError;
         std::string detail = error.what();
         if (error.body()) {
-            detail = *error.body();
+            // The error record is read from the reply as sent; the texts that reach logs and crash
+            // reports show it masked, as logged success replies are (an error reply may echo a token).
+            detail = BremSerializationUtil::MaskCredentials(*error.body());
             try {
-                apiError = ReadErrorBody(detail);
+                apiError = ReadErrorBody(*error.body());
                 TWLogger::error(kModule, "Error occured, data  " + detail);
             } catch (const std::exception& failure) {
                 TWLogger::error(kModule, failure.what());

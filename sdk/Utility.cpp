@@ -133,9 +133,7 @@ std::string Utility::UncompressFile(const std::filesystem::path& gzipFile, const
 }
 
 bool Utility::WriteToFile(const std::filesystem::path& path, std::string_view text, FileAccess access) {
-    if (!platform::ReplaceFile(path, text, {.access = access})) return false;
-    platform::RemoveStaleTemporaries(path);
-    return true;
+    return platform::ReplaceFile(path, text, {.access = access}).ok();
 }
 
 bool Utility::CreateFile(const std::filesystem::path& path) {

@@ -159,6 +159,9 @@ Status AtomicFileWriter::finish(bool replace) {
     ::close(std::exchange(fd_, -1));
     // The data was fsynced before the rename; a close error after it loses nothing.
     SyncFolder(FolderOf(target_));
+    // What writes of this target killed midway left behind goes now (a key's temporaries hold
+    // the key), so they cannot pile up.
+    RemoveStaleTemporaries(target_);
     return Status::success();
 }
 

@@ -10,7 +10,8 @@
 //
 // A writer holds an exclusive flock on its temporary until the rename, so RemoveStaleTemporaries()
 // can tell the temporaries of writes that were killed midway (removed) from those of writes still
-// under way, in this or another process (kept).
+// under way, in this or another process (kept). Every commit removes the target's stale ones; a
+// writer that fails or is dropped removes its own temporary at once.
 //
 // Thread safety: any thread, any process. An AtomicFileWriter object belongs to one thread at a time.
 #pragma once

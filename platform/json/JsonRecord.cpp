@@ -3,11 +3,8 @@
 
 namespace platform::json {
 
-namespace {
-
-// Nesting depth of the text's arrays and objects, counted outside strings. Stops early once the
-// limit is passed, so a hostile document costs no more than a scan.
-bool deeperThan(std::string_view text, std::size_t limit) {
+// Stops early once the limit is passed, so a hostile document costs no more than a scan.
+bool nestedDeeperThan(std::string_view text, std::size_t limit) {
     std::size_t depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -32,10 +29,8 @@ bool deeperThan(std::string_view text, std::size_t limit) {
     return false;
 }
 
-}  // namespace
-
 Result<Json> parse(std::string_view text, const ReadOptions& options) {
-    if (deeperThan(text, options.maxDepth))
+    if (nestedDeeperThan(text, options.maxDepth))
         return Result<Json>::failure(JsonError::TooDeep,
                                      "malformed JSON: nested deeper than " + std::to_string(options.maxDepth));
     try {

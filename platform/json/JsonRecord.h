@@ -461,6 +461,10 @@ struct Codec<T, std::enable_if_t<detail::IsRecord<T>::value>> {
     }
 };
 
+// Whether the text's arrays and objects, counted outside strings, nest deeper than limit. For
+// readers of untrusted JSON that do not go through parse() (nlohmann copies and prints recursively).
+bool nestedDeeperThan(std::string_view text, std::size_t limit);
+
 // Parses JSON text; malformed text and documents nested deeper than options.maxDepth are errors.
 Result<Json> parse(std::string_view text, const ReadOptions& options = {});
 

@@ -25,8 +25,9 @@ std::string Quote(const std::string& s) {
 }
 
 // Runs the client with a bounded wall time (timeout kills a hung run, which then fails here).
-Outcome RunClient(const std::string& args) {
-    std::string command = "timeout 60 " + Quote(BRINZEL_APP_PATH) + " " + args + " 2>&1";
+// environment: "NAME=value ..." set for the run.
+Outcome RunClient(const std::string& args, const std::string& environment = "") {
+    std::string command = environment + " timeout 60 " + Quote(BRINZEL_APP_PATH) + " " + args + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -63,7 +64,31 @@ TEST_F(ClientRun, StopsCleanlyAfterTheGivenSeconds) {
 }
 
 TEST_F(ClientRun, BadOptionsGiveAUsageErrorAndStatusTwo) {
-    const std::pair<const char*, const char*> cases[] = {
+    std::filesystem::create_directories(dataDir / "a-folder");
+    const auto fixture = [&](const char* name, const char* text) {
+        std::ofstream(dataDir / name) << text;
+        return (dataDir / name).string();
+    };
+    const std::string plainFile = fixture("plain-file", "x");
+    const std::string cutShort = fixture("cut-short.json", R"({"TWSDK": {"LogLevel": "1")");
+    const std::string notSections = fixture("not-sections.json", R"({"TWSDK": 3})");
+    const std::string folder = (dataDir / "a-folder").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"--seconds 0x10", "--seconds needs a number of seconds (0 or more, digits with an optional fraction), not '0x10'"},
+        {"'--seconds= 1'", "--seconds needs a number of seconds"},
+        {"--seconds 1e3", "--seconds needs a number of seconds"},
+        {"--seconds -1", "--seconds needs a number of seconds"},
+        {"--seconds .5", "--seconds needs a number of seconds"},
+        {"--seconds 2.", "--seconds needs a number of seconds"},
+        {"--seconds inf", "--seconds needs a number of seconds"},
+        {"'--frames= 3'", "--frames needs a whole number from 0 to"},
+        {"--frames +3", "--frames needs a whole number from 0 to"},
+        {"--fps 0x1e", "--fps needs a whole number from 1 to 1000, not '0x1e'"},
+        {"--script " + Quote(folder), "--script: " + folder + " is a folder"},
+        {"--config " + Quote(cutShort), "--config: " + cutShort + " is damaged: "},
+        {"--config " + Quote(notSections), "--config: " + notSections + " is damaged: section TWSDK is not an object"},
+        {"--data-dir " + Quote(plainFile + "/data"), "--data-dir: cannot create the folder " + plainFile + "/data: "},
+        {"--data-dir " + Quote(plainFile), "--data-dir: cannot create the folder " + plainFile + ": "},
         {"--frames", "--frames needs a value"},
         {"--frames -1", "--frames needs a whole number"},
         {"--frames 3x", "--frames needs a whole number"},
@@ -82,10 +107,22 @@ TEST_F(ClientRun, BadOptionsGiveAUsageErrorAndStatusTwo) {
     for (const auto& [args, reason] : cases) {
         SCOPED_TRACE(args);
         Outcome run = RunClient(DataArgs() + " " + args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.output.find(std::string("brinzel: ") + reason), std::string::npos) << run.output;
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("brinzel: " + reason), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("usage: brinzel"), std::string::npos);
     }
+}
+
+TEST_F(ClientRun, ADefaultDataFolderThatCannotBeMadeEndsTheRunWithStatusOne) {
+    std::filesystem::create_directories(dataDir);
+    const auto blocker = dataDir / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    Outcome run = RunClient("--assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --frames 1",
+                            "XDG_DATA_HOME=" + Quote(blocker.string()));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("brinzel: cannot create the data folder " + (blocker / "brinzel").string()),
+              std::string::npos)
+        << run.output;
 }
 
 struct ScriptRun : ClientRun {
@@ -132,7 +169,8 @@ TEST_F(ScriptRun, AScriptThatDoesNotReadIsRefusedBeforeTheRun) {
     EXPECT_EQ(run.output.find("Brinzel stopped"), std::string::npos) << run.output;
     Outcome missing = RunClient(DataArgs() + " --script /nonexistent/brinzel.script --frames 1");
     EXPECT_EQ(missing.status, 2) << missing.output;
-    EXPECT_NE(missing.output.find("cannot read /nonexistent/brinzel.script"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("--script: no script file /nonexistent/brinzel.script"), std::string::npos)
+        << missing.output;
 }
 
 TEST_F(ClientRun, RunsWithTheSettingsFileItIsGiven) {

@@ -70,6 +70,24 @@ TEST(PlayerPrefs, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
     }
 }
 
+TEST(PlayerPrefs, ASecondDamagedFileKeepsTheEarlierCopyAndLeavesOtherFilesCopiesAlone) {
+    engine::testing::TestEngine t;
+    const auto damaged = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream out(t.dataDir() / name, std::ios::binary);
+        out << bytes;
+    };
+    damaged("TWSDKCache.txt.damaged", "cache copy");
+    damaged("prefs.json", "{first");
+    t.Restart();
+    PlayerPrefs::SetInt("day", 2);
+    PlayerPrefs::Save();
+    damaged("prefs.json", "{second");
+    t.Restart();
+    EXPECT_EQ(engine::ReadWholeFile(t.dataDir() / "prefs.json.damaged"), "{second");
+    EXPECT_EQ(engine::ReadWholeFile(t.dataDir() / "prefs.json.damaged.1"), "{first");
+    EXPECT_EQ(engine::ReadWholeFile(t.dataDir() / "TWSDKCache.txt.damaged"), "cache copy");
+}
+
 TEST(PlayerPrefs, UnusableEntriesAreSkippedAndTheRestKept) {
     engine::testing::TestEngine t;
     {

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,6 +107,22 @@ TEST_F(AtomicFileWriterTest, StaleTemporariesGoButThoseOfWritesUnderWayStay) {
     std::vector<std::string> expected = {".cache.txt.tmp-toolong7", ".other.txt.tmp-Abc123", underWayName};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(AtomicFileWriterTest, EveryCommitRemovesTheStaleTemporariesOfItsTarget) {
+    const auto target = folder / "prefs.json";
+    std::ofstream(folder / ".prefs.json.tmp-Abc123") << "killed midway";
+    std::ofstream(folder / ".device.json.tmp-Abc123") << "another target's";
+    auto underWay = platform::AtomicFileWriter::open(target);
+    ASSERT_TRUE(underWay.ok());
+    const std::string underWayName = underWay->temporary().filename().string();
+
+    ASSERT_TRUE(platform::ReplaceFile(target, "{}"));
+    std::vector<std::string> expected = {".device.json.tmp-Abc123", "prefs.json", underWayName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+    ASSERT_TRUE(underWay->commit());
+    EXPECT_EQ(Names(), (std::vector<std::string>{".device.json.tmp-Abc123", "prefs.json"}));
 }
 
 TEST_F(AtomicFileWriterTest, AFolderThatCannotHoldTheTemporaryIsACreateError) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/device/KeyStore.h"
 #include "tests/platform/TestDir.h"
@@ -116,6 +118,31 @@ TEST_F(KeyStoreTest, ASymlinkInPlaceOfTheKeyIsRefused) {
     auto key = store.deviceKey();
     EXPECT_FALSE(key.ok());
     EXPECT_TRUE(key.is(platform::KeyStoreError::Unavailable)) << "refused, not damaged: no caller may replace it";
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(KeyStoreTest, KeyTemporariesNeverOutliveTheirWrite) {
+    // One a creation killed midway left behind (it holds a key): gone at the next key write.
+    const auto folder = data / "keystore";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / ".device.key.tmp-Abc123") << std::string(32, 'k');
+    LocalKeyStore store(settings());
+    ASSERT_TRUE(store.deviceKey().ok());
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"device.key"});
+
+    // A write that fails (a folder in the key file's place) removes its own at once.
+    std::filesystem::remove(folder / "device.key");
+    std::filesystem::create_directory(folder / "device.key");
+    LocalKeyStore second(settings());
+    EXPECT_FALSE(second.recreate().ok());
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"device.key"});
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "device.key"));
 }
 
 }  // namespace

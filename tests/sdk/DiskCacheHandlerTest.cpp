@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SdkTestSupport.h"
+#include "engine/AtomicFile.h"
 #include "platform/device/KeyStore.h"
 #include "sdk/DiskCacheHandler.h"
 #include "sdk/TWException.h"
@@ -150,7 +151,7 @@ TEST_F(DiskCacheHandlerTest, ADeviceKeyDamagedBeforeTheFirstLoginIsReplacedAtThe
     EXPECT_EQ(DiskCacheHandler::getInstance().Value("TW_Login", "access_token"), kToken);
 }
 
-TEST_F(DiskCacheHandlerTest, ADamagedFileIsDeletedAndTheCacheStartsEmpty) {
+TEST_F(DiskCacheHandlerTest, ADamagedFileIsSetAsideWithItsBytesAndTheCacheStartsEmpty) {
     const std::vector<std::string> damaged = {
         "{\"TW_Login\": {\"pid\": \"p-1\"",    // cut short
         "[\"not\", \"sections\"]",             // not an object
@@ -165,8 +166,13 @@ TEST_F(DiskCacheHandlerTest, ADamagedFileIsDeletedAndTheCacheStartsEmpty) {
 
         auto& cache = DiskCacheHandler::getInstance();
         EXPECT_FALSE(std::filesystem::exists(CacheFile()));
+        EXPECT_EQ(engine::ReadWholeFile(CacheFile().string() + ".damaged"), bytes);
+        if (&bytes != &damaged.front())
+            EXPECT_EQ(engine::ReadWholeFile(CacheFile().string() + ".damaged.1"), *(&bytes - 1))
+                << "the earlier damaged copy is kept";
         EXPECT_THROW(cache.Value("TW_Login", "pid"), TW::TWException);
         EXPECT_TRUE(log().Contains("Unable to configure TKSDK. Error while reading cache file.")) << bytes;
+        EXPECT_TRUE(log().Contains("The damaged cache file was moved to"));
         // The cache works normally afterwards.
         cache.UpdateData("TW_Login", "pid", "p-9");
         EXPECT_EQ(cache.Value("TW_Login", "pid"), "p-9");

@@ -9,6 +9,7 @@
 
 #include "BackendTestSupport.h"
 #include "sdk/ApiError.h"
+#include "sdk/BremSerializationUtil.h"
 #include "sdk/HttpUtils.h"
 #include "sdk/TWException.h"
 
@@ -177,9 +178,13 @@ TEST_F(HttpUtilsTest, ServerErrorsCarryTheBodyAndAnErrorRecordOnlyForJsonObjects
         std::string logged;  // a line the transport must have written
     };
     const std::string notAllowed = R"({"errorCode": 2, "errorMessage": "x", "httpCode": 401})";
+    const std::string echoed = R"({"errorCode": 2, "errorMessage": "x", "httpCode": 401, "accessToken": "tok-77f3"})";
     const std::vector<Case> cases = {
         {"401 with an error record", 401, notAllowed, "application/json", ApiError(ApiErrorCode::Not_allowed, "x", 401),
-         "[ERROR]: [TWSDK/BremUtils]: Error occured, data  " + notAllowed},
+         "[ERROR]: [TWSDK/BremUtils]: Error occured, data  " + TW::BremSerializationUtil::MaskCredentials(notAllowed)},
+        {"an error record echoing a token", 401, echoed, "application/json",
+         ApiError(ApiErrorCode::Not_allowed, "x", 401),
+         R"(Error occured, data  {"errorCode":2,"errorMessage":"x","httpCode":401,"accessToken":"****"})"},
         {"500 with plain text", 500, "Internal trouble", "text/plain", std::nullopt,
          "[ERROR]: [TWSDK/BremUtils]: Unable to read JSON"},
         {"members missing", 400, R"({"errorCode": 1})", "application/json", ApiError(ApiErrorCode::Bad_Params, "", 0),
@@ -195,7 +200,11 @@ TEST_F(HttpUtilsTest, ServerErrorsCarryTheBodyAndAnErrorRecordOnlyForJsonObjects
         reply.contentType = c.contentType;
         server.script("/fail", reply);
         TWException error = postFailure(url("/fail"));
-        EXPECT_EQ(error.what(), prefix(url("/fail")) + " Failed WebException :" + c.body) << c.name;
+        // The text shows the reply as logs show replies; the inner exception keeps it as sent.
+        EXPECT_EQ(error.what(),
+                  prefix(url("/fail")) + " Failed WebException :" + TW::BremSerializationUtil::MaskCredentials(c.body))
+            << c.name;
+        for (const auto& line : log().lines()) EXPECT_EQ(line.text.find("tok-77f3"), std::string::npos) << line.text;
         if (c.apiError) {
             ASSERT_NE(error.apiError(), nullptr) << c.name;
             EXPECT_EQ(*error.apiError(), *c.apiError) << c.name;
@@ -205,6 +214,7 @@ TEST_F(HttpUtilsTest, ServerErrorsCarryTheBodyAndAnErrorRecordOnlyForJsonObjects
         auto inner = InnerWebException(error);
         ASSERT_TRUE(inner) << c.name;
         EXPECT_EQ(inner->status(), c.status) << c.name;
+        EXPECT_EQ(inner->body(), c.body) << c.name;
         EXPECT_TRUE(logged(c.logged)) << c.name << ": no line holding " << c.logged;
     }
 }

@@ -98,6 +98,17 @@ TEST_F(BackendRoutesTest, PlayersAreFoundAgainByDeviceForGuestsAndBySocialIdOthe
     EXPECT_EQ(backend.players().size(), 3u);
 }
 
+TEST_F(BackendRoutesTest, ADeeplyNestedProfileTextIsIgnoredAndTheServerGoesOn) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += R"({"a":)";
+    deep += "1" + std::string(100000, '}');
+    Answer social =
+        post("/userLoadOrCreate", {{"duid", "device-5"}, {"snid", "fb-5"}, {"snidType", "1"}, {"fbData", deep}});
+    ASSERT_EQ(social.status, 200);
+    EXPECT_TRUE(social.body["playerData"]["fbData"].is_null());
+    EXPECT_EQ(guest("device-6")["isNewUser"], true);
+}
+
 TEST_F(BackendRoutesTest, BadLoginRequestsAreBadParams) {
     for (const json& body : {json{{"snidType", "0"}}, json{{"duid", "d"}, {"snidType", "7"}},
                              json{{"duid", "d"}, {"snidType", "1"}}, json::array()})

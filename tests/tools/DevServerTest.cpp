@@ -1,8 +1,11 @@
 // Tests of the stand-in server frame in-process: routes by method and path, JSON routes, scripted
-// replies before routes, the request record, the store, upgrade hand-over and clean shutdown.
+// replies before routes, the request record, the store, upgrade hand-over, clean shutdown, and the
+// limits every connection is held to (nesting, sizes, time, the record's bound).
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
@@ -215,3 +218,186 @@ TEST(DevServer, APortInUseIsAClearStartError) {
 }
 
 }  // namespace
+
+namespace limits {
+
+using boost::asio::ip::tcp;
+
+// A raw connection to the server, driven on its own io_context so every wait has a bound.
+struct RawPeer {
+    explicit RawPeer(std::uint16_t port) { socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}); }
+
+    void send(const std::string& bytes) { boost::asio::write(socket, boost::asio::buffer(bytes)); }
+
+    // Sends bytes one at a time every `gap` while reading, until the server closes the connection
+    // (true) or `bound` passes (false). sent counts the bytes the server took before closing.
+    bool trickleUntilClosed(const std::string& bytes, std::chrono::milliseconds gap, std::chrono::seconds bound) {
+        boost::asio::steady_timer timer(io);
+        std::function<void()> next = [&] {
+            if (closed || sent >= bytes.size()) return;
+            timer.expires_after(gap);
+            timer.async_wait([&](boost::system::error_code ec) {
+                if (ec || closed) return;
+                boost::system::error_code writeError;
+                boost::asio::write(socket, boost::asio::buffer(&bytes[sent], 1), writeError);
+                if (writeError) return;
+                ++sent;
+                next();
+            });
+        };
+        next();
+        return waitClosed(bound);
+    }
+
+    // Reads until the server closes the connection (true) or `bound` passes (false).
+    bool waitClosed(std::chrono::seconds bound) {
+        boost::asio::async_read(socket, boost::asio::dynamic_buffer(received),
+                                [&](boost::system::error_code, std::size_t) { closed = true; });
+        io.restart();
+        io.run_for(bound);
+        return closed;
+    }
+
+    boost::asio::io_context io;
+    tcp::socket socket{io};
+    std::string received;
+    std::size_t sent = 0;
+    bool closed = false;
+};
+
+devserver::Options quickLimits() {
+    devserver::Options options;
+    options.idleTimeout = 200ms;
+    options.headerTimeout = 300ms;
+    options.bodyTimeout = 300ms;
+    options.writeTimeout = 300ms;
+    return options;
+}
+
+TEST(DevServerLimits, ABodyNestedTooDeeplyIsRefusedBeforeAnyRouteAndTheServerGoesOn) {
+    DevServer server;
+    server.start();
+    std::atomic<int> routeCalls{0};
+    server.jsonRoute("/json", [&](const nlohmann::json&, const RecordedRequest&) {
+        ++routeCalls;
+        return nlohmann::json::object();
+    });
+    server.route("*", "/raw", [&](const RecordedRequest&) {
+        ++routeCalls;
+        return Reply::text("seen");
+    });
+    HttpClient client{quick()};
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const char* path : {"/json", "/raw"}) {
+        auto reply = client.send(HttpRequest::postJson(server.baseUrl() + path, deep));
+        EXPECT_EQ(reply.status, 400) << path << ": " << reply.error;
+        EXPECT_NE(reply.body.find("nested deeper than 256"), std::string::npos) << reply.body;
+    }
+    EXPECT_EQ(routeCalls.load(), 0);
+
+    const std::string atTheLimit = std::string(256, '[') + std::string(256, ']');
+    EXPECT_EQ(client.send(HttpRequest::postJson(server.baseUrl() + "/json", atTheLimit)).status, 200);
+    EXPECT_EQ(routeCalls.load(), 1);
+    // Brackets inside texts are not nesting.
+    const std::string inText = "{\"a\":\"" + std::string(1000, '[') + "\"}";
+    EXPECT_EQ(client.send(HttpRequest::postJson(server.baseUrl() + "/json", inText)).status, 200);
+}
+
+TEST(DevServerLimits, TextsInsideRequestsAreParsedWithTheSameCap) {
+    EXPECT_TRUE(devserver::parseJson(std::string(300, '[') + std::string(300, ']')).is_discarded());
+    EXPECT_TRUE(devserver::parseJson("{broken").is_discarded());
+    EXPECT_EQ(devserver::parseJson(R"({"a":[1]})"), nlohmann::json::parse(R"({"a":[1]})"));
+}
+
+TEST(DevServerLimits, ABodyPastTheSizeLimitIsAnswered413) {
+    devserver::Options options;
+    options.bodyLimit = 1024;
+    DevServer server(options);
+    server.start();
+    server.route("*", "/up", [](const RecordedRequest& r) { return Reply::text(std::to_string(r.body.size())); });
+    HttpClient client{quick()};
+    EXPECT_EQ(client.send(HttpRequest::postJson(server.baseUrl() + "/up", std::string(1024, 'x'))).body, "1024");
+    auto over = client.send(HttpRequest::postJson(server.baseUrl() + "/up", std::string(1025, 'x')));
+    EXPECT_EQ(over.status, 413) << over.error;
+
+    // A declared length past the limit is refused from the header alone.
+    RawPeer peer(server.port());
+    peer.send("POST /up HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\nxxxx");
+    ASSERT_TRUE(peer.waitClosed(kWaitBound));
+    EXPECT_EQ(peer.received.rfind("HTTP/1.1 413", 0), 0u) << peer.received;
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(DevServerLimits, AHeaderPastItsLimitIsAnswered431) {
+    devserver::Options options;
+    options.headerLimit = 512;
+    DevServer server(options);
+    server.start();
+    RawPeer peer(server.port());
+    peer.send("GET / HTTP/1.1\r\nX-Long: " + std::string(1024, 'a') + "\r\n\r\n");
+    ASSERT_TRUE(peer.waitClosed(kWaitBound));
+    EXPECT_EQ(peer.received.rfind("HTTP/1.1 431", 0), 0u) << peer.received;
+}
+
+TEST(DevServerLimits, ASilentConnectionIsClosedAfterTheIdleLimit) {
+    DevServer server(quickLimits());
+    server.start();
+    RawPeer silent(server.port());
+    EXPECT_TRUE(silent.waitClosed(kWaitBound));
+    EXPECT_EQ(silent.received, "");
+
+    // Also between requests of a kept-alive connection.
+    server.route("GET", "/a", [](const RecordedRequest&) { return Reply::text("a"); });
+    RawPeer kept(server.port());
+    kept.send("GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(kept.waitClosed(kWaitBound));
+    EXPECT_EQ(kept.received.rfind("HTTP/1.1 200", 0), 0u) << kept.received;
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(DevServerLimits, SlowlyWrittenHeadersAndBodiesAreCutOffAtTheirLimits) {
+    DevServer server(quickLimits());
+    server.start();
+    server.route("*", "/slow", [](const RecordedRequest&) { return Reply::text("served"); });
+    // A byte every 20 ms keeps the idle limit from firing but not the header's or the body's.
+    const std::string header = "POST /slow HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(200, 'p') +
+                               "\r\nContent-Length: 200\r\n\r\n";
+    RawPeer slowHeader(server.port());
+    ASSERT_TRUE(slowHeader.trickleUntilClosed(header, 20ms, kWaitBound));
+    EXPECT_LT(slowHeader.sent, header.size());
+
+    RawPeer slowBody(server.port());
+    slowBody.send(header);
+    ASSERT_TRUE(slowBody.trickleUntilClosed(std::string(200, 'b'), 20ms, kWaitBound));
+    EXPECT_LT(slowBody.sent, 200u);
+    EXPECT_EQ(slowBody.received, "");
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(DevServerLimits, TheRecordKeepsTheNewestRequestsWithBodiesCut) {
+    DevServer server;
+    server.start();
+    const devserver::Options defaults;
+    std::atomic<std::size_t> longestSeen{0};
+    server.route("*", "/r", [&](const RecordedRequest& r) {
+        longestSeen = std::max<std::size_t>(longestSeen, r.body.size());
+        return Reply::text("ok");
+    });
+    HttpClient client{quick()};
+    for (int i = 0; i < 1000; ++i) {
+        std::string body = i == 999 ? std::string(defaults.recordBodyLimit + 10, 'z') : std::to_string(i);
+        ASSERT_EQ(client.send(HttpRequest::postJson(server.baseUrl() + "/r?n=" + std::to_string(i), body)).status, 200);
+    }
+    auto kept = server.requests();
+    ASSERT_EQ(kept.size(), defaults.recordLimit);
+    EXPECT_EQ(server.requestCount(), 1000u);
+    EXPECT_EQ(kept.front().query, "n=" + std::to_string(1000 - defaults.recordLimit));
+    EXPECT_EQ(kept[kept.size() - 2].body, "998");
+    EXPECT_FALSE(kept[kept.size() - 2].bodyCut);
+    EXPECT_EQ(kept.back().body.size(), defaults.recordBodyLimit);
+    EXPECT_TRUE(kept.back().bodyCut);
+    EXPECT_EQ(longestSeen.load(), defaults.recordBodyLimit + 10) << "the route gets the whole body";
+    EXPECT_TRUE(server.waitForRequests(1000, kWaitBound));
+}
+
+}  // namespace limits

@@ -78,7 +78,7 @@ std::optional<json> FormFields(const std::string& contentType, const std::string
             if (content == "True" || content == "False") {
                 value = content == "True";
             } else if (!content.empty() && (content.front() == '{' || content.front() == '[')) {
-                json parsed = json::parse(content, nullptr, false);
+                json parsed = parseJson(content);
                 if (!parsed.is_discarded()) value = std::move(parsed);
             }
             fields[key] = std::move(value);
@@ -92,7 +92,7 @@ std::optional<json> FormFields(const std::string& contentType, const std::string
 std::optional<json> Body(const RecordedRequest& request) {
     std::string type = request.header("Content-Type").value_or("");
     if (Lower(type).rfind("multipart/form-data", 0) == 0) return FormFields(type, request.body);
-    json parsed = json::parse(request.body, nullptr, false);
+    json parsed = parseJson(request.body);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }
@@ -379,7 +379,7 @@ Reply BackendRoutes::userLoadOrCreate(const RecordedRequest& request) {
     json profile = document_["newPlayer"];
     // A social login names the player after the profile it brings.
     auto profileText = [&](const char* key) {
-        json parsed = json::parse(Text(*body, key), nullptr, false);
+        json parsed = parseJson(Text(*body, key));
         return parsed.is_object() ? parsed : json();
     };
     if (snidType == "1") {

@@ -10,7 +10,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <array>
 #include <stdexcept>
+
+#include "platform/json/JsonRecord.h"
 
 namespace devserver {
 
@@ -29,6 +32,17 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+bool isMultipart(const RecordedRequest& request) {
+    std::string type = request.header("Content-Type").value_or("");
+    for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type.rfind("multipart/", 0) == 0;
+}
+
+bool closedByPeerOrUs(const beast::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::operation_aborted ||
+           ec == asio::error::connection_reset || ec == beast::error::timeout;
+}
+
 RecordedRequest recordOf(const http::request<http::string_body>& req) {
     RecordedRequest r;
     r.method = std::string(req.method_string());
@@ -42,7 +56,33 @@ RecordedRequest recordOf(const http::request<http::string_body>& req) {
     return r;
 }
 
+// Answers a request that cannot be served and closes the connection. The peer may still be
+// sending: what it sends is read and dropped for a bounded time first, since closing with unread
+// data resets the connection and the peer might never see the answer.
+asio::awaitable<void> refuse(beast::tcp_stream& stream, const Options& options, http::status status,
+                             std::string text) {
+    http::response<http::string_body> bad{status, 11};
+    bad.set(http::field::server, "brinzel-devserver");
+    bad.set(http::field::content_type, "text/plain; charset=utf-8");
+    bad.body() = std::move(text);
+    bad.keep_alive(false);
+    bad.prepare_payload();
+    beast::error_code ec;
+    stream.expires_after(options.writeTimeout);
+    co_await http::async_write(stream, bad, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.expires_after(std::min<std::chrono::milliseconds>(options.bodyTimeout, std::chrono::seconds(1)));
+    std::array<char, 16 * 1024> sink;
+    while (!ec) co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+}
+
 }  // namespace
+
+nlohmann::json parseJson(std::string_view text) {
+    if (platform::json::nestedDeeperThan(text, kJsonDepthLimit)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
     for (const auto& h : headers)
@@ -97,9 +137,9 @@ void DevServer::stop() {
         beast::error_code ignored;
         acceptor_->close(ignored);
         for (auto& [key, weak] : sockets_)
-            if (auto socket = weak.lock()) {
-                socket->shutdown(tcp::socket::shutdown_both, ignored);
-                socket->close(ignored);
+            if (auto stream = weak.lock()) {
+                stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+                stream->socket().close(ignored);
             }
         std::vector<std::function<void()>> callbacks;
         {
@@ -123,7 +163,7 @@ void DevServer::jsonRoute(const std::string& path, JsonHandler handler) {
     route("POST", path, [handler = std::move(handler)](const RecordedRequest& request) {
         nlohmann::json body;
         if (!request.body.empty()) {
-            body = nlohmann::json::parse(request.body, nullptr, false);
+            body = parseJson(request.body);
             if (body.is_discarded()) return Reply::json({{"error", "request body is not JSON"}}, 400);
         }
         return Reply::json(handler(body, request));
@@ -147,28 +187,37 @@ void DevServer::script(const std::string& path, Reply reply) {
 
 std::vector<RecordedRequest> DevServer::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::size_t DevServer::requestCount() const {
     std::lock_guard lock(mutex_);
-    return requests_.size();
+    return requestTotal_;
 }
 
 bool DevServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return recorded_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+    return recorded_.wait_for(lock, timeout, [&] { return requestTotal_ >= count; });
 }
 
 void DevServer::clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    requestTotal_ = 0;
 }
 
-void DevServer::record(const RecordedRequest& request) {
+void DevServer::record(RecordedRequest request) {
+    if (request.body.size() > options_.recordBodyLimit) {
+        request.body.resize(options_.recordBodyLimit);
+        request.body.shrink_to_fit();
+        request.bodyCut = true;
+    }
     {
         std::lock_guard lock(mutex_);
-        requests_.push_back(request);
+        ++requestTotal_;
+        if (options_.recordLimit == 0) return;
+        while (requests_.size() >= options_.recordLimit) requests_.pop_front();
+        requests_.push_back(std::move(request));
     }
     recorded_.notify_all();
 }
@@ -197,42 +246,59 @@ Reply DevServer::replyFor(const RecordedRequest& request) {
 
 asio::awaitable<void> DevServer::acceptLoop() {
     for (;;) {
-        auto socket = std::make_shared<tcp::socket>(io_);
+        tcp::socket socket(io_);
         beast::error_code ec;
-        co_await acceptor_->async_accept(*socket, asio::redirect_error(asio::use_awaitable, ec));
+        co_await acceptor_->async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (!acceptor_->is_open()) co_return;
             continue;
         }
-        sockets_[socket.get()] = socket;
-        asio::co_spawn(io_, serve(socket), asio::detached);
+        auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
+        sockets_[stream.get()] = stream;
+        asio::co_spawn(io_, serve(stream), asio::detached);
     }
 }
 
-asio::awaitable<void> DevServer::serve(std::shared_ptr<tcp::socket> socket) {
+asio::awaitable<void> DevServer::serve(std::shared_ptr<beast::tcp_stream> stream) {
     struct Forget {
         DevServer* server;
         void* key;
         ~Forget() { server->sockets_.erase(key); }
-    } forget{this, socket.get()};
+    } forget{this, stream.get()};
+    auto redirect = [](beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); };
 
     beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(options_.bodyLimit);
-        parser.header_limit(64 * 1024);
+        parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(options_.headerLimit, UINT32_MAX)));
         beast::error_code ec;
-        co_await http::async_read(*socket, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::operation_aborted ||
-            ec == asio::error::connection_reset || !socket->is_open())
+        // Idle until a request's first byte arrives; the header's limit counts from there and the
+        // body's from the header's end, so a peer sending a byte now and then is still cut off.
+        if (buffer.size() == 0) {
+            stream->expires_after(options_.idleTimeout);
+            std::size_t n = co_await stream->async_read_some(buffer.prepare(16 * 1024), redirect(ec));
+            buffer.commit(n);
+            if (ec || !stream->socket().is_open()) co_return;
+        }
+        stream->expires_after(options_.headerTimeout);
+        co_await http::async_read_header(*stream, buffer, parser, redirect(ec));
+        if (!ec && !parser.is_done()) {
+            stream->expires_after(options_.bodyTimeout);
+            co_await http::async_read(*stream, buffer, parser, redirect(ec));
+        }
+        if (closedByPeerOrUs(ec) || !stream->socket().is_open()) co_return;
+        if (ec == http::error::body_limit) {
+            co_await refuse(*stream, options_, http::status::payload_too_large,
+                            "request body larger than " + std::to_string(options_.bodyLimit) + " bytes");
             co_return;
+        }
+        if (ec == http::error::header_limit) {
+            co_await refuse(*stream, options_, http::status::request_header_fields_too_large, "request header too large");
+            co_return;
+        }
         if (ec) {
-            http::response<http::string_body> bad{http::status::bad_request, 11};
-            bad.set(http::field::content_type, "text/plain");
-            bad.body() = "bad request: " + ec.message();
-            bad.keep_alive(false);
-            bad.prepare_payload();
-            co_await http::async_write(*socket, bad, asio::redirect_error(asio::use_awaitable, ec));
+            co_await refuse(*stream, options_, http::status::bad_request, "bad request: " + ec.message());
             co_return;
         }
         auto request = parser.release();
@@ -247,23 +313,30 @@ asio::awaitable<void> DevServer::serve(std::shared_ptr<tcp::socket> socket) {
             }
             if (upgrade) {
                 record(recorded);
-                upgrade(std::move(*socket), std::move(request), std::move(buffer));
+                stream->expires_never();
+                upgrade(stream->release_socket(), std::move(request), std::move(buffer));
                 co_return;
             }
         }
 
-        Reply reply = replyFor(recorded);
+        // Refused before any route, so no route ever holds a tree that copying or printing
+        // would recurse through too deeply. Form parts are parsed by the routes with parseJson.
+        Reply reply = !isMultipart(recorded) && platform::json::nestedDeeperThan(recorded.body, kJsonDepthLimit)
+                          ? Reply::json({{"error", "request body nested deeper than " +
+                                                       std::to_string(kJsonDepthLimit)}},
+                                        400)
+                          : replyFor(recorded);
         // Recorded before the reply goes out, so a client that has its answer finds the request here.
-        record(recorded);
+        record(std::move(recorded));
         if (reply.delay.count() > 0) {
             asio::steady_timer timer(io_);
             timer.expires_after(reply.delay);
-            co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-            if (!socket->is_open()) co_return;
+            co_await timer.async_wait(redirect(ec));
+            if (!stream->socket().is_open()) co_return;
         }
         if (reply.dropConnection) {
-            socket->shutdown(tcp::socket::shutdown_both, ec);
-            socket->close(ec);
+            stream->socket().shutdown(tcp::socket::shutdown_both, ec);
+            stream->socket().close(ec);
             co_return;
         }
         http::response<http::string_body> response;
@@ -275,9 +348,10 @@ asio::awaitable<void> DevServer::serve(std::shared_ptr<tcp::socket> socket) {
         response.body() = std::move(reply.body);
         response.keep_alive(request.keep_alive());
         response.prepare_payload();
-        co_await http::async_write(*socket, response, asio::redirect_error(asio::use_awaitable, ec));
+        stream->expires_after(options_.writeTimeout);
+        co_await http::async_write(*stream, response, redirect(ec));
         if (ec || !response.keep_alive()) {
-            socket->shutdown(tcp::socket::shutdown_send, ec);
+            stream->socket().shutdown(tcp::socket::shutdown_send, ec);
             co_return;
         }
     }

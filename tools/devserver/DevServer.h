@@ -1,8 +1,9 @@
 // The stand-in server frame: an HTTP server on loopback (Boost.Beast over Asio) that tests start
 // in-process on a free port and `devserver` runs as a program. Routes are registered by method and
 // path; tests script one-shot replies (status, body, content type, delay, dropped connection) that
-// take precedence over routes; every request is recorded with its method, target, headers and raw
-// body; an in-memory store holds what routes keep. Later tools add backend routes, a WebSocket game
+// take precedence over routes; the newest requests are recorded with their method, target, headers
+// and raw body (cut to a limit); an in-memory store holds what routes keep. Every connection is held
+// to size and time limits (Options), since peers may be slow, silent or hostile. Later tools add backend routes, a WebSocket game
 // server (through upgradeRoute) and a UDP rendezvous beside it.
 // Thread safety: registration, scripting, the record and the store may be used from any thread;
 // handlers run on the server's one I/O thread and must not block for long.
@@ -12,6 +13,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
@@ -25,12 +27,22 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tools/devserver/Store.h"
 
 namespace devserver {
+
+// The nesting a JSON body may have, the client's own limit. Deeper bodies are refused with 400
+// before any route sees them: nlohmann copies and prints recursively.
+inline constexpr std::size_t kJsonDepthLimit = 256;
+
+// Parses JSON text from a peer: malformed text and documents nested deeper than kJsonDepthLimit
+// give a discarded value (is_discarded()), never an exception. Routes parse texts inside requests
+// (form fields, JSON in strings) with this, never with nlohmann::json::parse.
+nlohmann::json parseJson(std::string_view text);
 
 struct Header {
     std::string name;
@@ -45,6 +57,8 @@ struct RecordedRequest {
     std::vector<Header> headers;  // in the order received
     std::string body;             // raw bytes, after removing any chunked transfer coding
     bool chunked = false;
+    // In the record only: the body was longer than Options::recordBodyLimit and is cut there.
+    bool bodyCut = false;
 
     // The first header of that name (case-insensitive), or nullopt.
     std::optional<std::string> header(const std::string& name) const;
@@ -72,8 +86,18 @@ using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket,
 
 struct Options {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 0;  // 0 = a free port chosen by the system; see port()
-    std::size_t bodyLimit = 64 * 1024 * 1024;
+    std::uint16_t port = 0;                     // 0 = a free port chosen by the system; see port()
+    std::size_t bodyLimit = 16 * 1024 * 1024;   // a longer body is answered 413
+    std::size_t headerLimit = 64 * 1024;        // a longer header is answered 431
+    // A connection is closed when it waits longer than idleTimeout for a request's first byte,
+    // sends a header over more than headerTimeout (from its first byte), a body over more than
+    // bodyTimeout (from the header's end), or takes more than writeTimeout to take a reply.
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds writeTimeout{std::chrono::seconds(30)};
+    std::size_t recordLimit = 256;              // requests kept in the record, the newest
+    std::size_t recordBodyLimit = 64 * 1024;    // bytes of each recorded body kept
 };
 
 class DevServer {
@@ -101,9 +125,11 @@ class DevServer {
     // One-shot replies for a path, used in the order scripted, before any route.
     void script(const std::string& path, Reply reply);
 
+    // The newest requests (at most Options::recordLimit), oldest first.
     std::vector<RecordedRequest> requests() const;
+    // Requests received since the start or the last clearRequests(), also those the record dropped.
     std::size_t requestCount() const;
-    // Waits until at least count requests were recorded; false when the timeout passed first.
+    // Waits until requestCount() reaches count; false when the timeout passed first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     void clearRequests();
 
@@ -112,9 +138,9 @@ class DevServer {
 
   private:
     boost::asio::awaitable<void> acceptLoop();
-    boost::asio::awaitable<void> serve(std::shared_ptr<boost::asio::ip::tcp::socket> socket);
+    boost::asio::awaitable<void> serve(std::shared_ptr<boost::beast::tcp_stream> stream);
     Reply replyFor(const RecordedRequest& request);
-    void record(const RecordedRequest& request);
+    void record(RecordedRequest request);
 
     // Everything the connection coroutines touch is declared before io_, so it outlives the
     // coroutine frames that io_ destroys when it goes.
@@ -124,10 +150,11 @@ class DevServer {
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
     std::map<std::string, UpgradeHandler> upgrades_;
     std::map<std::string, std::deque<Reply>> scripted_;
-    std::vector<RecordedRequest> requests_;
+    std::deque<RecordedRequest> requests_;
+    std::size_t requestTotal_ = 0;
     std::vector<std::function<void()>> stopCallbacks_;
     // Open connections, touched only on the I/O thread.
-    std::map<void*, std::weak_ptr<boost::asio::ip::tcp::socket>> sockets_;
+    std::map<void*, std::weak_ptr<boost::beast::tcp_stream>> sockets_;
     Store store_;
 
     boost::asio::io_context io_;
