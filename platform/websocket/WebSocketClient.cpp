@@ -112,6 +112,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
     std::string url;
 
     std::atomic<bool> open{false};
+    std::atomic<bool> shutDown{false};
     std::shared_ptr<ConnBase> current;  // I/O thread only
 
     std::mutex pongMutex;
@@ -364,7 +365,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
         timeouts.handshake_timeout = impl.settings.closeTimeout;
         conn->ws.set_option(timeouts);
 
-        if (attempt->settled) {  // the caller gave up meanwhile
+        if (attempt->settled || impl.shutDown) {  // the caller gave up, or the client is going away
             conn->ended = true;
             conn->closeSocket();
             co_return;
@@ -384,16 +385,22 @@ WebSocketClient::WebSocketClient(std::string url, WebSocketSettings settings) : 
     impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }
 
-WebSocketClient::~WebSocketClient() {
+void WebSocketClient::Shutdown() {
+    if (impl_->shutDown.exchange(true)) return;
     std::promise<void> done;
     auto finished = done.get_future();
     asio::post(impl_->io, [impl = impl_, &done] {
         impl->owner = nullptr;  // no more events
         if (impl->current) impl->current->end({false, kAbnormalClosure, ""}, false);
         impl->current.reset();
+        impl->open = false;
         done.set_value();
     });
     finished.wait();
+}
+
+WebSocketClient::~WebSocketClient() {
+    Shutdown();
     impl_->work.reset();
     impl_->io.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
@@ -413,6 +420,7 @@ bool WebSocketClient::IsOpen() const { return impl_->open.load(); }
 
 Status WebSocketClient::Connect() {
     if (impl_->onIoThread()) return Status::failure("Connect called on the WebSocket's own thread");
+    if (impl_->shutDown) return Status::failure("the WebSocket client was shut down");
     auto parsed = WebSocketUrl::Parse(Url());
     if (!parsed) {
         auto message = "bad WebSocket URL: " + parsed.error();

@@ -89,6 +89,10 @@ class WebSocketClient {
     void Close(std::uint16_t code);
     // Starts a close handshake; OnClose follows (clean when the server answered in time).
     void CloseAsync(std::uint16_t code = kNormalClosure, std::string reason = "");
+    // Drops the connection without raising events and refuses later connects; when it returns no
+    // handler is running or will run. For owners whose handlers use state that goes first.
+    // Idempotent; the destructor does it too.
+    void Shutdown();
 
   private:
     struct Impl;
