@@ -127,11 +127,13 @@ TEST_F(MiniGameTest, RematchJoinUsesTheFinishedRoomsIdAndFormsTheNextRoom) {
     ASSERT_TRUE(pump([&] { return a.journal.has("OnRoomEnd " + room) && b.journal.has("OnRoomEnd " + room); }));
 
     a.game->RemetchCurrentroom(100, "2", {{"roomCardId", "card1"}});
-    ASSERT_TRUE(gameServer->waitForFrame(devserver::GameServer::Is(Dir::In, "CJoinRoomMg", a.pid), kBound));
+    auto isRematchJoin = [&](const devserver::GameFrame& f) {
+        return devserver::GameServer::Is(Dir::In, "CJoinRoomMg", a.pid)(f) && f.json.value("roomCode", "") == room;
+    };
+    ASSERT_TRUE(gameServer->waitForFrame(isRematchJoin, kBound));
     nlohmann::json join;
     for (const auto& f : gameServer->frames())
-        if (f.direction == Dir::In && f.pid == a.pid && f.json.value("type", "") == "CJoinRoomMg") join = f.json;
-    EXPECT_EQ(join.at("roomCode"), room);
+        if (isRematchJoin(f)) join = f.json;
     EXPECT_EQ(join.at("rematchRoomId"), room);
     EXPECT_EQ(join.at("roomJoinSpec"), "");
     ASSERT_TRUE(pump([&] { return b.journal.has("OnRematchRequest " + a.pid); }));
