@@ -83,12 +83,16 @@ void ConnectionGaurd::UnGaurd() {
 }
 
 bool ConnectionGaurd::sleep(std::int64_t milliseconds, const engine::CancellationToken& token) {
+    engine::Clock& clock = engine::Time::clock();
+    // The deadline is fixed before the sleep is announced, so a test that moves the manual clock
+    // once it sees the announcement always wakes this sleep.
+    const std::int64_t deadline = clock.NowNanoseconds() + milliseconds * 1000000;
     {
         std::lock_guard lock(sleepMutex_);
         ++sleepsBegun_;
     }
     sleepChanged_.notify_all();
-    return engine::Time::clock().SleepFor(std::chrono::milliseconds(milliseconds), token);
+    return clock.SleepUntil(deadline, token);
 }
 
 std::uint64_t ConnectionGaurd::SleepsBegun() const {

@@ -187,6 +187,8 @@ class RealtimeTest : public ::testing::Test {
         // The player store outlives a restart: tokens live in the backend, not in the game server.
         gameServer = std::make_unique<devserver::GameServer>(*server, store);
         server->start();
+        std::lock_guard lock(rootMutex);
+        root = gameServer->rootUrl();
     }
     void stopServers() {
         gameServer.reset();
@@ -194,7 +196,11 @@ class RealtimeTest : public ::testing::Test {
         server.reset();
     }
 
-    std::string wsRoot() const { return gameServer ? gameServer->rootUrl() : rootAfterStop; }
+    // Read by the watchdog's thread too, while a test may restart the servers.
+    std::string wsRoot() const {
+        std::lock_guard lock(rootMutex);
+        return root;
+    }
 
     // A logged-in player with a client of its own (not the manager's: a test may have several).
     Player& addPlayer(const std::string& duid, std::chrono::milliseconds pingTimeout = 3000ms) {
@@ -225,6 +231,8 @@ class RealtimeTest : public ::testing::Test {
 
     // Connects and waits for the authentication to reach the handler.
     void connect(Player& p, int hash = -1) {
+        // Connections are named by their creation time: a millisecond apart keeps the names apart.
+        t.AdvanceTime(0.001);
         p.game->ConnectIfNotConnected(hash);
         ASSERT_TRUE(pump([&] { return p.game->lastAuthSuccessMsg != nullptr; })) << p.pid;
     }
@@ -264,7 +272,8 @@ class RealtimeTest : public ::testing::Test {
     devserver::BackendPlayerStore store{nullptr, std::chrono::hours(24)};
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<devserver::GameServer> gameServer;
-    std::string rootAfterStop;
+    mutable std::mutex rootMutex;
+    std::string root;
     std::vector<std::unique_ptr<Player>> players;
 };
 
