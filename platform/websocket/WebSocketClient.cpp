@@ -151,6 +151,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
         // A TLS stream refers to its context: held here, so it outlives the stream of the subclass.
         std::shared_ptr<ssl::context> tlsContext;
         bool ended = false;  // the close event was raised (or the connection never opened)
+        bool closing = false;  // our close frame is on its way; its completion reports the close
         bool writing = false;
         std::deque<Job> queue;
 
@@ -210,6 +211,8 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
                     if (ec == websocket::error::closed) {
                         const auto& reason = self->ws.reason();
                         self->end({true, static_cast<std::uint16_t>(reason.code), std::string(reason.reason.c_str())});
+                    } else if (self->closing) {
+                        return;  // the close handshake's completion tells how it ended
                     } else {
                         self->end({false, kAbnormalClosure, ec.message()});
                     }
@@ -235,6 +238,15 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
                 Job finished = std::move(self->queue.front());
                 self->queue.pop_front();
                 if (finished.completed) finished.completed(!ec);
+                if (finished.kind == Job::Kind::Close) {
+                    const auto& reason = self->ws.reason();
+                    if (ec)
+                        self->end({false, kAbnormalClosure, ec.message()});
+                    else
+                        self->end({true, reason.code ? static_cast<std::uint16_t>(reason.code) : finished.code,
+                                   std::string(reason.reason.c_str())});
+                    return;
+                }
                 if (ec && finished.kind != Job::Kind::Close) {
                     self->end({false, kAbnormalClosure, ec.message()});
                     return;
@@ -250,6 +262,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
                     ws.async_ping({}, done);
                     break;
                 case Job::Kind::Close:
+                    closing = true;
                     ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(job.code),
                                                            beast::string_view(job.text.data(), std::min<std::size_t>(job.text.size(), 123))),
                                    done);
