@@ -1,6 +1,7 @@
 // The realtime client against the stand-in game server over loopback: authentication, joining,
 // room routing, leaving, rematch, switching servers, and the token hygiene of logs and rows.
 #include "RealtimeTestSupport.h"
+#include "tests/platform/WsTestServers.h"
 
 using namespace rttest;
 using namespace mg::common;
@@ -214,4 +215,21 @@ TEST_F(MiniGameTest, ManagerKeepsOneClientPerGameId) {
     second->SendMessage(CLeaveRoomMg());
     second->RemetchCurrentroom(1, "2", {});
     EXPECT_TRUE(t.log().Contains("twl-game-client - !!! -> n o current room for rematch"));
+}
+
+TEST_F(MiniGameTest, WorksOverWssWithTheTestCa) {
+    wstest::TlsProxy proxy(server->port());
+    {
+        std::lock_guard lock(rootMutex);
+        root = "wss://127.0.0.1:" + std::to_string(proxy.port()) + "/gs";
+    }
+    Player& a = addPlayer("device-a");
+    Player& b = addPlayer("device-b");
+    for (Player* p : {&a, &b}) p->game->webSocketSettings.extraCaPem = wstest::certFile("ca.pem");
+    connect(a);
+    connect(b);
+    const std::string room = joinAndStart(a, b);
+    EXPECT_FALSE(room.empty());
+    EXPECT_TRUE(a.journal.has("OnPlayerJoin " + b.pid));
+    EXPECT_EQ(proxy.handshakesFailed.load(), 0);
 }
