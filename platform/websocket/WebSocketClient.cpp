@@ -334,6 +334,9 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
             fail(ec == beast::error::timeout ? "connect timed out" : "cannot connect");
             co_return;
         }
+        // Frames are small and latency-bound: no Nagle delay.
+        lowest.socket().set_option(tcp::no_delay(true), ec);
+        ec = {};
 
         if constexpr (!std::is_same_v<WS, websocket::stream<beast::tcp_stream>>) {
             SSL* native = conn->ws.next_layer().native_handle();

@@ -66,6 +66,7 @@ class ServerBase {
         auto socket = std::make_shared<tcp::socket>(io_);
         acceptor_.async_accept(*socket, [this, socket](beast::error_code ec) {
             if (ec) return;
+            socket->set_option(tcp::no_delay(true), ec);
             track(socket);
             accepted(socket);
             acceptNext();

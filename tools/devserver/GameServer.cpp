@@ -623,6 +623,9 @@ GameServer::GameServer(DevServer& server, BackendPlayerStore& players, GameServe
                 socket.close(ignored);
                 return;
             }
+            // Game frames are small and latency-bound: no Nagle delay.
+            beast::error_code ignored;
+            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             auto session = std::make_shared<Session>(state, std::move(socket));
             session->id = state->nextConnection++;
             state->sessions[session->id] = session;
