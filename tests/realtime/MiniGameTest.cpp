@@ -233,3 +233,51 @@ TEST_F(MiniGameTest, WorksOverWssWithTheTestCa) {
     EXPECT_TRUE(a.journal.has("OnPlayerJoin " + b.pid));
     EXPECT_EQ(proxy.handshakesFailed.load(), 0);
 }
+
+TEST_F(MiniGameTest, FourPlayerRoomsStartFullAndAKickReachesTheHandler) {
+    std::vector<Player*> four;
+    for (const char* duid : {"d1", "d2", "d3", "d4"}) four.push_back(&addPlayer(duid));
+    for (Player* p : four) connect(*p);
+    for (std::size_t i = 0; i < four.size(); ++i) {
+        four[i]->game->StartGame(10, "4", {{"roomCardId", "c4"}}, "default", "");
+        ASSERT_TRUE(pump([&] { return four[i]->game->currentGameRoomContext != nullptr; }));
+        if (i < 3) {
+            std::this_thread::sleep_for(20ms);
+            pump([] { return false; }, 20ms);
+            EXPECT_FALSE(four[0]->game->currentGameRoomContext->IsGameStarted()) << i;
+        }
+    }
+    ASSERT_TRUE(pump([&] {
+        return std::all_of(four.begin(), four.end(),
+                           [](Player* p) { return p->game->currentGameRoomContext->IsGameStarted(); });
+    }));
+    EXPECT_EQ(four[0]->game->currentGameRoomContext->currentPlayers.size(), 4u);
+    EXPECT_EQ(four[0]->journal.count("OnPlayerJoin " + four[3]->pid), 1u);
+    gameServer->kick(four[1]->pid);
+    EXPECT_TRUE(pump([&] { return four[1]->journal.has("OnKickPlayer " + four[1]->pid); }));
+}
+
+TEST_F(MiniGameTest, APlayerListedTwiceKeepsTheLaterEntry) {
+    Player& a = addPlayer("device-a");
+    connect(a);
+    auto info = [](const std::string& pid, const std::string& name) {
+        return nlohmann::json{{"pid", pid}, {"name", name}, {"mgChips", 1}, {"gameData", nlohmann::json::object()}};
+    };
+    gameServer->sendRaw(a.pid, {{"type", "SJoinRoomAckMg"},
+                                {"roomId", "r9"},
+                                {"pid", a.pid},
+                                {"isSelf", true},
+                                {"playerDisplayInfo", {info(a.pid, "Me"), info("p2", "Old"), info("p2", "New")}}});
+    ASSERT_TRUE(pump([&] { return a.game->currentGameRoomContext != nullptr; }));
+    ASSERT_TRUE(pump([&] { return a.journal.has("OnPlayerJoin p2"); }));
+    EXPECT_EQ(a.journal.count("OnPlayerJoin p2"), 1u);
+    EXPECT_EQ(a.game->currentGameRoomContext->currentPlayers.at("p2").name, "New");
+    EXPECT_TRUE(t.log().Contains("names p2 twice; keeping the later entry"));
+    // Another player's acknowledgement before one's own makes no room.
+    Player& b = addPlayer("device-b");
+    connect(b);
+    gameServer->sendRaw(b.pid, {{"type", "SJoinRoomAckMg"}, {"roomId", "r9"}, {"pid", a.pid}, {"isSelf", false}});
+    ASSERT_TRUE(pump([&] { return !rows("MiniGame.UnEx.RoomMissing.1").empty(); }));
+    EXPECT_EQ(b.game->currentGameRoomContext, nullptr);
+    EXPECT_EQ(rows("MiniGame.UnEx.RoomMissing.1").at(0).phylum, "r9");
+}
