@@ -192,6 +192,9 @@ void MGSocket::SendMessage(const Message& record) {
         const std::int64_t seconds = (monotonicNs() - started) / 1000000000;
         self->sendStats_.RecordLatency(seconds, success, type, self->miniGame_.getRoomIdForStats());
         self->connectionGaurd_->markHealth(success ? HeartBeatStatus::CONNECTED : HeartBeatStatus::ERROR_ONSEND);
+        // A connection is never destroyed on its own client's thread (that thread would have to
+        // join itself): when the client let go of it meanwhile, the main thread drops it.
+        if (self.use_count() == 1) MiniGame::HandOffToMainThread([last = std::move(self)] {});
     });
 }
 

@@ -384,6 +384,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
         if (attempt->settled || impl.shutDown) {  // the caller gave up, or the client is going away
             conn->ended = true;
             conn->closeSocket();
+            attempt->settle(Status::failure("the WebSocket client was shut down"));
             co_return;
         }
         impl.current = conn;
@@ -403,13 +404,20 @@ WebSocketClient::WebSocketClient(std::string url, WebSocketSettings settings) : 
 
 void WebSocketClient::Shutdown() {
     if (impl_->shutDown.exchange(true)) return;
-    std::promise<void> done;
-    auto finished = done.get_future();
-    asio::post(impl_->io, [impl = impl_, &done] {
+    auto silence = [impl = impl_] {
         impl->owner = nullptr;  // no more events
         if (impl->current) impl->current->end({false, kAbnormalClosure, ""}, false);
         impl->current.reset();
         impl->open = false;
+    };
+    if (impl_->onIoThread()) {
+        silence();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    asio::post(impl_->io, [&silence, &done] {
+        silence();
         done.set_value();
     });
     finished.wait();
