@@ -95,7 +95,7 @@ TEST(WebSocketClient, SendsReceivesPingsAndClosesCleanly) {
     EXPECT_TRUE(ws.Ping());
     ws.CloseAsync();
     ASSERT_TRUE(events.waitFor([&] { return events.closes.size() == 1; }));
-    EXPECT_TRUE(events.closes[0].wasClean);
+    EXPECT_TRUE(events.closes[0].wasClean) << events.closes[0].reason;
     EXPECT_EQ(events.closes[0].code, 1000);
     EXPECT_FALSE(ws.IsOpen());
     // A send on a closed connection reports failure.

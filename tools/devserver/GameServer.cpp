@@ -232,7 +232,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             if (pid != except) sendTo(pid, frame);
     }
 
-    void drop(const std::shared_ptr<Session>& session) {
+    void drop(std::shared_ptr<Session> session) {  // by value: the caller's may be a map entry that goes
         if (session->closed) return;
         session->closed = true;
         beast::error_code ignored;
@@ -240,7 +240,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         beast::get_lowest_layer(session->ws).socket().close(ignored);
         ended(session);
     }
-    void ended(const std::shared_ptr<Session>& session) {
+    void ended(std::shared_ptr<Session> session) {
         session->closed = true;
         sessions.erase(session->id);
         auto it = sessionOf.find(session->pid);
