@@ -99,6 +99,7 @@ struct GameServer::Session : std::enable_shared_from_this<Session> {
     std::deque<Out> out;
     bool writing = false;
     bool closed = false;
+    bool paused = false;  // stopReading: nothing more is read, the socket stays open
     bool authenticated = false;
     std::string pid;
 
@@ -350,7 +351,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
 
     void read(const std::shared_ptr<Session>& session) {
         session->ws.async_read(session->buffer, [self = shared_from_this(), session](beast::error_code ec, std::size_t) {
-            if (session->closed) return;
+            if (session->closed || session->paused) return;
             if (ec) {
                 self->ended(session);
                 return;
@@ -703,8 +704,9 @@ void GameServer::stopReading(const std::string& pid) {
         auto it = state->sessionOf.find(pid);
         if (it == state->sessionOf.end()) return;
         auto session = it->second;
-        // Cancelling the pending read leaves the socket open and answers no more pings.
-        session->closed = true;
+        // Cancelling the pending read leaves the socket open and answers no more pings; the session
+        // stays listed, so stopping the server still closes it.
+        session->paused = true;
         beast::get_lowest_layer(session->ws).cancel();
         state->sessionOf.erase(it);
     });
