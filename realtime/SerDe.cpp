@@ -48,7 +48,7 @@ std::string SerDe::Serialize(const Message& record) {
 
 std::shared_ptr<Message> SerDe::Deserialize(std::string_view text) {
     auto parsed = platform::json::parse(text);
-    if (!parsed) throw MgUnExpectedError(TW::Utils::JsonConvert::DescribeError(parsed.error()));
+    if (!parsed) throw MgUnExpectedError(TW::Utils::JsonConvert::DescribeError(parsed));
     return DeserializeValue(*parsed);
 }
 
