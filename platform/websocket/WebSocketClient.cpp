@@ -237,6 +237,12 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
                 if (self->queue.empty()) return;  // failed and cleared by end()
                 Job finished = std::move(self->queue.front());
                 self->queue.pop_front();
+                // A pending read that meets the peer's close frame finishes the handshake itself and
+                // aborts our close operation: the read then reports how the connection ended.
+                if (finished.kind == Job::Kind::Close && ec == asio::error::operation_aborted) {
+                    if (finished.completed) finished.completed(true);
+                    return;
+                }
                 if (finished.completed) finished.completed(!ec);
                 if (finished.kind == Job::Kind::Close) {
                     const auto& reason = self->ws.reason();
