@@ -8,8 +8,11 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "realtime/WormHole.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWLogger.h"
+#include "services/StatsController.h"
+#include "social/SdkConnection.h"
 
 namespace app {
 
@@ -34,6 +37,12 @@ std::shared_ptr<platform::LocalCrashReporter> ConnectCrashReporter(const std::fi
     auto reporter = std::make_shared<platform::LocalCrashReporter>(std::move(settings));
     TWLogger::SetCrashReporter(reporter);
     return reporter;
+}
+
+void ConnectSdkServices() {
+    TW::RegisterStatsWithSdk();
+    TW::WormHole::RegisterWithSdk();
+    TW::RegisterSocialWithSdk();
 }
 
 }  // namespace app

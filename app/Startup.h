@@ -25,4 +25,8 @@ void UseSettingsFile(const std::filesystem::path& file);
 // SDK log and the game frame (their slots keep it alive).
 std::shared_ptr<platform::LocalCrashReporter> ConnectCrashReporter(const std::filesystem::path& dataFolder);
 
+// Connects the services the SDK root calls above the SDK core: statistics, the peer channel and
+// the social services. Call before the SDK starts.
+void ConnectSdkServices();
+
 }  // namespace app

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         engineOptions.targetFrameRate = options.fps;
         engine::Engine engine(engineOptions);
         auto crashReporter = app::ConnectCrashReporter(engine::Application::persistentDataPath());
+        app::ConnectSdkServices();
         engine::Engine::InstallSignalHandlers();
         app::RegisterScenes();
         if (!options.script.empty()) script.Attach(engine);

@@ -143,12 +143,17 @@ void BremApiCalls::ApplyGameDataRule(PlayerLoadResponse& response, CallFamily fa
         InMemCacheHandler::SetCachedData(kRememberedKey, std::shared_ptr<const RememberedGameData>(std::move(next)));
         return;
     }
-    // Only data this same player received on this same kind of call may stand in for it.
+    // Only data this same player received may stand in for it: data of the same kind of call, and
+    // for a game-method reply with no method data of this player, the player's last login data (so
+    // a method answered right after a login keeps the player load). A login reply never takes a
+    // method's data.
     if (remembered) {
-        auto it = remembered->byFamily.find(key);
-        if (it != remembered->byFamily.end() && it->second.pid == pid) {
-            response.data = it->second.data;
-            return;
+        for (int stored : {key, static_cast<int>(CallFamily::Login)}) {
+            auto it = remembered->byFamily.find(stored);
+            if (it != remembered->byFamily.end() && it->second.pid == pid) {
+                response.data = it->second.data;
+                return;
+            }
         }
     }
     response.data.reset();
@@ -192,6 +197,8 @@ std::shared_ptr<PlayerFriendsResponse> BremApiCalls::bremFriendsRequest(const st
                                                                         const std::string& bremUrl) {
     std::string reply = bremPostGenericRequest(json, bremUrl, nullptr);
     Json parsed = Utils::JsonConvert::DeserializeObject(reply);
+    // A JSON null is no reply, as on the generic calls.
+    if (parsed.is_null()) return nullptr;
     if (!parsed.is_object()) throw TWException("The friends reply is not a JSON object");
     auto record = platform::json::fromJson<PlayerFriendsResponse>(parsed, Utils::JsonConvert::kReadOptions);
     if (!record)

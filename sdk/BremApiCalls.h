@@ -2,9 +2,10 @@
 // base URL followed by the path (setting "TW_Brem"/"CurrentServerDetails", read once; nothing is
 // added or removed between the two) and reads the reply record. Login paths give a null reply when
 // the backend refuses the login and throw on connection failures; every other path throws on every
-// failure. Replies that leave out the game data ("data": {}) get the game data last remembered for
-// the same player and call family (login replies apart from game-method replies); logout forgets it
-// (ClearRememberedGameData).
+// failure. Replies that leave out the game data ("data": {}) get game data remembered for the same
+// player: a login reply the last login data, a game-method reply the last method data, or when
+// there is none for that player, the last login data; logout forgets it (ClearRememberedGameData).
+// A friends reply that is JSON null gives null.
 // Depends on sdk/HttpUtils.h (transport), sdk/ConfigFile.h, sdk/InMemCacheHandler.h, sdk/TWLogger.h,
 // sdk/TWServerConfigMgr.h (configuration versions), the record headers and engine/Task.h (callAsync).
 //

@@ -251,7 +251,7 @@ TEST_F(BremApiCallsTest, ExpiredOrReplacedTokensGetNotAllowedSoTheClientMustLogI
     EXPECT_EQ(api().userLogin(pid, "device-4", token, Audit(), true), nullptr);
 }
 
-TEST_F(BremApiCallsTest, EmptyGameDataIsFilledOnlyFromTheSamePlayersSameKindOfCall) {
+TEST_F(BremApiCallsTest, EmptyGameDataIsFilledOnlyFromTheSamePlayersData) {
     struct Step {
         const char* path;  // "/methodCall" or "/login"
         const char* pid;
@@ -269,7 +269,8 @@ TEST_F(BremApiCallsTest, EmptyGameDataIsFilledOnlyFromTheSamePlayersSameKindOfCa
         {"/login", "1", Json::object(), b},
         {"/methodCall", "2", Json::object(), std::nullopt},  // another player never gets player 1's data
         {"/methodCall", "2", Json{{"c", 3}}, Json{{"c", 3}}},
-        {"/methodCall", "1", Json::object(), std::nullopt},  // the slot now holds player 2's
+        {"/methodCall", "1", Json::object(), b},  // the method slot holds player 2's: player 1's login data
+        {"/login", "2", Json::object(), std::nullopt},  // a login reply never takes a method's data
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
@@ -302,7 +303,9 @@ TEST_F(BremApiCallsTest, ConcurrentGameMethodsNeverGetAnotherPlayersGameData) {
                     try {
                         auto reply = BremApiCalls::GetInstance().userCallMethods(name, nullptr, player.pid,
                                                                                  player.token, "d", "", Audit());
-                        if (reply->data && (*reply->data)["pid"] != player.pid) ++player.foreign;
+                        // Method data names its player; the login's player load names none.
+                        if (reply->data && reply->data->contains("pid") && (*reply->data)["pid"] != player.pid)
+                            ++player.foreign;
                     } catch (const TWException&) {
                         ++player.failures;
                     }

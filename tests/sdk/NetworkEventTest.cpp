@@ -61,6 +61,7 @@ TEST_F(NetworkEventTest, WhenSwitchedOffTheRoutineEndsWithoutCallingTheHandler) 
 // The watcher samples at 0, 2, 4 ... seconds; the script changes reachability between samples.
 TEST_F(NetworkEventTest, AScriptedReachabilitySequenceGivesTheEventsAndRowsOfEachChange) {
     UseSettings(R"({"TW_Event": {"RefreshRate": "2"}})");
+    TW::RegisterStatsWithSdk();
     auto stats = TW::StatsController::GetSharedController("p-1", "d-1", "brinzel", 15, 60);
     auto crashSink = std::make_shared<platform::RecordingCrashSink>();
     auto reporter = std::make_shared<platform::LocalCrashReporter>(platform::LocalCrashReporterSettings{});

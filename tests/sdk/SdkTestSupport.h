@@ -11,7 +11,29 @@
 #include <string>
 
 #include "engine/testing/TestEngine.h"
+#include "engine/Application.h"
+#include "realtime/WormHole.h"
+#include "sdk/AttributionManager.h"
+#include "sdk/BackgroundStatsUploader.h"
 #include "sdk/ConfigFile.h"
+#include "sdk/CrossPromoManager.h"
+#include "sdk/FBLogin.h"
+#include "sdk/HeartBeat.h"
+#include "sdk/IAUpdates.h"
+#include "sdk/LocalNotif.h"
+#include "sdk/Permission.h"
+#include "sdk/PlayInstallReferrer.h"
+#include "sdk/PushNotif.h"
+#include "sdk/StatsService.h"
+#include "sdk/TWIAPManager.h"
+#include "sdk/TWSDKDelegate.h"
+#include "sdk/TWSDKServices.h"
+#include "sdk/TWServerConfigMgr.h"
+#include "sdk/URIHandler.h"
+#include "sdk/UserManager.h"
+#include "social/AVTalk.h"
+#include "social/FriendsManager.h"
+#include "social/LBManager.h"
 #include "sdk/DiskCacheHandler.h"
 #include "sdk/InMemCacheHandler.h"
 #include "sdk/NetworkEvent.h"
@@ -31,6 +53,27 @@ inline void ResetSdkState() {
     TW::TWObservable::Instance().Reset();
     TW::TWSDK::ResetState();
     TW::StatsController::Reset();
+    TW::StatsServiceSlot::Reset();
+    TW::TWSDKServices::Reset();
+    TW::AttributionManager::Reset();
+    TW::BackgroundStatsUploader::Reset();
+    TW::CrossPromoManager::Reset();
+    TW::FBLogin::Reset();
+    TW::HeartBeat::Reset();
+    TW::IAUpdates::Reset();
+    TW::LocalNotif::Reset();
+    TW::Permission::Reset();
+    TW::PushNotif::Reset();
+    TW::TWIAPManager::Reset();
+    TW::TWSDKDelegate::Reset();
+    TW::TWServerConfigMgr::Reset();
+    TW::URIHandler::Reset();
+    TW::WormHole::Reset();
+    TW::AVTalk::Reset();
+    TW::FriendsManager::Reset();
+    TW::LBManager::Reset();
+    TW::UserManager::Reset();
+    TW::PlayInstallReferrer::Reset();
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
