@@ -135,6 +135,11 @@ void DevServer::upgradeRoute(const std::string& path, UpgradeHandler handler) {
     upgrades_[path] = std::move(handler);
 }
 
+void DevServer::upgradePrefixRoute(const std::string& prefix, UpgradeHandler handler) {
+    std::lock_guard lock(mutex_);
+    upgradePrefixes_[prefix] = std::move(handler);
+}
+
 void DevServer::onStop(std::function<void()> callback) {
     std::lock_guard lock(mutex_);
     stopCallbacks_.push_back(std::move(callback));
@@ -244,6 +249,16 @@ asio::awaitable<void> DevServer::serve(std::shared_ptr<tcp::socket> socket) {
                 std::lock_guard lock(mutex_);
                 auto it = upgrades_.find(recorded.path);
                 if (it != upgrades_.end()) upgrade = it->second;
+                if (!upgrade) {
+                    std::size_t longest = 0;
+                    for (const auto& [prefix, handler] : upgradePrefixes_) {
+                        const bool below = recorded.path == prefix || recorded.path.rfind(prefix + "/", 0) == 0;
+                        if (below && prefix.size() >= longest) {
+                            longest = prefix.size();
+                            upgrade = handler;
+                        }
+                    }
+                }
             }
             if (upgrade) {
                 record(recorded);

@@ -95,6 +95,9 @@ class DevServer {
     void route(const std::string& method, const std::string& path, Handler handler);
     void jsonRoute(const std::string& path, JsonHandler handler);  // POST
     void upgradeRoute(const std::string& path, UpgradeHandler handler);
+    // The same for the prefix itself and every path below it ("/gs", "/gs/brinzel-3"); an exact
+    // upgradeRoute wins, then the longest prefix.
+    void upgradePrefixRoute(const std::string& prefix, UpgradeHandler handler);
     // Runs on the I/O thread while stopping, for components that took over connections.
     void onStop(std::function<void()> callback);
 
@@ -123,6 +126,7 @@ class DevServer {
     mutable std::condition_variable recorded_;
     std::map<std::pair<std::string, std::string>, Handler> routes_;  // (method, path)
     std::map<std::string, UpgradeHandler> upgrades_;
+    std::map<std::string, UpgradeHandler> upgradePrefixes_;
     std::map<std::string, std::deque<Reply>> scripted_;
     std::vector<RecordedRequest> requests_;
     std::vector<std::function<void()>> stopCallbacks_;

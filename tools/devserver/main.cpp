@@ -16,6 +16,7 @@
 
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/GameServer.h"
 
 namespace {
 
@@ -91,8 +92,13 @@ int main(int argc, char** argv) {
 
     devserver::DevServer server(options);
     std::unique_ptr<devserver::BackendRoutes> backend;
+    std::unique_ptr<devserver::GameServer> game;
     try {
         backend = std::make_unique<devserver::BackendRoutes>(server);
+        // The game server answers under the path of the data file's "gsRoot", checking the backend's tokens.
+        devserver::GameServerOptions gameOptions;
+        gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        game = std::make_unique<devserver::GameServer>(server, backend->players(), gameOptions);
         server.start();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
