@@ -290,7 +290,9 @@ std::filesystem::path BackendRoutes::DefaultDataFile() {
 }
 
 BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
-    : server_(server), players_(std::move(options.nowMilliseconds), options.tokenLifetime) {
+    : server_(server),
+      serverConfigs_(std::move(options.serverConfigs)),
+      players_(std::move(options.nowMilliseconds), options.tokenLifetime) {
     std::filesystem::path file = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
     std::ifstream in(file);
     if (!in) throw std::runtime_error("devserver: cannot read the player-load data file " + file.string());
@@ -416,7 +418,9 @@ Reply BackendRoutes::userLoadOrCreate(const RecordedRequest& request) {
         }
         player = p;
     });
-    return Reply::json(playerReply(player, made, loadData()));
+    json reply = playerReply(player, made, loadData());
+    reply["configs"] = configsFor(*body);
+    return Reply::json(reply);
 }
 
 Reply BackendRoutes::login(const RecordedRequest& request) {
@@ -431,7 +435,21 @@ Reply BackendRoutes::login(const RecordedRequest& request) {
         p.profile["audit"]["lastLoadTime"] = now;
         player = p;
     });
-    return Reply::json(playerReply(player, false, loadData()));
+    json reply = playerReply(player, false, loadData());
+    reply["configs"] = configsFor(*body);
+    return Reply::json(reply);
+}
+
+json BackendRoutes::configsFor(const json& body) const {
+    json configs = json::object();
+    if (!serverConfigs_.is_object()) return configs;
+    const json versions = body.value("configVersions", json::object());
+    for (const auto& [key, document] : serverConfigs_.items()) {
+        const std::int64_t version = document.is_object() ? document.value("version", std::int64_t{0}) : 0;
+        const bool known = versions.is_object() && versions.contains(key) && versions[key].is_number_integer();
+        if (!known || versions[key].get<std::int64_t>() < version) configs[key] = document;
+    }
+    return configs;
 }
 
 Reply BackendRoutes::methodCall(const RecordedRequest& request) {

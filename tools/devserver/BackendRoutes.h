@@ -32,6 +32,10 @@ struct BackendOptions {
     std::chrono::milliseconds tokenLifetime = std::chrono::hours(24);
     // UTC milliseconds; null means the system clock.
     std::function<std::int64_t()> nowMilliseconds;
+    // The server's configuration documents by key, each with its "version": a login reply's
+    // "configs" carries those newer than the version the request's "configVersions" names for the
+    // key (every one the request does not name).
+    nlohmann::json serverConfigs = nlohmann::json::object();
 };
 
 class BackendRoutes {
@@ -56,9 +60,12 @@ class BackendRoutes {
     // The player reply of the player as stored, with the game part given.
     nlohmann::json playerReply(const BackendPlayer& player, bool isNewUser, nlohmann::json data) const;
     nlohmann::json friendsReply(const std::string& pid) const;
+    // The documents of serverConfigs newer than the request's "configVersions".
+    nlohmann::json configsFor(const nlohmann::json& body) const;
 
     DevServer& server_;
     nlohmann::json document_;
+    nlohmann::json serverConfigs_;
     BackendPlayerStore players_;
 };
 

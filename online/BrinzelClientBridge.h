@@ -1,0 +1,20 @@
+// `BrinzelClientBridge`: what the realtime client needs of the game: the player id and token of the
+// current login, the client version, the install store, the statistics session and a token
+// refresh. Depends on realtime/IContainerBridge.h, frame/Globals.h and sdk/.
+//
+// Thread safety: GetPid and the token are read on the main thread; ReloadAccessToken answers there.
+#pragma once
+
+#include "realtime/IContainerBridge.h"
+
+class BrinzelClientBridge : public mg::IContainerBridge {
+  public:
+    BrinzelClientBridge() = default;
+    std::string GetPid() override;
+    std::string GetAccessToken() override;
+    std::optional<std::string> GetClientVersion() override;
+    std::optional<std::string> GetInstallOs() override;
+    std::optional<std::string> GetSessionId() override;
+    // Logs in again with the cached login and answers with the new token (nothing when it failed).
+    void ReloadAccessToken(std::function<void(std::optional<std::string>)> done) override;
+};
