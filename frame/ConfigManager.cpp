@@ -33,13 +33,13 @@ std::shared_ptr<T> LoadDocument(const std::string& path, LoadFailure& failure, b
     if (logText) clog::debug("physicsConfigsAsset: " + asset->text);
     auto parsed = platform::json::parse(asset->text, TW::Utils::JsonConvert::kReadOptions);
     if (!parsed || parsed->is_null()) {
-        if (!parsed) clog::error(path + " is not JSON: " + TW::Utils::JsonConvert::DescribeError(parsed.error()));
+        if (!parsed) clog::error(path + " is not JSON: " + TW::Utils::JsonConvert::DescribeError(parsed));
         failure = LoadFailure::Unreadable;
         return nullptr;
     }
     auto record = platform::json::fromJson<T>(*parsed, TW::Utils::JsonConvert::kReadOptions);
     if (!record) {
-        clog::error(path + " does not read: " + TW::Utils::JsonConvert::DescribeError(record.error()));
+        clog::error(path + " does not read: " + TW::Utils::JsonConvert::DescribeError(record));
         failure = LoadFailure::Unreadable;
         return nullptr;
     }

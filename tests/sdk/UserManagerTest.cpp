@@ -264,7 +264,7 @@ TEST_F(UserManagerTest, AClosedPortEndsTheCachedLoginWithOneReportAndNoFullLogin
 }
 
 TEST_F(UserManagerTest, ACachedLoginWithoutDeviceIdOrWithModeNoneEndsSilently) {
-    for (const std::string& mode : {"LOGIN_ANONYMOUS", "NONE", "LOGIN_SOMETHING"}) {
+    for (const std::string mode : {"LOGIN_ANONYMOUS", "NONE", "LOGIN_SOMETHING"}) {
         Restart();
         auto& cache = TW::DiskCacheHandler::getInstance();
         cache.deleteSection(UserManager::kCacheSection);
