@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/DevServer.h"
@@ -35,6 +38,25 @@ struct Server {
     devserver::BackendRoutes backend;
 };
 
+// Every input is a connection, and each one closed stays in TIME_WAIT for a minute on one side or
+// the other: unpaced, the loopback's ephemeral ports run out within seconds and connections fail
+// or stall for reasons that are not the server's. This rate keeps well inside the port range.
+constexpr int kConnectionsPerSecond = 300;
+
+void pace() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point windowStart = Clock::now();
+    static int inWindow = 0;
+    if (Clock::now() - windowStart >= std::chrono::seconds(1)) {
+        windowStart = Clock::now();
+        inWindow = 0;
+    }
+    if (++inWindow <= kConnectionsPerSecond) return;
+    std::this_thread::sleep_until(windowStart + std::chrono::seconds(1));
+    windowStart = Clock::now();
+    inWindow = 1;
+}
+
 bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -54,13 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         server.reset();
         server = std::make_unique<Server>();
     }
+    pace();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) std::abort();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(server->server.port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::perror("connect to the stand-in server");
+        std::abort();
+    }
     if (sendAll(fd, data, size)) ::shutdown(fd, SHUT_WR);
     // Read until the server closes; a connection it neither answers nor closes is a fault.
     std::array<char, 16 * 1024> sink;
