@@ -31,6 +31,12 @@
 #include "frame/SceneName.h"
 
 class CarromLBUser;
+struct LuckyShotBoardConfig;
+struct LuckyShotData;
+struct LuckyShotFreeShotConfig;
+struct LuckyShotPaidShotConfig;
+struct PlayerCacheData;
+struct PlayerExtentionData;
 namespace mg {
 class MiniGame;
 }
@@ -289,6 +295,14 @@ class Globals {
     static void RecordCurrentUserDataToCache();
     static PreviousUserCache GetUserDataFromCache() { return previousUserCache; }
     static void SetUserLevelToCache(std::int32_t level) { previousUserCache.level = level; }
+
+    // ---- Level-mode and Lucky Shot records of the login methods -------------------------------
+    // Conversions of the JSON values the login methods carry; an absent (or null) value gives null,
+    // a value that does not convert throws std::runtime_error naming the record.
+    static std::shared_ptr<PlayerCacheData> getPlayerCacheData(const PlayerExtentionData& extension);
+    static std::shared_ptr<LuckyShotBoardConfig> getLuckyShotBoardConfig(const LuckyShotData& data);
+    static std::shared_ptr<LuckyShotFreeShotConfig> getLuckyShotFreeShotConfig(const LuckyShotData& data);
+    static std::shared_ptr<LuckyShotPaidShotConfig> getLuckyShotPaidShotConfig(const LuckyShotData& data);
 
     // ---- Small conversions -------------------------------------------------------------------
     struct Color {
