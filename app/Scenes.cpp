@@ -1,16 +1,66 @@
-// Scene registration for the client.
+// Scene registration for the client: the splash, the login scene, and the lobby and game scenes
+// as far as they exist.
 #include "app/Scenes.h"
 
+#include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "frame/SceneChange.h"
+#include "frame/clog.h"
+#include "frame/loginScene.h"
+#include "lobby/ListenerHelper.h"
+#include "lobby/PopupController.h"
+#include "lobby/PopupPlayWithFriends.h"
+#include "story/FtueHandler.h"
 
 namespace app {
 
 namespace {
+
 constexpr const char* kPlaceholderScene = "empty";
+
+// The lobby's start as far as the lobby exists: its pending-action queue runs (a deep-link room
+// code stored during the login is joined from here).
+class LobbySceneStart : public engine::Component {
+  protected:
+    void Start() override {
+        clog::log("lobbyScene");
+        ListenerHelper::Init();
+        ListenerHelper::Execute();
+    }
+};
+
+class GameSceneStart : public engine::Component {
+  protected:
+    void Start() override { clog::log("gameScene"); }
+};
+
+void BuildLobby() {
+    auto& popups = engine::GameObject::Create("PopupController");
+    auto& controller = popups.AddComponent<PopupController>();
+    auto& join = engine::GameObject::Create("PopupPlayWithFriends", &popups);
+    controller.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
+    join.SetActive(false);
+    engine::GameObject::Create("FtueHandler").AddComponent<FtueHandler>();
+    engine::GameObject::Create("lobbyScene").AddComponent<LobbySceneStart>();
 }
 
+void BuildGame() {
+    auto& popups = engine::GameObject::Create("PopupController");
+    auto& controller = popups.AddComponent<PopupController>();
+    auto& join = engine::GameObject::Create("PopupPlayWithFriends", &popups);
+    controller.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
+    join.SetActive(false);
+    engine::GameObject::Create("gameScene").AddComponent<GameSceneStart>();
+}
+
+}  // namespace
+
 void RegisterScenes() {
-    // The splash, login, lobby and game scenes register here as their subsystems arrive.
+    engine::SceneManager::RegisterScene("splash", &SceneChange::BuildLayout);
+    engine::SceneManager::RegisterScene("loginScene", &loginScene::BuildLayout);
+    engine::SceneManager::RegisterScene("lobbyScene", &BuildLobby);
+    engine::SceneManager::RegisterScene("gameScene", &BuildGame);
 }
 
 std::string FirstScene() {

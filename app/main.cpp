@@ -13,6 +13,7 @@
 
 #include "app/AppOptions.h"
 #include "app/NativeDialogs.h"
+#include "app/SceneScript.h"
 #include "app/Scenes.h"
 #include "app/Startup.h"
 #include "engine/Application.h"
@@ -20,6 +21,7 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
+#include "frame/NativeAlertDialog.h"
 
 int main(int argc, char** argv) {
     app::AppOptions options;
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
     }
     engine::ScriptDriver script;
     app::RegisterDialogAction(script, app::NativeAlert());
+    app::RegisterSceneAction(script);
+    TarnwickNativeAlert::NativeAlertDialog::SetPlatformAlert(&app::NativeAlert());
     if (auto read = options.script.empty() ? platform::Status::success() : script.LoadFile(options.script); !read) {
         std::fprintf(stderr, "brinzel: script %s\n", read.error().c_str());
         return 2;
@@ -70,7 +74,9 @@ int main(int argc, char** argv) {
                                    " actions never ran (the run stopped after frame " + std::to_string(frames) + ")");
             engine::Log::Info("Script: " + std::to_string(script.performed()) + " actions performed, " +
                               std::to_string(script.failures()) + " failed");
-            if (script.pending() > 0 || script.failures() > 0) return 1;
+            if (std::string missed = app::MissedScene(); !missed.empty())
+                engine::Log::Error("Script: the run stopped before " + missed + " was reached");
+            if (script.pending() > 0 || script.failures() > 0 || !app::MissedScene().empty()) return 1;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brinzel: %s\n", e.what());

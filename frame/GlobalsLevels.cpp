@@ -13,10 +13,10 @@ namespace {
 template <class T>
 std::shared_ptr<T> Convert(const platform::json::Json& value, const char* what) {
     if (value.is_null()) return nullptr;
-    auto converted = platform::json::fromJson<T>(value, Utils::JsonConvert::kReadOptions);
+    auto converted = platform::json::fromJson<T>(value, TW::Utils::JsonConvert::kReadOptions);
     if (!converted)
         throw std::runtime_error(std::string("Unable to read ") + what + ": " +
-                                 Utils::JsonConvert::DescribeError(converted));
+                                 TW::Utils::JsonConvert::DescribeError(converted));
     return std::make_shared<T>(std::move(converted).value());
 }
 

@@ -41,7 +41,7 @@ std::shared_ptr<DeepeningSaveData> ReadLocal() {
         Crumb(Globals::CRASH_ACTION::START, "localDataDecryption");
         auto plain = TW::TWSecurity::GetInstance()->DecryptForUser(text);
         Crumb(Globals::CRASH_ACTION::END, "localDataDecryption");
-        return std::make_shared<DeepeningSaveData>(Utils::JsonConvert::DeserializeObject<DeepeningSaveData>(plain));
+        return std::make_shared<DeepeningSaveData>(TW::Utils::JsonConvert::DeserializeObject<DeepeningSaveData>(plain));
     } catch (const std::exception& e) {
         clog::error(std::string("Deepening local data decryption exception: ") + e.what());
         return nullptr;
@@ -51,7 +51,7 @@ std::shared_ptr<DeepeningSaveData> ReadLocal() {
 void WriteLocal(const DeepeningSaveData& data) {
     try {
         Crumb(Globals::CRASH_ACTION::START, "localDataEncryption");
-        auto cipher = TW::TWSecurity::GetInstance()->EncryptForUser(Utils::JsonConvert::SerializeObject(data));
+        auto cipher = TW::TWSecurity::GetInstance()->EncryptForUser(TW::Utils::JsonConvert::SerializeObject(data));
         Crumb(Globals::CRASH_ACTION::END, "localDataEncryption");
         if (auto written = platform::ReplaceFile(LocalFile(), cipher); !written)
             clog::error("Deepening local data not written: " + written.error());
@@ -138,7 +138,7 @@ engine::Task<bool> DeepeningHelper::CompareCloudAndLocalSavedData(std::shared_pt
         co_return true;
     }
     auto reply = co_await TW::TWSDK::GetUserMgr()->callGameMethod(
-        "saveDeepeningPlayerProgress", platform::json::Json::parse(Utils::JsonConvert::SerializeObject(delta)));
+        "saveDeepeningPlayerProgress", platform::json::Json::parse(TW::Utils::JsonConvert::SerializeObject(delta)));
     if (reply) {
         std::error_code ec;
         std::filesystem::remove(LocalFile(), ec);

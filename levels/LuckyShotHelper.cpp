@@ -13,7 +13,7 @@ namespace {
 template <class T>
 std::string Encipher(const T& record) {
     try {
-        return TW::TWSecurity::GetInstance()->EncryptForSession(Utils::JsonConvert::SerializeObject(record));
+        return TW::TWSecurity::GetInstance()->EncryptForSession(TW::Utils::JsonConvert::SerializeObject(record));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("bz-client ERROR : Lucky Shot data not kept: ") + e.what());
         return {};
@@ -25,7 +25,7 @@ std::shared_ptr<T> Decipher(const std::string& cipher) {
     if (cipher.empty()) return nullptr;
     try {
         return std::make_shared<T>(
-            Utils::JsonConvert::DeserializeObject<T>(TW::TWSecurity::GetInstance()->DecryptForSession(cipher)));
+            TW::Utils::JsonConvert::DeserializeObject<T>(TW::TWSecurity::GetInstance()->DecryptForSession(cipher)));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("bz-client ERROR : Lucky Shot data unreadable: ") + e.what());
         return nullptr;

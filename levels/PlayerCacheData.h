@@ -20,9 +20,9 @@ struct PlayerCacheData {
     template <class T>
     std::shared_ptr<T> getPlayerCache() const {
         if (PlayerExtension.is_null()) return nullptr;
-        auto converted = platform::json::fromJson<T>(PlayerExtension, Utils::JsonConvert::kReadOptions);
+        auto converted = platform::json::fromJson<T>(PlayerExtension, TW::Utils::JsonConvert::kReadOptions);
         if (!converted)
-            throw std::runtime_error("Unable to read PlayerExtension: " + Utils::JsonConvert::DescribeError(converted));
+            throw std::runtime_error("Unable to read PlayerExtension: " + TW::Utils::JsonConvert::DescribeError(converted));
         return std::make_shared<T>(std::move(converted).value());
     }
 };

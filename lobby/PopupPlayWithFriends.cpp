@@ -1,6 +1,7 @@
 // The private-table popup's join by room code.
 #include "lobby/PopupPlayWithFriends.h"
 
+#include "engine/GameObject.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/clog.h"

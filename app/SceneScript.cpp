@@ -1,0 +1,44 @@
+// The await-scene script action.
+#include "app/SceneScript.h"
+
+#include <memory>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+
+namespace app {
+
+namespace {
+struct Watch {
+    std::string scene;
+    bool reached = false;
+};
+std::shared_ptr<Watch>& Current() {
+    static std::shared_ptr<Watch> watch;
+    return watch;
+}
+}  // namespace
+
+void RegisterSceneAction(engine::ScriptDriver& driver) {
+    driver.RegisterAction("await-scene", [](const engine::ScriptAction& action) -> std::string {
+        if (action.args.size() != 1) return "await-scene needs one scene name";
+        auto watch = std::make_shared<Watch>();
+        watch->scene = action.args[0];
+        Current() = watch;
+        engine::SceneManager::AddSceneLoadedListener([watch](const std::string& name) {
+            if (watch->reached || name != watch->scene) return;
+            watch->reached = true;
+            engine::Log::Info("Script: reached " + name);
+            engine::Application::Quit();
+        });
+        return {};
+    });
+}
+
+std::string MissedScene() {
+    auto watch = Current();
+    return watch && !watch->reached ? watch->scene : std::string();
+}
+
+}  // namespace app
