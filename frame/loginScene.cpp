@@ -198,6 +198,8 @@ void loginScene::ResetLoading() { SetBar(0); }
 void loginScene::LoginError(const std::string& message) {
     if (loadingView) loadingView->SetActive(true);
     if (loadingViewText) loadingViewText->text = message;
+    // The creeping bar would write its percentage over the message.
+    startLoginLoad = false;
     loginErrorHappened = true;
     elapsedSinceError = 0;
     Globals::SendCrashException(std::runtime_error("LoginError" + message));
@@ -375,6 +377,7 @@ engine::Task<void> loginScene::RunGuestLogin() {
     ShowLoading("Loading ...");
     startLoginLoad = true;
     Globals::sendStats(Counter::button, 1, "guest_login", "", DeviceId(), "", SceneName::login_screen, true);
+    clog::debug("Guest login: /userLoadOrCreate");
     std::shared_ptr<TW::PlayerLoadResponse> reply;
     std::optional<std::string> error;
     try {

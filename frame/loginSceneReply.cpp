@@ -88,6 +88,7 @@ void loginScene::HandleLoginCallback(std::shared_ptr<TW::PlayerLoadResponse> rep
 engine::Task<void> loginScene::handleLoadResponse(std::shared_ptr<TW::PlayerLoadResponse> reply) {
     engine::Ref<loginScene> self(this);
     Crumb(CRASH::START, "handleLoadResponse");
+    clog::debug("handleLoadResponse");
     std::optional<std::string> failure;
     try {
         Globals::isNewFbUser = reply->isNewUser;
@@ -266,6 +267,7 @@ void loginScene::InitPlayerProgression() {
 void loginScene::SceneLoader(const std::string& sceneName, bool isCheckPending) {
     Utils::listenerCheckPending = isCheckPending;
     startLoginLoad = false;
+    clog::debug("First scene: " + sceneName);
     Utils::SetCrashCustomKey("prevScene", "loginScene");
     Utils::SetCrashCustomKey("currentScene", sceneName);
     asyncLoad = engine::SceneManager::LoadSceneAsync(sceneName);
