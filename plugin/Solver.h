@@ -82,23 +82,24 @@ struct Material {
 
 // A disc on the board. The fields the simulation reads in every segment come first, together.
 struct Body {
+    // The fields the contact search reads of every candidate come first, within one cache line.
     i64 x = 0, y = 0;    // Q16
     i64 vx = 0, vy = 0;  // Q16 per second
-    i64 speed = 0;       // |v|
-    i64 ux = 0, uy = 0;  // unit direction of v, Q30
     i64 r = kCoinRadius;
-    Kind kind = Kind::Puck;
-    bool moving = false;  // reported as moving (StartMoving raised, CameToHalt not yet)
-    bool movedInUpdate = false;
-    bool movedInTurn = false;
     // Within one segment of an update (SolverStep.cpp): the position above holds at time `t`, and moves on in a
     // straight line with the velocity above. `next` is the earliest contact found for it, valid while the
     // version of the other body is still `nextVersion`.
+    i64 t = 0;
+    uint32_t version = 0;  // changes whenever the body's path changes
+    uint32_t stamp = 0;    // candidate de-duplication of the broad phase
+    Kind kind = Kind::Puck;
     bool active = false;    // moving in the running segment
     bool captured = false;  // fell into a pocket in the running update; erased when it ends
-    uint32_t version = 0;   // changes whenever the body's path changes
-    uint32_t stamp = 0;     // candidate de-duplication of the broad phase
-    i64 t = 0;
+    bool moving = false;    // reported as moving (StartMoving raised, CameToHalt not yet)
+    bool movedInUpdate = false;
+    bool movedInTurn = false;
+    i64 speed = 0;       // |v|
+    i64 ux = 0, uy = 0;  // unit direction of v, Q30
     i64 tMove = 0;  // when it started moving in the running segment (friction acts from then)
     i64 nextTime = 0;
     i32 nextKind = 0;
