@@ -49,11 +49,18 @@ u64 isqrt(u128 v) {
     // first guess and then corrected in integers, so the result is the exact floor root whatever the guess:
     // one Newton step brings the guess within a unit, the two loops make it exact.
     constexpr u64 kMax = ~u64{0};
-    const double guess = std::sqrt(static_cast<double>(v));
+    // The two halves converted apart: cheaper than the library's 128-bit conversion, and as good a guess.
+    const double value = static_cast<double>(static_cast<u64>(v >> 64)) * 18446744073709551616.0 +
+                         static_cast<double>(static_cast<u64>(v));
+    const double guess = std::sqrt(value);
     u64 s = guess >= 18446744073709551615.0 ? kMax : static_cast<u64>(guess);
     if (s == 0) s = 1;
-    const u128 newton = (s + v / s) / 2;
-    s = newton > kMax ? kMax : static_cast<u64>(newton);
+    // Below 2^52 the guess is already within a few units of the root (53 bits of precision); above, one Newton
+    // step brings it there.
+    if (s >= (u64{1} << 52)) {
+        const u128 newton = (s + v / s) / 2;
+        s = newton > kMax ? kMax : static_cast<u64>(newton);
+    }
     while (static_cast<u128>(s) * s > v) --s;
     while (s != kMax && (static_cast<u128>(s) + 1) * (static_cast<u128>(s) + 1) <= v) ++s;
     return s;

@@ -92,6 +92,7 @@ struct Body {
     i64 t = 0;
     uint32_t version = 0;  // changes whenever the body's path changes
     uint32_t stamp = 0;    // candidate de-duplication of the broad phase
+    uint32_t boxSlot = 0;  // its entry in the moving bodies' boxes while active
     Kind kind = Kind::Puck;
     bool active = false;    // moving in the running segment
     bool captured = false;  // fell into a pocket in the running update; erased when it ends
@@ -309,6 +310,7 @@ class Solver {
     // One straight-line segment of `span` simulated time: contacts in order of their exact times, then friction.
     void Segment(Batch& batch, i64 span);
     void GridInsert(uint32_t index, i64 span);
+    void PathChanged(uint32_t index, i64 span);
     void RestEnter(uint32_t index);
     void RestLeave(uint32_t index);
     void RefreshRestGrid();
@@ -384,6 +386,13 @@ class Solver {
     std::array<Material, kSeats + 1> mats_{};
     std::vector<u64> pendingHalts_;
     std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
+    // The box each of them covers from where it is to the end of the segment on its present path (radius
+    // included), kept in the order of active_: the moving bodies test each other's boxes in one tight pass.
+    struct MoverBox {
+        i64 x0, x1, y0, y1;
+        uint32_t index;
+    };
+    std::vector<MoverBox> moverBoxes_;
     std::vector<uint32_t> starters_;  // bodies moving when a segment begins
     // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
     // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.

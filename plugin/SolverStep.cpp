@@ -47,8 +47,11 @@ constexpr i32 kHitBody = 1, kHitObstacle = 2, kHitLine = 3, kHitWall = 4, kFall 
 constexpr int kCellShift = 21;
 constexpr i64 kGridOrigin = 320 * kPos;
 constexpr int kGridSide = 20;
-// Up to this many bodies moving at once test each other pair by pair instead of through the path grid.
-constexpr size_t kFewMovers = 8;
+// Up to this many bodies moving at once test each other's path boxes in one pass instead of through the path
+// grid.
+constexpr size_t kFewMovers = 48;
+// Slack of the moving bodies' boxes over the rounding of positions taken at different times along one path.
+constexpr i64 kBoxSlack = 64;
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
 const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bottom, top
 
@@ -101,7 +104,9 @@ i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, b
     if (static_cast<i128>(root * root) < disc) ++root;  // rounded up: the earlier time
     const i128 den = static_cast<i128>(root) - b;       // > 0
     if (c > den) return kNever;                         // beyond the end of the path
-    return now + static_cast<i64>(static_cast<i128>(span) * c / den);
+    // c <= den: the quotient is at most span.
+    if (den > INT64_MAX) return now + static_cast<i64>(static_cast<i128>(span) * c / den);
+    return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u128>(c), static_cast<u64>(den)));
 }
 
 // The signed distance of p from the line through a and b (positive on the left of a->b), and where along it
@@ -163,8 +168,7 @@ void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit,
     e.i[0] = toBoundary(speedBefore);
     e.i[1] = toBoundary(MaterialOf(b).maxSpeed);
     e.i[2] = bit;
-    e.s2 = nullptr;
-    e.text = collider;
+    e.s2 = collider;  // interned or a literal: valid for the life of the process
     batch.push_back(std::move(e));
 }
 
@@ -334,7 +338,10 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     b.tMove = now;
     b.cells = {1, 0, 1, 0};
     RestLeave(index);
+    b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
+    moverBoxes_.emplace_back();
+    PathChanged(index, pathSpan_);
     if (usePathGrid_) {
         GridInsert(index, pathSpan_);
     } else if (active_.size() > kFewMovers) {
@@ -355,6 +362,18 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
         b.firstVx = b.vx;
         b.firstVy = b.vy;
     }
+}
+
+void Solver::PathChanged(uint32_t index, i64 span) {
+    const Body& b = bodies_[index];
+    const i64 x1 = b.x + ((b.vx * (span - b.t)) >> kTimeShift);
+    const i64 y1 = b.y + ((b.vy * (span - b.t)) >> kTimeShift);
+    MoverBox& box = moverBoxes_[b.boxSlot];
+    box.x0 = std::min(b.x, x1) - b.r - kBoxSlack;
+    box.x1 = std::max(b.x, x1) + b.r + kBoxSlack;
+    box.y0 = std::min(b.y, y1) - b.r - kBoxSlack;
+    box.y1 = std::max(b.y, y1) + b.r + kBoxSlack;
+    box.index = index;
 }
 
 void Solver::GridInsert(uint32_t index, i64 span) {
@@ -502,8 +521,12 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         }
     }
     if (!usePathGrid_) {
-        for (uint32_t j : active_) {
-            if (j != index) consider(j);
+        // Only boxes that meet this path's box can hold a contact within the segment.
+        const i64 bx0 = std::min(px, px + wx) - b.r, bx1 = std::max(px, px + wx) + b.r;
+        const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
+        for (const MoverBox& box : moverBoxes_) {
+            if (box.x0 > bx1 || box.x1 < bx0 || box.y0 > by1 || box.y1 < by0 || box.index == index) continue;
+            consider(box.index);
         }
     }
 
@@ -582,6 +605,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     active_.clear();
+    moverBoxes_.clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
     usePathGrid_ = false;
@@ -636,11 +660,13 @@ void Solver::Segment(Batch& batch, i64 span) {
             const uint32_t oi = static_cast<uint32_t>(b.nextOther);
             Wake(batch, o, now);
             if (o.active) {
+                PathChanged(oi, span);
                 if (usePathGrid_) GridInsert(oi, span);
             } else if (o.x != o.restX || o.y != o.restY) {
                 RestLeave(oi);  // pushed out of an overlap without being set in motion
                 RestEnter(oi);
             }
+            PathChanged(index, span);
             if (usePathGrid_) GridInsert(index, span);
             FindNext(index, now, span);
             FindNext(oi, now, span);
@@ -648,6 +674,7 @@ void Solver::Segment(Batch& batch, i64 span) {
             Capture(batch, b, b.nextOther);
         } else {
             ResolveStatic(batch, b, b.nextKind, b.nextOther);
+            PathChanged(index, span);
             if (usePathGrid_) GridInsert(index, span);
             FindNext(index, now, span);
         }
