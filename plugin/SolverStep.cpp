@@ -337,7 +337,7 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     b.t = now;
     b.tMove = now;
     b.cells = {1, 0, 1, 0};
-    RestLeave(index);
+    if (b.restCells[0] <= b.restCells[1]) RestLeave(index);  // not entered when it went on from the last segment
     b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
     moverBoxes_.emplace_back();
