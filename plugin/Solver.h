@@ -387,12 +387,9 @@ class Solver {
     std::vector<u64> pendingHalts_;
     std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
     // The box each of them covers from where it is to the end of the segment on its present path (radius
-    // included), kept in the order of active_: the moving bodies test each other's boxes in one tight pass.
-    struct MoverBox {
-        i64 x0, x1, y0, y1;
-        uint32_t index;
-    };
-    std::vector<MoverBox> moverBoxes_;
+    // included, in units of 256 internal ones rounded outward), kept in the order of active_ as columns padded
+    // with empty boxes to whole groups of four, so the moving bodies test each other's boxes four at a time.
+    std::vector<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
     std::vector<uint32_t> starters_;  // bodies moving when a segment begins
     // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
     // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.

@@ -28,6 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plugin/Solver.h"
 
 namespace carrom {
@@ -52,6 +56,10 @@ constexpr int kGridSide = 20;
 constexpr size_t kFewMovers = 48;
 // Slack of the moving bodies' boxes over the rounding of positions taken at different times along one path.
 constexpr i64 kBoxSlack = 64;
+// Moving bodies' boxes are kept in units of 2^8 internal ones, rounded outward (board positions fit 32 bits then).
+constexpr int kBoxShift = 8;
+inline int32_t boxLow(i64 v) { return static_cast<int32_t>(v >> kBoxShift); }
+inline int32_t boxHigh(i64 v) { return static_cast<int32_t>(-((-v) >> kBoxShift)); }
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
 const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bottom, top
 
@@ -340,7 +348,11 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     if (b.restCells[0] <= b.restCells[1]) RestLeave(index);  // not entered when it went on from the last segment
     b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
-    moverBoxes_.emplace_back();
+    if (b.boxSlot % 4 == 0) {
+        // A new group of four, empty boxes (they meet nothing) until bodies take them.
+        for (auto* column : {&boxX0_, &boxY0_}) column->insert(column->end(), 4, INT32_MAX);
+        for (auto* column : {&boxX1_, &boxY1_}) column->insert(column->end(), 4, INT32_MIN);
+    }
     PathChanged(index, pathSpan_);
     if (usePathGrid_) {
         GridInsert(index, pathSpan_);
@@ -368,12 +380,11 @@ void Solver::PathChanged(uint32_t index, i64 span) {
     const Body& b = bodies_[index];
     const i64 x1 = b.x + ((b.vx * (span - b.t)) >> kTimeShift);
     const i64 y1 = b.y + ((b.vy * (span - b.t)) >> kTimeShift);
-    MoverBox& box = moverBoxes_[b.boxSlot];
-    box.x0 = std::min(b.x, x1) - b.r - kBoxSlack;
-    box.x1 = std::max(b.x, x1) + b.r + kBoxSlack;
-    box.y0 = std::min(b.y, y1) - b.r - kBoxSlack;
-    box.y1 = std::max(b.y, y1) + b.r + kBoxSlack;
-    box.index = index;
+    const size_t slot = b.boxSlot;
+    boxX0_[slot] = boxLow(std::min(b.x, x1) - b.r - kBoxSlack);
+    boxX1_[slot] = boxHigh(std::max(b.x, x1) + b.r + kBoxSlack);
+    boxY0_[slot] = boxLow(std::min(b.y, y1) - b.r - kBoxSlack);
+    boxY1_[slot] = boxHigh(std::max(b.y, y1) + b.r + kBoxSlack);
 }
 
 void Solver::GridInsert(uint32_t index, i64 span) {
@@ -524,9 +535,31 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         // Only boxes that meet this path's box can hold a contact within the segment.
         const i64 bx0 = std::min(px, px + wx) - b.r, bx1 = std::max(px, px + wx) + b.r;
         const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
-        for (const MoverBox& box : moverBoxes_) {
-            if (box.x0 > bx1 || box.x1 < bx0 || box.y0 > by1 || box.y1 < by0 || box.index == index) continue;
-            consider(box.index);
+        const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
+        const size_t groups = boxX0_.size();
+        for (size_t k = 0; k < groups; k += 4) {
+            unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
+#if defined(__SSE2__)
+            auto load = [k](const std::vector<int32_t>& column) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column.data() + k));
+            };
+            const __m128i apart = _mm_or_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(boxX0_), _mm_set1_epi32(qx1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(boxX1_))),
+                _mm_or_si128(_mm_cmpgt_epi32(load(boxY0_), _mm_set1_epi32(qy1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(boxY1_))));
+            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
+#else
+            for (size_t j = 0; j < 4; ++j) {
+                const size_t q = k + j;
+                if (boxX0_[q] <= qx1 && boxX1_[q] >= qx0 && boxY0_[q] <= qy1 && boxY1_[q] >= qy0) hits |= 1u << j;
+            }
+#endif
+            while (hits != 0) {
+                const size_t slot = k + static_cast<size_t>(__builtin_ctz(hits));
+                hits &= hits - 1;
+                if (slot != b.boxSlot) consider(active_[slot]);
+            }
         }
     }
 
@@ -605,7 +638,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     active_.clear();
-    moverBoxes_.clear();
+    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
     usePathGrid_ = false;
