@@ -348,6 +348,7 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     if (b.restCells[0] <= b.restCells[1]) RestLeave(index);  // not entered when it went on from the last segment
     b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
+    nextTimes_.push_back(kNever);
     if (b.boxSlot % 4 == 0) {
         // A new group of four, empty boxes (they meet nothing) until bodies take them.
         for (auto* column : {&boxX0_, &boxY0_}) column->insert(column->end(), 4, INT32_MAX);
@@ -633,12 +634,14 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
             offer(timeOfImpact(dx, dy, wx, wy, capture, now, rest, true), kFall, static_cast<i32>(k), 0);
         }
     }
+    nextTimes_[b.boxSlot] = b.nextTime;
 }
 
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     active_.clear();
     for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->clear();
+    nextTimes_.clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
     usePathGrid_ = false;
@@ -658,20 +661,21 @@ void Solver::Segment(Batch& batch, i64 span) {
     i64 now = 0;
     size_t events = 0;
     for (; events < budget; ++events) {
-        Body* first = nullptr;
-        for (uint32_t k : active_) {
-            Body& b = bodies_[k];
-            if (!b.active || b.nextTime == kNever) continue;
-            if (first == nullptr || b.nextTime < first->nextTime ||
-                (b.nextTime == first->nextTime && &b < first)) {
-                first = &b;
+        // The earliest next contact of all, the lower body index on a tie.
+        i64 firstTime = kNever;
+        uint32_t firstIndex = 0;
+        for (size_t k = 0; k < nextTimes_.size(); ++k) {
+            const i64 t = nextTimes_[k];
+            if (t < firstTime || (t == firstTime && t != kNever && active_[k] < firstIndex)) {
+                firstTime = t;
+                firstIndex = active_[k];
             }
         }
-        if (first == nullptr) {
+        if (firstTime == kNever) {
             now = span;
             break;
         }
-        Body& b = *first;
+        Body& b = bodies_[firstIndex];
         now = b.nextTime;
         const uint32_t index = static_cast<uint32_t>(&b - bodies_.data());
         if ((b.nextKind == kHitBody || b.nextKind == kHitObstacle) &&
@@ -902,6 +906,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     e.i[1] = toBoundary(b.speed);
     if (debugVariant_ != 0) turnPocketed_.push_back(Cat(b.name, "@", into.index));
     NoteRemoved(b.serial);
+    if (b.active) nextTimes_[b.boxSlot] = kNever;
     b.captured = true;
     b.active = false;
     b.moving = false;
