@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "platform/Singleton.h"
 
 namespace TW {
@@ -47,6 +48,14 @@ void FriendsManager::OnFriendNotifPnInteraction(const std::string& type, const s
 void FriendsManager::OnIncomingChallenge(const Challenge& challenge) { allChallenges.push_back(challenge); }
 
 void FriendsManager::OnPnInteraction(const std::string& pid, const std::string& roomCode) {
+    const std::string& scene = engine::SceneManager::GetActiveSceneName();
+    if (scene == "lobbyScene" || scene == "gameScene") {
+        // Reached the game: the challenge is taken now.
+        acceptedChallenge = AcceptedChallenge{pid, roomCode};
+        isJoiningFbRoom = true;
+        return;
+    }
+    // Before the lobby (start-up, login): kept for the lobby's pending-action queue.
     pnAcceptedChallenge = AcceptedChallenge{pid, roomCode};
 }
 

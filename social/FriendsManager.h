@@ -77,7 +77,8 @@ class FriendsManager {
                                            const std::string& receiverPid, const std::string& friendName);
     // Queues the challenge.
     static void OnIncomingChallenge(const Challenge& challenge);
-    // A tapped challenge push: kept as the push-accepted challenge until the lobby takes it.
+    // A tapped challenge push: in the lobby or game scene it becomes the accepted challenge; before
+    // the lobby it is kept as the push-accepted challenge until the lobby's queue takes it.
     static void OnPnInteraction(const std::string& pid, const std::string& roomCode);
     static void UpdateFriendStatus(const std::map<std::string, bool>& changedStatus);
     // Keeps the first picture stored for a pid.

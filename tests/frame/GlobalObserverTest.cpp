@@ -141,6 +141,14 @@ TEST_F(GlobalObserverTest, ThePictureCallbackOfGlobalsStoresThePictureUnderItsPi
     EXPECT_EQ(Globals::fbProfilePic.size(), 1u);
 }
 
+TEST_F(GlobalObserverTest, DestroyAllChildrenEmptiesTheParentAtOnce) {
+    GameObject& parent = GameObject::Create("List");
+    for (const char* name : {"a", "b", "c"}) GameObject::Create(name, &parent);
+    GlobalObserver::DestroyAllChildren(&parent);
+    EXPECT_EQ(parent.transform().childCount(), 0);
+    GlobalObserver::DestroyAllChildren(nullptr);
+}
+
 TEST_F(GlobalObserverTest, TheChallengeTimerShowsTheWaitAtTheUiTimeAndFailsAtTheWaitTime) {
     GlobalObserver& hub = MakeHub();
     LoadingPanel& panel = MakePanel();
