@@ -11,6 +11,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/Tween.h"
+#include "frame/AudioController.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
 #include "match/Gameplay.h"
@@ -260,7 +261,9 @@ void Coin::FixedUpdate() {
     }
 }
 
-void Coin::PlayCoinCountedSound() {}
+void Coin::PlayCoinCountedSound() {
+    if (AudioController* audio = AudioController::getInstance()) audio->playAddPuckToCounter(1.0f);
+}
 
 // ---- Sounds --------------------------------------------------------------------------------------
 

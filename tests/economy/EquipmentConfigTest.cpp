@@ -12,6 +12,8 @@
 #include "economy/EquipmentStore.h"
 #include "frame/ConfigManager.h"
 #include "match/StrickerPuckPhysics.h"
+#include "sdk/BremSerializationUtil.h"
+#include "sdk/UserManager.h"
 #include "sdk/JsonConvert.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
@@ -129,6 +131,30 @@ TEST_F(EquipmentConfigTest, WithoutAPlayerTheEquipmentMapIsTheDefaultOne) {
     EXPECT_EQ(equipment.at("default_puck").level, 0);
     EXPECT_EQ(equipment.at("default_puck").fragments, 0);
     EXPECT_GE(Lines("Reading the player's equipment failed"), 1u);
+}
+
+TEST_F(EquipmentConfigTest, ALoggedInPlayersEquipmentMapIsTheirs) {
+    platform::json::Json text = {
+        {"pid", "42"},
+        {"accessToken", "t"},
+        {"expiryTime", 1},
+        {"playerData",
+         {{"pid", "42"},
+          {"accessToken", "t"},
+          {"expiryTime", 5},
+          {"equipment", {{"Vored", {{"level", 1}, {"fragments", 3}}}, {"blue_puck", {{"level", -1}}}}}}},
+        {"data", platform::json::Json::object()}};
+    auto manager = TW::UserManager::SharedController();
+    manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
+    ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
+              nullptr);
+
+    const auto equipment = CarromPlayerEquipment::GetPlayerEquipment();
+    ASSERT_EQ(equipment.size(), 2u);
+    EXPECT_EQ(equipment.at("Vored").level, 1);
+    EXPECT_EQ(equipment.at("Vored").fragments, 3);
+    EXPECT_EQ(equipment.at("blue_puck").level, -1);
+    EXPECT_EQ(Lines("Reading the player's equipment failed"), 0u);
 }
 
 TEST_F(EquipmentConfigTest, ThePackagedCatalogueNamesItsDefaults) {

@@ -9,6 +9,13 @@
 #include <unistd.h>
 
 #include "economy/EquipmentStore.h"
+#include "engine/AudioClip.h"
+#include "engine/AudioOutput.h"
+#include "engine/AudioSource.h"
+#include "engine/RectTransform.h"
+#include "frame/AudioController.h"
+#include "sdk/BremSerializationUtil.h"
+#include "sdk/UserManager.h"
 #include "engine/GameObject.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteRenderer.h"
@@ -60,7 +67,34 @@ class CoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
         CacheReply(R"({"bz_experiment": {"bz_equipment_varient_v0": 2}})");
         board_ = &engine::GameObject::Create("Board");
     }
-    ~CoinTest() override { fs::remove_all(folder_); }
+    ~CoinTest() override {
+        AudioController::gameAudioController = nullptr;
+        fs::remove_all(folder_);
+    }
+
+    // A logged-in player with the sound preference given (the reply taken in as a login's would be).
+    void LogIn(bool sfx) {
+        platform::json::Json text = {
+            {"pid", "42"},
+            {"accessToken", "t"},
+            {"expiryTime", 1},
+            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", {{"isSFX", sfx}}}}},
+            {"data", platform::json::Json::object()}};
+        auto manager = TW::UserManager::SharedController();
+        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
+        ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
+                  nullptr);
+        ASSERT_EQ(Globals::isSFX(), sfx);
+    }
+    // The scene's sound board with the coin-counted source only.
+    void MakeSoundBoard() {
+        auto& object = engine::GameObject::Create("AudioController");
+        auto& controller = object.AddComponent<AudioController>();
+        auto& source = engine::GameObject::Create("addPuckToCounter").AddComponent<engine::AudioSource>();
+        source.clip = engine::AudioClip::Create("counted", 0.5);
+        controller.addPuckToCounter = &source;
+        engine().Step();
+    }
 
     static engine::testing::TestEngineOptions OwnAssets() {
         auto options = QuietOptions();
@@ -259,6 +293,99 @@ TEST_F(CoinTest, ASelfDestroyedViewMayBeDestroyedAgainByTheBoard) {
     engine::GameObject::Destroy(&other.gameObject());  // the board got there first
     Run(0.5);
     EXPECT_FALSE(second);
+}
+
+TEST_F(CoinTest, AFlightPlaysTheCountedSoundOnce) {
+    LogIn(true);
+    MakeSoundBoard();
+    Coin& coin = MakeCoin("CW", "c3");
+    Coin& quiet = MakeCoin("CB", "c4");
+    quiet.shouldPlay = false;
+    coin.startFlyToPlayer({-200, 0, 0}, nullptr, 1.0f);
+    quiet.startFlyToPlayer({-200, 0, 0}, nullptr, 1.0f);
+    Run(0.2);
+    EXPECT_EQ(engine::AudioOutput::Count(engine::AudioEvent::Kind::OneShot, "counted"), 0u);
+    Run(2.0);
+    EXPECT_EQ(engine::AudioOutput::Count(engine::AudioEvent::Kind::OneShot, "counted"), 1u);
+}
+
+TEST_F(CoinTest, TheDragSoundFollowsTheSpeedWhileSoundsAreOn) {
+    LogIn(true);
+    Coin& coin = MakeCoin("CW", "c3");
+    auto& drag = engine::GameObject::Create("drag", &coin.gameObject()).AddComponent<engine::AudioSource>();
+    drag.clip = engine::AudioClip::Create("drag", 1.0);
+    coin.sfxPuckDrag = &drag;
+    Run(0.05);
+    EXPECT_FLOAT_EQ(drag.pitch(), 0.38f);
+    struct Case {
+        int vel, maxVel;
+        float volume;
+    };
+    for (const Case c : {Case{50, 100, 0.45f}, Case{300, 100, 0.9f}, Case{0, 100, 0.0f}, Case{10, 0, 0.9f}}) {
+        coin.SfxDragVolume(c.vel, c.maxVel);
+        EXPECT_FLOAT_EQ(drag.volume(), c.volume) << c.vel << "/" << c.maxVel;
+    }
+    coin.StartDragSfx();
+    EXPECT_TRUE(drag.isPlaying());
+    coin.StopDragSfx();
+    EXPECT_FALSE(drag.isPlaying());
+}
+
+TEST_F(CoinTest, WithSoundsOffTheDragSoundStaysSilent) {
+    LogIn(false);
+    Coin& coin = MakeCoin("CW", "c3");
+    auto& drag = engine::GameObject::Create("drag", &coin.gameObject()).AddComponent<engine::AudioSource>();
+    drag.clip = engine::AudioClip::Create("drag", 1.0);
+    coin.sfxPuckDrag = &drag;
+    drag.SetVolume(0.7f);
+    coin.SfxDragVolume(50, 100);
+    coin.StartDragSfx();
+    EXPECT_FLOAT_EQ(drag.volume(), 0.7f);
+    EXPECT_FALSE(drag.isPlaying());
+}
+
+TEST_F(CoinTest, ACopyOfTheTemplateDrivesItsOwnParts) {
+    Coin& original = MakeCoin("CW", "template");
+    engine::GameObject& copy = engine::GameObject::Instantiate(original.gameObject(), board_);
+    Coin* coin = copy.GetComponent<Coin>();
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(&coin->coinSprite->gameObject(), copy.FindChild("sprite"));
+    EXPECT_EQ(coin->coinShine.get(), copy.FindChild("shine"));
+    coin->hideAll();
+    EXPECT_FALSE(coin->coinSprite->enabled());
+    EXPECT_TRUE(original.coinSprite->enabled());
+}
+
+TEST_F(CoinTest, ShakingShowsTheGlowAndEndsOnTheStartScale) {
+    Coin& coin = MakeCoin("CW", "c3");
+    coin.coinGlow->SetEnabled(false);
+    coin.ShakeMe();
+    EXPECT_TRUE(coin.coinGlow->enabled());
+    Run(1.5);
+    EXPECT_FLOAT_EQ(coin.coinSprite->gameObject().transform().localScale().x, 1.0f);
+}
+
+TEST_F(CoinTest, TheCrackMaskOpensByTheFactorOfEachLife) {
+    Coin& piece = MakeCoin("OB4096", "c101");
+    piece.coinSprite->size = {40, 40};
+    auto& mask = engine::GameObject::CreateUI("mask", &piece.coinSprite->gameObject());
+    auto& crack = engine::GameObject::CreateUI("crack", &mask);
+    mask.SetActive(false);
+    piece.maskRT = &mask;
+    Coin::obstacleCrackFactors = {0.5f, 1.0f};
+    piece.InitializeCrack();
+    EXPECT_EQ(crack.rectTransform()->sizeDelta().x, 40.0f);
+    EXPECT_EQ(mask.rectTransform()->sizeDelta().x, 0.0f);
+
+    piece.SetObstacleLife(1);
+    EXPECT_TRUE(mask.activeSelf());
+    Run(0.3);
+    EXPECT_FLOAT_EQ(mask.rectTransform()->sizeDelta().x, 20.0f);
+    piece.SetObstacleLife(3);  // beyond the table
+    piece.SetObstacleLife(0);
+    Run(0.3);
+    EXPECT_FLOAT_EQ(mask.rectTransform()->sizeDelta().x, 20.0f);
+    Coin::obstacleCrackFactors.clear();
 }
 
 TEST_F(CoinTest, FreestyleChangesOnlyTheQueensShine) {
