@@ -1,0 +1,27 @@
+// `DeepeningHelper`: the Deepening level mode's shared state and its calls from the rest of the
+// game. This first form carries what the event hub and the board read: the pause flag, the level
+// being played and the energy refresh the hub asks for when the next-energy deadline passes; the
+// level mode fills in the refresh (server or local refill) and the saved-progress merge.
+// Depends on the standard library.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class DeepeningHelper {
+  public:
+    // While true the board takes no touches.
+    static inline bool isGamePaused = false;
+    // The number of the level being played, as text.
+    static inline std::string levelToPlay;
+
+    // Refreshes the level-mode energy and re-arms the hub's energy watch with the next deadline.
+    // For now it only counts the request (energyUpdateRequests) and logs it.
+    static void UpdateDeepeningEnergy();
+    static inline std::int32_t energyUpdateRequests = 0;
+
+    // A fresh process's values (tests).
+    static void Reset();
+};
