@@ -586,13 +586,13 @@ void Gameplay::getAllOfPlayersCoinsPotted(const CarromPlayer* turnPlayer, std::v
     if (!board || !turnPlayer) return;
     const int parity = turnPlayer->IsWhitePlayer() ? 1 : 0;
     for (auto* ball : board->PocketedBodies()) {
-        auto* coin = dynamic_cast<Coin*>(ball);
-        if (!coin) continue;
-        const int value = Coin::GetCoinValue(coin->id);
+        const int value = Coin::GetCoinValue(ball->id);
         if (value == -1) {
             clog::error("Coin Value is -1 !!!");
             continue;
         }
+        auto* coin = dynamic_cast<Coin*>(ball);
+        if (!coin) continue;
         if ((value == 0 && !excludeQueen) || (value != 0 && value % 2 == parity)) list.push_back(coin);
     }
 }

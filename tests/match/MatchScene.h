@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ constexpr std::int32_t kUnit = 4096;
 class RecordingMatch : public GameplayHooks {
   public:
     using GameplayHooks::GameplayHooks;
+
+    // When set, each frame's turn time in milliseconds (instead of the frame time).
+    std::optional<float> frameMs;
+    float CalculateElapsedTurnTimerValue() override {
+        if (!frameMs) return Gameplay::CalculateElapsedTurnTimerValue();
+        elapsedTurnTimer += *frameMs;
+        return elapsedTurnTimer;
+    }
 
     int inits = 0;
     int resets = 0;
@@ -86,6 +95,7 @@ class MatchScene : public frametest::GlobalsFixture<sdktest::SdkTest> {
             seat.myCoinType = &engine::GameObject::Create("CoinType", &object).AddComponent<Coin>();
             seat.redCoin = &engine::GameObject::Create("Queen", &object).AddComponent<Coin>();
             seat.scoreText = &engine::GameObject::CreateUI("Score", &object).AddComponent<engine::ui::Text>();
+            seat.timer = &engine::GameObject::CreateUI("Timer", &object).AddComponent<engine::ui::Image>();
             seat.playerNameNormal = &engine::GameObject::CreateUI("Name", &object).AddComponent<engine::ui::Text>();
             return &seat;
         };
@@ -121,8 +131,10 @@ class MatchScene : public frametest::GlobalsFixture<sdktest::SdkTest> {
     }
 
     // Builds the match and lays out the board for it (the solver initialises inside).
-    RecordingMatch& Start(Gameplay::GAMEPLAY_TYPE type, int seats = 2, std::int64_t formation = 0x7FFFF) {
-        match = std::make_unique<RecordingMatch>(board, type, nullptr);
+    RecordingMatch& Start(Gameplay::GAMEPLAY_TYPE type, int seats = 2, std::int64_t formation = 0x7FFFF,
+                          Gameplay::CallbackDelegateToScene_OnExitToLobby onExit = nullptr) {
+        match.reset();
+        match = std::make_unique<RecordingMatch>(board, type, std::move(onExit));
         if (seats == 4) {
             board->InitBoard(match.get(), false, 4, formation, 0);
         } else {
