@@ -62,7 +62,11 @@ UDPPipe::UDPPipe(std::shared_ptr<WormHoleRegistry> registry, Poster poster)
           TWSDK::EnqueueOnMainThread(std::move(action));
       })),
       id_(registry_->config().playerId),
-      jnPrefix_("JN|" + registry_->config().gameId + "|" + id_ + "|") {}
+      jnPrefix_("JN|" + registry_->config().gameId + "|" + id_ + "|") {
+    // A dotted address needs no lookup; a host name is resolved by the first registration.
+    if (platform::IsIpv4(registry_->config().address))
+        rendezvous_ = platform::UdpEndpoint{registry_->config().address, registry_->config().port};
+}
 
 UDPPipe::~UDPPipe() { ShutdownAndDiscard(); }
 
@@ -189,6 +193,9 @@ std::vector<std::string> UDPPipe::DeviceAddresses(std::uint16_t port, const Addr
 }
 
 bool UDPPipe::RefreshRegisteration() {
+    // The main thread and the registration thread both register: one line at a time, each read and
+    // sent together, so an older list of requests never reaches the server after a newer one.
+    std::lock_guard registering(registrationMutex_);
     try {
         auto socket = Socket();
         if (!socket || socket->IsClosed()) throw std::runtime_error("the pipe has no open socket");

@@ -123,6 +123,7 @@ class UDPPipe {
     std::vector<std::thread> threads_;
     std::string stopReason_;
 
+    std::mutex registrationMutex_;
     mutable std::mutex sleepMutex_;
     mutable std::condition_variable sleepChanged_;
     std::uint64_t sleepsBegun_ = 0;

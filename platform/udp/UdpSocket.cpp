@@ -200,6 +200,11 @@ Result<std::vector<InterfaceAddress>> InterfaceIpv4Addresses() {
     return addresses;
 }
 
+bool IsIpv4(const std::string& text) {
+    in_addr dotted{};
+    return ::inet_pton(AF_INET, text.c_str(), &dotted) == 1;
+}
+
 Result<std::string> ResolveIpv4(const std::string& host) {
     in_addr dotted{};
     if (::inet_pton(AF_INET, host.c_str(), &dotted) == 1) return host;

@@ -88,6 +88,8 @@ struct InterfaceAddress {
 Result<std::vector<std::string>> HostIpv4Addresses();
 // Every unicast IPv4 address of the interfaces that are up, with the interface's kind.
 Result<std::vector<InterfaceAddress>> InterfaceIpv4Addresses();
+// Whether the text is an IPv4 address in dotted form.
+bool IsIpv4(const std::string& text);
 // The first IPv4 address of a host name or dotted address (a dotted address is returned as it is).
 Result<std::string> ResolveIpv4(const std::string& host);
 
