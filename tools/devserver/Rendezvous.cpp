@@ -128,12 +128,13 @@ void Rendezvous::ReceiveLoop() {
         auto datagram = socket_->Receive();
         if (datagram.is(platform::UdpError::Closed)) return;
         if (!datagram) continue;
+        // Handled before it is recorded: whoever waits for the record sees what it did.
+        Handle(datagram->data, datagram->from);
         {
             std::lock_guard lock(mutex_);
             record_.push_back({Direction::In, datagram->from, datagram->data});
         }
         changed_.notify_all();
-        Handle(datagram->data, datagram->from);
     }
 }
 
