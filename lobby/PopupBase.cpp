@@ -1,9 +1,11 @@
 #include "lobby/PopupBase.h"
 
 #include "engine/GameObject.h"
+#include "frame/AudioController.h"
 #include "lobby/PopupController.h"
 
 void PopupBase::ShowView() {
+    if (auto* sounds = AudioController::getInstance()) sounds->playPopupOpen();
     if (PopupController::instance) PopupController::instance->PushToBackStack(this);
     gameObject().SetActive(true);
     OnShowView();

@@ -57,14 +57,28 @@ void CarromPlayer::Awake() {
     }
 }
 
+namespace {
+GlobalObserver::CallbackDelegate_GlobalObserver PictureCallback(CarromPlayer* seat) {
+    return GlobalObserver::CallbackDelegate_GlobalObserver::Method(seat, &CarromPlayer::ListenToFBPicFetch);
+}
+}  // namespace
+
 void CarromPlayer::Start() {
+    if (auto* hub = GlobalObserver::GetInstance()) hub->RegisterObserver(GlobalObserver::FB_PIC_FETCH, PictureCallback(this));
     auto& equipment = EquipmentConfig::GetInstance();
     myStrickerPhysics = equipment.GetStrickerPhysicsConfig("default_striker", 0);
     myPuckPhysics = equipment.GetPuckPhysicsConfig("default_puck", 0);
     PrepareViewBasedOnType();
 }
 
-void CarromPlayer::OnDestroy() {}
+// The hub outlives scenes: a seat that stayed registered would be called after it is gone.
+void CarromPlayer::OnDestroy() {
+    if (auto* hub = GlobalObserver::GetInstance()) hub->UnRegisterObserver(GlobalObserver::FB_PIC_FETCH, PictureCallback(this));
+}
+
+void CarromPlayer::ListenToFBPicFetch(const std::string&, const GlobalObserver::GlobalObserverContext&) {
+    UpdateProfilePic();
+}
 
 void CarromPlayer::Update() {
     if (!timer || timer->fillAmount() == 0) return;

@@ -19,6 +19,7 @@
 #include "engine/Sprite.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "frame/GlobalObserver.h"
 #include "match/PuckPhysics.h"
 #include "match/StrickerPhysics.h"
 #include "realtime/Message.h"
@@ -159,6 +160,8 @@ class CarromPlayer : public engine::Component {
     void SetPlayerAvatar(engine::SpritePtr sprite);
     void SetAvatarURL(const std::string& url);
     void UpdateProfilePic();
+    // The event hub's "FB_PIC_FETCH" callback, heard from start to destruction: a picture arrived.
+    void ListenToFBPicFetch(const std::string& key, const GlobalObserver::GlobalObserverContext& context);
     void SetProfileOutLine(engine::SpritePtr sprite);
     void DoDimPlayerName();
     void DoBrightPlayerName();

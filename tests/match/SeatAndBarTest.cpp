@@ -3,6 +3,7 @@
 // power share, team totals and the shared queen icon.
 #include <gtest/gtest.h>
 
+#include "frame/GlobalObserver.h"
 #include "match/gameScene.h"
 #include "tests/match/MatchScene.h"
 
@@ -16,6 +17,22 @@ Coin& MakeCoin(const std::string& id) {
     auto& coin = engine::GameObject::Create(id).AddComponent<Coin>();
     coin.id = id;
     return coin;
+}
+
+// The hub is kept across scenes while seats come and go with the game scene.
+TEST_F(SeatAndBarTest, ASeatHearsOfPicturesFromItsStartToItsDestruction) {
+    GlobalObserver& hub = engine::GameObject::Create("GlobalObserver").AddComponent<GlobalObserver>();
+    engine().Step();
+    const std::size_t before = hub.ObserverCount(GlobalObserver::FB_PIC_FETCH);
+    engine::GameObject& seat = engine::GameObject::CreateUI("Seat");
+    seat.AddComponent<CarromPlayer>();
+    engine().Step();
+    EXPECT_EQ(hub.ObserverCount(GlobalObserver::FB_PIC_FETCH), before + 1);
+    hub.TriggerEventForKey(GlobalObserver::FB_PIC_FETCH, {});
+    engine::GameObject::Destroy(&seat);
+    engine().Step();
+    EXPECT_EQ(hub.ObserverCount(GlobalObserver::FB_PIC_FETCH), before);
+    hub.TriggerEventForKey(GlobalObserver::FB_PIC_FETCH, {});
 }
 
 TEST_F(SeatAndBarTest, OwnCoinsByColourWithTheQueenAsBlack) {
