@@ -212,7 +212,9 @@ engine::Routine GlobalObserver::GetFbProfilePic(std::string url, std::string pid
     if (url.empty() || Globals::GetFbProfilePic(pid)) co_return;
     clog::debug("Started async download of FB profile pic " + url + " : player : " + pid);
     auto download = StartPictureDownload(url);
-    co_await engine::WaitUntil([download] { return Finished(download); });
+    // By reference: GCC 12 destroys the temporaries of a co_await operand twice, and a captured
+    // shared pointer would lose a count it never had (the frame keeps download alive meanwhile).
+    co_await engine::WaitUntil([&download] { return Finished(download); });
     if (auto picture = PictureOf(download, pid)) {
         if (auto* hub = GetInstance()) {
             GlobalObserverContext context;
@@ -231,7 +233,7 @@ void GlobalObserver::GetFbFriendProfilePic(const std::string& url, const std::st
 engine::Routine GlobalObserver::FriendPicture(std::string url, std::string pid, engine::Ref<engine::ui::Image> image) {
     if (url.empty()) co_return;
     auto download = StartPictureDownload(url);
-    co_await engine::WaitUntil([download] { return Finished(download); });
+    co_await engine::WaitUntil([&download] { return Finished(download); });  // by reference, as above
     auto picture = PictureOf(download, pid);
     if (!picture || !image) co_return;
     image->sprite = picture;

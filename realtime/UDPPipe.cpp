@@ -279,11 +279,13 @@ void UDPPipe::MonitoringLoop() {
 
 void UDPPipe::ListeningLoop(std::shared_ptr<platform::UdpSocket> socket) {
     if (listening_.exchange(true)) return;  // only one listens
+    // Logged after the loop, as the other threads do: a stop may come between two datagrams, or
+    // before the first receive, and the loop then ends at its condition.
+    std::string reason = "the pipe was closed";
     while (shouldBeOpen_) {
         auto datagram = socket->Receive();
         if (!shouldBeOpen_ || datagram.is(platform::UdpError::Closed)) {
-            TWLogger::info(kModule, "Listening stoped, thread aborted. Exception: " +
-                                        (datagram ? std::string("the pipe was closed") : datagram.error()));
+            if (!datagram) reason = datagram.error();
             break;
         }
         if (!datagram) {
@@ -292,6 +294,7 @@ void UDPPipe::ListeningLoop(std::shared_ptr<platform::UdpSocket> socket) {
         }
         HandleDatagram(datagram->data, datagram->from);
     }
+    TWLogger::info(kModule, "Listening stoped, thread aborted. Exception: " + reason);
     listening_ = false;
 }
 
