@@ -3,7 +3,9 @@
 #   TSAN=1       ThreadSanitizer
 #   RUN_ARGS=... options for the client in `make run`
 SHELL := /bin/bash
-JOBS ?= $(shell nproc)
+# Compile jobs are bounded by free memory as well as cores (scripts/jobs.sh); tests use every core.
+JOBS ?= $(shell bash scripts/jobs.sh)
+TEST_JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= 0
 TSAN ?= 0
@@ -35,7 +37,7 @@ run: build
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/run.sh $(RUN_ARGS)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINZEL_TESTS=OFF > build-bench.configure.log \

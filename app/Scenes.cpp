@@ -10,6 +10,7 @@
 #include "frame/loginScene.h"
 #include "lobby/ListenerHelper.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupGeneric.h"
 #include "lobby/PopupPlayWithFriends.h"
 #include "story/FtueHandler.h"
 
@@ -35,22 +36,27 @@ class GameSceneStart : public engine::Component {
     void Start() override { clog::log("gameScene"); }
 };
 
-void BuildLobby() {
+// The popups both placeholder scenes hold: the registry, the private-table join and the shared
+// dialog, hidden.
+void BuildPopups() {
     auto& popups = engine::GameObject::Create("PopupController");
     auto& controller = popups.AddComponent<PopupController>();
     auto& join = engine::GameObject::Create("PopupPlayWithFriends", &popups);
     controller.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
     join.SetActive(false);
+    auto& dialog = engine::GameObject::Create("PopupGeneric", &popups);
+    dialog.AddComponent<PopupGeneric>();
+    dialog.SetActive(false);
+}
+
+void BuildLobby() {
+    BuildPopups();
     engine::GameObject::Create("FtueHandler").AddComponent<FtueHandler>();
     engine::GameObject::Create("lobbyScene").AddComponent<LobbySceneStart>();
 }
 
 void BuildGame() {
-    auto& popups = engine::GameObject::Create("PopupController");
-    auto& controller = popups.AddComponent<PopupController>();
-    auto& join = engine::GameObject::Create("PopupPlayWithFriends", &popups);
-    controller.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
-    join.SetActive(false);
+    BuildPopups();
     engine::GameObject::Create("gameScene").AddComponent<GameSceneStart>();
 }
 

@@ -28,6 +28,7 @@
 #include "frame/CarromPlayerLoadResponse.h"
 #include "frame/CarromPlayerProfile.h"
 #include "frame/Counter.h"
+#include "frame/GlobalObserver.h"
 #include "frame/SceneName.h"
 
 class CarromLBUser;
@@ -182,6 +183,9 @@ class Globals {
     static void SetFbProfilePicUrl(const std::string& url, const std::string& pid);
     static std::string GetMyFbProfilePicUrl();
     static void ClearOpponentFbProfilePic();
+    // The hub's "FB_PIC_FETCH" callback: stores the downloaded picture under its pid; nothing when
+    // the context carries no FbProfilePicContext.
+    static void ListenToFBPicFetch(const std::string& key, const GlobalObserver::GlobalObserverContext& context);
 
     // ---- Room codes and the mode table's rooms ---------------------------------------------------
     // A new code for a room of a mode: the mode id followed by roomId + n * c, with n the mode's

@@ -333,6 +333,13 @@ void Globals::SetFbProfilePic(std::shared_ptr<const engine::Sprite> picture, con
     fbProfilePic[pid] = std::move(picture);
 }
 
+void Globals::ListenToFBPicFetch(const std::string& key, const GlobalObserver::GlobalObserverContext& context) {
+    (void)key;
+    const auto* picture = std::any_cast<FbProfilePicContext>(&context.userdata);
+    if (!picture) return;
+    SetFbProfilePic(picture->imageSprite, picture->pid);
+}
+
 std::optional<std::string> Globals::GetFbProfilePicUrl(const std::string& pid) {
     auto entry = fbProfilePicUrl.find(pid);
     if (entry == fbProfilePicUrl.end()) return std::nullopt;

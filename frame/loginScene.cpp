@@ -230,7 +230,7 @@ void loginScene::OnFbPromptCloseButton() {
 }
 
 void loginScene::ShowAppUpdatePopUp() {
-    PopupGeneric::ShowGenericPopup(
+    ShowDialog(
         "Update Required !!!", "Please update Brinzel from playstore to continue.", "OKAY", "",
         [] {
             const std::string package = Setting("TWSDK", "PackageName", "");
@@ -583,6 +583,10 @@ void loginScene::BuildLayout() {
 
     auto& version = MakeText("BuildVersion", canvas, {540, 40});
 
+    auto& dialog = engine::GameObject::Create("PopupGeneric", &canvas);
+    dialog.AddComponent<PopupGeneric>();
+    dialog.SetActive(false);
+
     // Inactive while its fields are set, so that its creation hook sees the laid-out views.
     auto& controllerObject = engine::GameObject::Create(kObjectName);
     controllerObject.SetActive(false);
@@ -612,7 +616,20 @@ void loginScene::BuildLayout() {
     controllerObject.SetActive(true);
 }
 
+void loginScene::ShowDialog(const std::string& title, const std::string& msg, const std::string& positiveBtnText,
+                            const std::string& negativeBtnText, std::function<void()> callbackPositive,
+                            std::function<void()> callbackNegative, bool closeOnBlackOverlayclick,
+                            bool controlledUpdateLoop, bool showCloseBtn) {
+    if (!PopupGeneric::popupInstance) {
+        clog::warn("No dialog in this scene for \"" + title + "\"");
+        return;
+    }
+    PopupGeneric::popupInstance->ShowGenericPopup(title, msg, positiveBtnText, negativeBtnText,
+                                                  std::move(callbackPositive), std::move(callbackNegative),
+                                                  closeOnBlackOverlayclick, controlledUpdateLoop, showCloseBtn, "", "",
+                                                  "");
+}
+
 void loginScene::ResetStatics() {
     instance.reset();
-    pnChallengePending = nullptr;
 }

@@ -15,6 +15,7 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,10 +108,6 @@ class loginScene : public engine::Component {
     // Whether a deep-link room code may be used: 6 or 7 digits of a mode the table knows.
     static bool IsUsableRoomCode(const std::string& roomCode);
 
-    // Whether a challenge accepted from a push notification waits for the lobby. The social
-    // subsystem connects its answer here; without it none is pending.
-    static inline std::function<bool()> pnChallengePending;
-
     // The scene objects' names the layout gives (tests and scripts press them).
     static constexpr const char* kObjectName = "loginScene";
 
@@ -140,6 +137,11 @@ class loginScene : public engine::Component {
     void SetBar(float value);
     void Keep(engine::Task<void> task);
     static void JoinFromGame(const std::string& roomCode);
+    // Shows the scene's shared dialog; a scene without one logs the dialog's title instead.
+    static void ShowDialog(const std::string& title, const std::string& msg, const std::string& positiveBtnText,
+                           const std::string& negativeBtnText, std::function<void()> callbackPositive,
+                           std::function<void()> callbackNegative, bool closeOnBlackOverlayclick,
+                           bool controlledUpdateLoop, bool showCloseBtn);
     static void StoreDeepLink(const std::string& roomCode, const char* breadcrumb);
 
     double sceneLoadTime_ = 0;

@@ -32,6 +32,7 @@
 #include "sdk/StatsService.h"
 #include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
+#include "social/FriendsManager.h"
 #include "story/FtueHandler.h"
 #include "story/PlayerProgressionManager.h"
 
@@ -72,7 +73,9 @@ void loginScene::HandleLoginCallback(std::shared_ptr<TW::PlayerLoadResponse> rep
         if (!response) throw std::runtime_error("the login reply has no data");
         Globals::carromPlayerLoadResponse = response;
         if (VoiceSubscriptionRuns(*response)) {
-            GlobalObserver::voiceChatSubscriptionRemainingTime =
+            auto* hub = GlobalObserver::GetInstance();
+            if (!hub) throw std::runtime_error("the event hub is missing");
+            hub->voiceChatSubscriptionRemainingTime =
                 engine::Time::UtcNowMilliseconds() + response->voiceChatClientData->remainingTimeForSubscriptionEnd;
             if (engine::SceneManager::GetActiveSceneName() == "lobbyScene" && LobbyMainHUD::instance &&
                 LobbyMainHUD::instance->voicePackInfo)
@@ -91,15 +94,19 @@ engine::Task<void> loginScene::handleLoadResponse(std::shared_ptr<TW::PlayerLoad
     clog::debug("handleLoadResponse");
     std::optional<std::string> failure;
     try {
+        auto* hub = GlobalObserver::GetInstance();
+        if (!hub) throw std::runtime_error("the event hub is missing");
+        hub->RegisterObserver(GlobalObserver::FB_PIC_FETCH,
+                              GlobalObserver::CallbackDelegate_GlobalObserver::Function(&Globals::ListenToFBPicFetch));
         Globals::isNewFbUser = reply->isNewUser;
         auto response = reply->getResponseData<CarromPlayerLoadResponse>();
         if (!response) throw std::runtime_error("the login reply has no data");
         const std::int64_t now = engine::Time::UtcNowMilliseconds();
-        if (response->rewards) GlobalObserver::freeRewardRemainingTime = now + response->rewards->nextRewardAvailableIn;
+        if (response->rewards) hub->freeRewardRemainingTime = now + response->rewards->nextRewardAvailableIn;
         if (response->clientAdProperty)
-            GlobalObserver::dailyAdsRemainingTime = now + response->clientAdProperty->dailyAdsAvailableTime * 1000;
+            hub->dailyAdsRemainingTime = now + response->clientAdProperty->dailyAdsAvailableTime * 1000;
         if (VoiceSubscriptionRuns(*response))
-            GlobalObserver::voiceChatSubscriptionRemainingTime =
+            hub->voiceChatSubscriptionRemainingTime =
                 now + response->voiceChatClientData->remainingTimeForSubscriptionEnd;
         auto profile = Globals::getCarromPlayerProfile();
         if (!profile || !profile->economy) throw std::runtime_error("player profile not found");
@@ -222,7 +229,7 @@ engine::Task<std::shared_ptr<TW::PlayerLoadResponse>> loginScene::HandleLuckySho
     co_return reply;
 }
 
-bool loginScene::IsPnChallengePending() const { return pnChallengePending && pnChallengePending(); }
+bool loginScene::IsPnChallengePending() const { return FriendsManager::IsPnAcceptedChallengePending(); }
 
 void loginScene::InitPlayerProgression() {
     auto crumb = [](const std::string& what) { Crumb(CRASH::GENERIC, what, "InitPlayerProgression"); };
@@ -318,8 +325,7 @@ void loginScene::StoreDeepLink(const std::string& roomCode, const char* breadcru
 void loginScene::handleQueryParams(const std::optional<QueryMap>& queryParams) {
     if (!queryParams) {
         Crumb(CRASH::REJECT, "handleQueryParams");
-        PopupGeneric::ShowGenericPopup("Invalid link !!!", "Please check the link.", "OKAY", "", [] {}, nullptr, true,
-                                       false, true);
+        ShowDialog("Invalid link !!!", "Please check the link.", "OKAY", "", [] {}, nullptr, true, false, true);
         clog::debug("no URI  params found");
         return;
     }
@@ -338,7 +344,7 @@ void loginScene::handleQueryParams(const std::optional<QueryMap>& queryParams) {
         if (inGame) {
             Crumb(CRASH::GENERIC, "handleQueryParams-gamescene");
             const std::string code = found->second;
-            PopupGeneric::ShowGenericPopup(
+            ShowDialog(
                 "Join Table", "Exit current game and join new table !!!", "Join", "Cancel",
                 [code] { JoinFromGame(code); }, [] { clog::debug("User cancelled pvt join popup."); }, false, true,
                 true);

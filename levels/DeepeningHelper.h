@@ -1,20 +1,39 @@
-// Placeholder until the level mode's helper arrives: `DeepeningHelper` with the login merge of
-// the player's Deepening progress. Depends on levels/DeepeningSaveData.h and engine/Task.h.
+// `DeepeningHelper`: the Deepening level mode's shared state and its calls from the rest of the
+// game. This first form carries what the event hub and the board read: the pause flag, the level
+// being played and the energy refresh the hub asks for when the next-energy deadline passes; and
+// the login merge of the player's saved progress (DeepeningHelperLogin.cpp). The level mode fills
+// in the refresh (server or local refill).
+// Depends on levels/DeepeningSaveData.h and engine/Task.h.
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/Task.h"
 #include "levels/DeepeningSaveData.h"
 
 class DeepeningHelper {
   public:
+    // While true the board takes no touches.
+    static inline bool isGamePaused = false;
+    // The number of the level being played, as text.
+    static inline std::string levelToPlay;
+
+    // Refreshes the level-mode energy and re-arms the hub's energy watch with the next deadline.
+    // For now it only counts the request (energyUpdateRequests) and logs it.
+    static void UpdateDeepeningEnergy();
+    static inline std::int32_t energyUpdateRequests = 0;
+
     // Merges the unsynced local progress with the server's copy (may be absent); see
     // DeepeningHelperLogin.cpp.
     static engine::Task<bool> CompareCloudAndLocalSavedData(std::shared_ptr<DeepeningSaveData> cloudData);
     // The progress record the last login merge settled on (null before one ran).
     static std::shared_ptr<DeepeningSaveData> LoginProgress();
     static void ResetLoginProgress();
+
+    // A fresh process's values (tests).
+    static void Reset();
 };

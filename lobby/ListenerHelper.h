@@ -1,23 +1,46 @@
-// Placeholder until the lobby's pending-action queue arrives: `ListenerHelper`'s statics that the
-// login scene's deep-link handler reads and calls. Depends on frame/Utils.h.
+// `ListenerHelper`: the lobby's queue of actions that wait for the player (a challenge accepted from
+// a push, a deep-linked table, the tutorial, a tapped local notification, ...). `Init` fills it from
+// the current state, `Execute` runs one action at a time in a fixed priority and only in the lobby
+// scene; an action that shows a popup calls `Execute` again when the popup closes.
+// This first form carries the keys the frame compares, the deep-link code, the local-notification
+// entry and the entries whose actions exist so far; the lobby's popups add theirs.
+// Depends on the standard library.
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 
 class ListenerHelper {
   public:
-    // Key of the pending action now running ("challengePn", "ftue", ...).
+    static inline const std::string CHALLENGE_KEY = "challengePn";
+    static inline const std::string DEEP_LINK_KEY = "deepLinkChallenge";
+    static inline const std::string FTUE_KEY = "ftue";
+    static inline const std::string LN_KEY = "ln";
+
+    // The key of the action Execute started last; empty when it found the queue empty.
     static inline std::string currentAction;
-    // Room code of a pending deep link; empty when none.
+    // The room code of a deep link that waits to be joined (empty when none).
     static inline std::string deepLinkRoomCode;
+
+    // Puts a fresh local-notification entry in the queue (replacing one already there).
+    static void AddLnListener();
     // Fills the queue from the current state and clears Utils::listenerCheckPending.
     static void Init();
-    // Outside "lobbyScene" only warns "Not In Lobby Scene".
+    // Runs the waiting action of highest priority (see the .cpp for the order).
     static void Execute();
-    static void Reset() {
-        currentAction.clear();
-        deepLinkRoomCode.clear();
-    }
+
+    // Puts an action under a key of the priority table (replacing one already there); keys outside
+    // the table are refused (false).
+    static bool AddAction(const std::string& key, std::function<void()> action);
+    static bool HasAction(const std::string& key);
+    static std::size_t PendingCount();
+
+    static void ResetState();
+
+  private:
+    static inline std::map<std::string, std::function<void()>> allActionItems_;
 };

@@ -1,25 +1,46 @@
-// Placeholder until the lobby's popups arrive: `PopupGeneric.ShowGenericPopup`, the shared dialog.
-// This form keeps the dialogs shown so a caller (or a test) can press their buttons.
-// Depends on the standard library.
+// `PopupGeneric`: the scene's one shared dialog (static `popupInstance`): a title, a message and
+// one or two buttons whose callbacks the caller gives. Depends on lobby/PopupBase.h.
 //
 // Thread safety: main thread only.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <vector>
 
-class PopupGeneric {
+#include "lobby/PopupBase.h"
+
+class PopupGeneric : public PopupBase {
   public:
-    struct Shown {
-        std::string title, msg, positiveBtnText, negativeBtnText;
-        std::function<void()> callbackPositive, callbackNegative;
-        bool closeOnBlackOverlayclick = false, controlledUpdateLoop = false, showCloseBtn = false;
-    };
-    static void ShowGenericPopup(const std::string& title, const std::string& msg, const std::string& positiveBtnText,
-                                 const std::string& negativeBtnText, std::function<void()> callbackPositive,
-                                 std::function<void()> callbackNegative, bool closeOnBlackOverlayclick,
-                                 bool controlledUpdateLoop, bool showCloseBtn, const std::string& crossButtonKingdom = "",
-                                 const std::string& crossButtonFamily = "", const std::string& crossButtonGenus = "");
-    static inline std::vector<Shown> shown;
+    static inline PopupGeneric* popupInstance = nullptr;
+
+    // What the dialog shows now.
+    std::string title;
+    std::string message;
+    std::string positiveText = "OK";
+    std::string negativeText = "Cancel";
+    bool twoButtons = false;
+    bool closeOnBlackOverlayClick = false;
+    bool controlledUpdateLoop = false;
+    bool showCloseButton = false;
+
+    void Awake() override { popupInstance = this; }
+    void OnDestroy() override {
+        if (popupInstance == this) popupInstance = nullptr;
+    }
+
+    // With both callbacks the two-button layout, labelled with the given texts when not empty.
+    // Sends the dialog's own "generic_popup" show statistic.
+    void ShowGenericPopup(const std::string& titleText, const std::string& msg, const std::string& positiveBtnText,
+                          const std::string& negativeBtnText, std::function<void()> callbackPositive,
+                          std::function<void()> callbackNegative, bool closeOnBlackOverlayclick,
+                          bool controlledUpdateLoopFlag, bool showCloseBtn, const std::string& crossButtonKingdom,
+                          const std::string& crossButtonFamily, const std::string& crossButtonGenus);
+
+    // The two buttons: hide the dialog, then run their callback.
+    void OnPositiveButton();
+    void OnNegativeButton();
+
+  private:
+    std::function<void()> positive_;
+    std::function<void()> negative_;
 };

@@ -1,14 +1,54 @@
 #include "lobby/RibbonText.h"
 
+#include "engine/GameObject.h"
 #include "engine/Time.h"
+#include "engine/Transform.h"
+#include "frame/clog.h"
 
 void RibbonText::ShowRibbon(const std::string& msg, const std::string& secondary, float duration) {
+    clog::log("Show Ribbon - " + msg);
+    if (coinImageBG) coinImageBG->SetActive(false);
     message = msg;
     secondaryMessage = secondary;
     remainingSeconds = duration;
+    closeGraphiti();
+}
+
+void RibbonText::Graphiti(const std::string& msg, const std::string& secondryMsg, float duration) {
+    clog::log("Show Ribbon - " + msg, clog::LEVEL::LEVEL3);
+    graphitiMessage = msg;
+    graphitiSecondaryMessage = secondryMsg;
+    graphitiRemainingSeconds = duration;
+    graphitiDuration = duration;
+    if (GraphitiText) {
+        GraphitiText->text = msg;
+        GraphitiText->gameObject().SetActive(true);
+        GraphitiText->gameObject().transform().SetLocalScale({1, 1, 1});
+    }
+}
+
+void RibbonText::closeGraphiti() {
+    graphitiMessage.clear();
+    graphitiSecondaryMessage.clear();
+    graphitiRemainingSeconds = 0;
+    if (GraphitiText) {
+        GraphitiText->text.clear();
+        GraphitiText->gameObject().SetActive(false);
+    }
 }
 
 void RibbonText::Update() {
+    if (!graphitiMessage.empty()) {
+        graphitiRemainingSeconds -= engine::Time::deltaTime();
+        if (graphitiRemainingSeconds <= 0) {
+            closeGraphiti();
+        } else if (GraphitiText && graphitiDuration > 0) {
+            // Grows linearly from 1 to the end scale over the duration.
+            const float done = 1 - graphitiRemainingSeconds / graphitiDuration;
+            const float scale = 1 + (kGraphitiEndScale - 1) * done;
+            GraphitiText->gameObject().transform().SetLocalScale({scale, scale, scale});
+        }
+    }
     if (message.empty()) return;
     remainingSeconds -= engine::Time::deltaTime();
     if (remainingSeconds <= 0) {

@@ -1,6 +1,7 @@
 // The registry behind platform::ResetAllSingletons(). See Singleton.h.
 #include "platform/Singleton.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -41,6 +42,15 @@ void UnregisterSingleton(std::size_t id) {
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     std::erase_if(registry.entries, [id](const Entry& e) { return e.id == id; });
+}
+
+void MarkSingletonMade(std::size_t id) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const auto it = std::find_if(registry.entries.begin(), registry.entries.end(),
+                                 [id](const Entry& e) { return e.id == id; });
+    if (it == registry.entries.end()) return;
+    std::rotate(it, it + 1, registry.entries.end());
 }
 
 }  // namespace detail

@@ -34,10 +34,14 @@ namespace detail {
 // The registry of every holder made so far; ResetAllSingletons() goes through it.
 std::size_t RegisterSingleton(std::string name, std::function<void()> reset);
 void UnregisterSingleton(std::size_t id);
+// Moves the holder to the end of the reset order: its instance has just been made.
+void MarkSingletonMade(std::size_t id);
 }  // namespace detail
 
-// Drops every registered instance, the most recently registered first (later singletons tend to
-// use earlier ones), and runs each holder's reset hook: the state of a fresh process, for tests.
+// Drops every registered instance, the most recently made first, and runs each holder's reset
+// hook: the state of a fresh process, for tests. An instance whose making used other singletons is
+// finished after them and so dropped before them, as statics are at exit: a manager whose threads
+// use the managers it was made with stops those threads while they still exist.
 void ResetAllSingletons();
 
 template <class T>
@@ -70,6 +74,7 @@ class Singleton {
         std::shared_ptr<T> made = make();
         if (!made) throw std::logic_error(name_ + " could not be made");
         instance_ = std::move(made);
+        detail::MarkSingletonMade(id_);
         return instance_;
     }
 
@@ -81,6 +86,7 @@ class Singleton {
     // Puts an instance in place (null: none) and returns the one it replaces.
     std::shared_ptr<T> exchange(std::shared_ptr<T> replacement) {
         std::lock_guard lock(mutex_);
+        if (replacement) detail::MarkSingletonMade(id_);
         return std::exchange(instance_, std::move(replacement));
     }
     // Drops the instance, then runs the reset hook.

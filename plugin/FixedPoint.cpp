@@ -6,54 +6,36 @@
 
 namespace carrom {
 
-namespace {
-
-// ceil(sqrt((t + 1) * 256)) for t = 0..255: sixteen times an upper bound of sqrt(t + 1).
-constexpr auto kRootSeeds = [] {
-    struct Table {
-        uint16_t v[256];
-    } table{};
-    for (u64 t = 0; t < 256; ++t) {
-        u64 x = 0;
-        while (x * x < (t + 1) * 256) ++x;
-        table.v[t] = static_cast<uint16_t>(x);
-    }
-    return table;
-}();
-
-}  // namespace
-
 u64 isqrt(u64 v) {
     if (v < 2) return v;
-    // Newton's method from a guess above the root: the iterates fall monotonically to floor(sqrt(v)). The guess
-    // comes from the top eight bits of v (a table of roots), so two or three divisions suffice.
-    const int msb = 63 - __builtin_clzll(v);
-    const int e = msb & ~1;  // v = m * 2^e with m in [1, 4)
-    u64 x;
-    if (e >= 6) {
-        const u64 t = v >> (e - 6);  // 64..255
-        x = ((static_cast<u64>(kRootSeeds.v[t]) << ((e - 6) / 2)) >> 4) + 1;
-    } else {
-        x = 8;  // v < 64
-    }
-    while (true) {
-        const u64 y = (x + v / x) / 2;
-        if (y >= x) return x;
-        x = y;
-    }
+    // A floating-point root is a first guess within a unit or so of the floor root over the whole range (53 bits
+    // of precision for a 32-bit root); the integer checks below make it exact whatever the guess was, without
+    // the divisions of an integer iteration.
+    constexpr u64 kTop = 0xFFFFFFFFull;  // the largest root, so no square below overflows
+    u64 s = static_cast<u64>(std::sqrt(static_cast<double>(v)));
+    if (s > kTop) s = kTop;
+    while (s * s > v) --s;
+    while (s < kTop && (s + 1) * (s + 1) <= v) ++s;
+    return s;
 }
 
 u64 isqrt(u128 v) {
     if ((v >> 64) == 0) return isqrt(static_cast<u64>(v));
     // Values above 2^64 (mostly the queries' quadratics, about 2^100) come here. A floating-point root is used as a
-    // first guess and then corrected in integers, so the result is the exact floor root whatever the guess:
-    // one Newton step brings the guess within a unit, the two loops make it exact.
+    // first guess and then corrected in integers, so the result is the exact floor root whatever the guess.
     constexpr u64 kMax = ~u64{0};
-    const double guess = std::sqrt(static_cast<double>(v));
+    // The two halves converted apart: cheaper than the library's 128-bit conversion, and as good a guess.
+    const double value = static_cast<double>(static_cast<u64>(v >> 64)) * 18446744073709551616.0 +
+                         static_cast<double>(static_cast<u64>(v));
+    const double guess = std::sqrt(value);
     u64 s = guess >= 18446744073709551615.0 ? kMax : static_cast<u64>(guess);
     if (s == 0) s = 1;
-    const u128 newton = (s + v / s) / 2;
-    s = newton > kMax ? kMax : static_cast<u64>(newton);
+    // Below 2^52 the guess is already within a few units of the root (53 bits of precision); above, one Newton
+    // step brings it there.
+    if (s >= (u64{1} << 52)) {
+        const u128 newton = (s + v / s) / 2;
+        s = newton > kMax ? kMax : static_cast<u64>(newton);
+    }
     while (static_cast<u128>(s) * s > v) --s;
     while (s != kMax && (static_cast<u128>(s) + 1) * (static_cast<u128>(s) + 1) <= v) ++s;
     return s;

@@ -65,6 +65,20 @@ inline i64 mulDiv(i64 a, i64 b, i64 c) {
     return static_cast<i64>(static_cast<i128>(a) * b / c);
 }
 
+// n / d for a quotient known to fit in 64 bits (the contact search's times): one hardware 128-by-64 division
+// where there is one, instead of the library's general 128-bit routine; exactly n / d either way.
+inline u64 divNarrow(u128 n, u64 d) {
+#if defined(__x86_64__)
+    const u64 hi = static_cast<u64>(n >> 64);
+    if (hi < d) {
+        u64 q, r;
+        __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(static_cast<u64>(n)), "d"(hi), "rm"(d) : "cc");
+        return q;
+    }
+#endif
+    return static_cast<u64>(n / d);
+}
+
 // Exact floor square roots (integer results for every input; the 128-bit one takes a floating-point first
 // guess and corrects it in integers).
 u64 isqrt(u64 v);

@@ -75,7 +75,7 @@ void Observers::Raise(const Event& e) const {
     void (*fn)() = slots_[static_cast<int>(e.cb)];
     if (fn == nullptr) return;
     const char* s1 = e.s1;
-    const char* s2 = e.s2 != nullptr ? e.s2 : e.text.c_str();
+    const char* s2 = e.s2 != nullptr ? e.s2 : "";
     switch (e.cb) {
         case Cb::OnBoardBeginInit:
         case Cb::OnBoardEndInit:

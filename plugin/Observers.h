@@ -2,14 +2,13 @@
 //
 // Observers are registered by name through one of the typed registration variants; the name is matched against
 // the names that variant carries and the function pointer is kept in a fixed slot, so raising a callback never
-// looks anything up by text. Events are plain values (they own their texts) so that a batch of them can be
-// raised after the solver has finished changing its state, and a callback may call back into the solver.
+// looks anything up by text. Events are plain values (their texts live as long as the process) so that a batch
+// of them can be raised after the solver has finished changing its state, and a callback may call back into the solver.
 //
 // Depends on CarromPlugin.h and the standard library.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "plugin/CarromPlugin.h"
@@ -78,14 +77,13 @@ enum class Signature : uint8_t {
 
 // One callback waiting to be raised. `guard`, when not 0, is the serial of a body that must still be on the
 // board when the event's turn comes (a callback raised earlier may have removed it). The texts point to storage
-// that lives as long as the process (interned names and tags, literals); a text made for one event only (a
-// collider list) is kept in `text`, which the second text parameter uses when s2 is null.
+// that lives as long as the process (interned names and tags, literals), so a batch is copied and cleared
+// without touching any text.
 struct Event {
     Cb cb = Cb::Count;
     uint64_t guard = 0;
     const char* s1 = "";
     const char* s2 = "";
-    std::string text;
     int32_t i[5] = {0, 0, 0, 0, 0};
     int64_t l = 0;
     float f[3] = {0.f, 0.f, 0.f};

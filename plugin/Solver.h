@@ -82,23 +82,25 @@ struct Material {
 
 // A disc on the board. The fields the simulation reads in every segment come first, together.
 struct Body {
+    // The fields the contact search reads of every candidate come first, within one cache line.
     i64 x = 0, y = 0;    // Q16
     i64 vx = 0, vy = 0;  // Q16 per second
-    i64 speed = 0;       // |v|
-    i64 ux = 0, uy = 0;  // unit direction of v, Q30
     i64 r = kCoinRadius;
-    Kind kind = Kind::Puck;
-    bool moving = false;  // reported as moving (StartMoving raised, CameToHalt not yet)
-    bool movedInUpdate = false;
-    bool movedInTurn = false;
     // Within one segment of an update (SolverStep.cpp): the position above holds at time `t`, and moves on in a
     // straight line with the velocity above. `next` is the earliest contact found for it, valid while the
     // version of the other body is still `nextVersion`.
+    i64 t = 0;
+    uint32_t version = 0;  // changes whenever the body's path changes
+    uint32_t stamp = 0;    // candidate de-duplication of the broad phase
+    uint32_t boxSlot = 0;  // its entry in the moving bodies' boxes while active
+    Kind kind = Kind::Puck;
     bool active = false;    // moving in the running segment
     bool captured = false;  // fell into a pocket in the running update; erased when it ends
-    uint32_t version = 0;   // changes whenever the body's path changes
-    uint32_t stamp = 0;     // candidate de-duplication of the broad phase
-    i64 t = 0;
+    bool moving = false;    // reported as moving (StartMoving raised, CameToHalt not yet)
+    bool movedInUpdate = false;
+    bool movedInTurn = false;
+    i64 speed = 0;       // |v|
+    i64 ux = 0, uy = 0;  // unit direction of v, Q30
     i64 tMove = 0;  // when it started moving in the running segment (friction acts from then)
     i64 nextTime = 0;
     i32 nextKind = 0;
@@ -308,6 +310,7 @@ class Solver {
     // One straight-line segment of `span` simulated time: contacts in order of their exact times, then friction.
     void Segment(Batch& batch, i64 span);
     void GridInsert(uint32_t index, i64 span);
+    void PathChanged(uint32_t index, i64 span);
     void RestEnter(uint32_t index);
     void RestLeave(uint32_t index);
     void RefreshRestGrid();
@@ -383,6 +386,11 @@ class Solver {
     std::array<Material, kSeats + 1> mats_{};
     std::vector<u64> pendingHalts_;
     std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
+    // The box each of them covers from where it is to the end of the segment on its present path (radius
+    // included, in units of 256 internal ones rounded outward), kept in the order of active_ as columns padded
+    // with empty boxes to whole groups of four, so the moving bodies test each other's boxes four at a time.
+    std::vector<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
+    std::vector<i64> nextTimes_;  // each one's next contact time (kNever: none), in the order of active_
     std::vector<uint32_t> starters_;  // bodies moving when a segment begins
     // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
     // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.

@@ -28,6 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plugin/Solver.h"
 
 namespace carrom {
@@ -47,8 +51,15 @@ constexpr i32 kHitBody = 1, kHitObstacle = 2, kHitLine = 3, kHitWall = 4, kFall 
 constexpr int kCellShift = 21;
 constexpr i64 kGridOrigin = 320 * kPos;
 constexpr int kGridSide = 20;
-// Up to this many bodies moving at once test each other pair by pair instead of through the path grid.
-constexpr size_t kFewMovers = 8;
+// Up to this many bodies moving at once test each other's path boxes in one pass instead of through the path
+// grid.
+constexpr size_t kFewMovers = 48;
+// Slack of the moving bodies' boxes over the rounding of positions taken at different times along one path.
+constexpr i64 kBoxSlack = 64;
+// Moving bodies' boxes are kept in units of 2^8 internal ones, rounded outward (board positions fit 32 bits then).
+constexpr int kBoxShift = 8;
+inline int32_t boxLow(i64 v) { return static_cast<int32_t>(v >> kBoxShift); }
+inline int32_t boxHigh(i64 v) { return static_cast<int32_t>(-((-v) >> kBoxShift)); }
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
 const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bottom, top
 
@@ -101,7 +112,9 @@ i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, b
     if (static_cast<i128>(root * root) < disc) ++root;  // rounded up: the earlier time
     const i128 den = static_cast<i128>(root) - b;       // > 0
     if (c > den) return kNever;                         // beyond the end of the path
-    return now + static_cast<i64>(static_cast<i128>(span) * c / den);
+    // c <= den: the quotient is at most span.
+    if (den > INT64_MAX) return now + static_cast<i64>(static_cast<i128>(span) * c / den);
+    return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u128>(c), static_cast<u64>(den)));
 }
 
 // The signed distance of p from the line through a and b (positive on the left of a->b), and where along it
@@ -163,8 +176,7 @@ void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit,
     e.i[0] = toBoundary(speedBefore);
     e.i[1] = toBoundary(MaterialOf(b).maxSpeed);
     e.i[2] = bit;
-    e.s2 = nullptr;
-    e.text = collider;
+    e.s2 = collider;  // interned or a literal: valid for the life of the process
     batch.push_back(std::move(e));
 }
 
@@ -333,8 +345,16 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     b.t = now;
     b.tMove = now;
     b.cells = {1, 0, 1, 0};
-    RestLeave(index);
+    if (b.restCells[0] <= b.restCells[1]) RestLeave(index);  // not entered when it went on from the last segment
+    b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
+    nextTimes_.push_back(kNever);
+    if (b.boxSlot % 4 == 0) {
+        // A new group of four, empty boxes (they meet nothing) until bodies take them.
+        for (auto* column : {&boxX0_, &boxY0_}) column->insert(column->end(), 4, INT32_MAX);
+        for (auto* column : {&boxX1_, &boxY1_}) column->insert(column->end(), 4, INT32_MIN);
+    }
+    PathChanged(index, pathSpan_);
     if (usePathGrid_) {
         GridInsert(index, pathSpan_);
     } else if (active_.size() > kFewMovers) {
@@ -355,6 +375,17 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
         b.firstVx = b.vx;
         b.firstVy = b.vy;
     }
+}
+
+void Solver::PathChanged(uint32_t index, i64 span) {
+    const Body& b = bodies_[index];
+    const i64 x1 = b.x + ((b.vx * (span - b.t)) >> kTimeShift);
+    const i64 y1 = b.y + ((b.vy * (span - b.t)) >> kTimeShift);
+    const size_t slot = b.boxSlot;
+    boxX0_[slot] = boxLow(std::min(b.x, x1) - b.r - kBoxSlack);
+    boxX1_[slot] = boxHigh(std::max(b.x, x1) + b.r + kBoxSlack);
+    boxY0_[slot] = boxLow(std::min(b.y, y1) - b.r - kBoxSlack);
+    boxY1_[slot] = boxHigh(std::max(b.y, y1) + b.r + kBoxSlack);
 }
 
 void Solver::GridInsert(uint32_t index, i64 span) {
@@ -502,8 +533,34 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         }
     }
     if (!usePathGrid_) {
-        for (uint32_t j : active_) {
-            if (j != index) consider(j);
+        // Only boxes that meet this path's box can hold a contact within the segment.
+        const i64 bx0 = std::min(px, px + wx) - b.r, bx1 = std::max(px, px + wx) + b.r;
+        const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
+        const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
+        const size_t groups = boxX0_.size();
+        for (size_t k = 0; k < groups; k += 4) {
+            unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
+#if defined(__SSE2__)
+            auto load = [k](const std::vector<int32_t>& column) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column.data() + k));
+            };
+            const __m128i apart = _mm_or_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(boxX0_), _mm_set1_epi32(qx1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(boxX1_))),
+                _mm_or_si128(_mm_cmpgt_epi32(load(boxY0_), _mm_set1_epi32(qy1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(boxY1_))));
+            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
+#else
+            for (size_t j = 0; j < 4; ++j) {
+                const size_t q = k + j;
+                if (boxX0_[q] <= qx1 && boxX1_[q] >= qx0 && boxY0_[q] <= qy1 && boxY1_[q] >= qy0) hits |= 1u << j;
+            }
+#endif
+            while (hits != 0) {
+                const size_t slot = k + static_cast<size_t>(__builtin_ctz(hits));
+                hits &= hits - 1;
+                if (slot != b.boxSlot) consider(active_[slot]);
+            }
         }
     }
 
@@ -577,11 +634,14 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
             offer(timeOfImpact(dx, dy, wx, wy, capture, now, rest, true), kFall, static_cast<i32>(k), 0);
         }
     }
+    nextTimes_[b.boxSlot] = b.nextTime;
 }
 
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     active_.clear();
+    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->clear();
+    nextTimes_.clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
     usePathGrid_ = false;
@@ -601,20 +661,21 @@ void Solver::Segment(Batch& batch, i64 span) {
     i64 now = 0;
     size_t events = 0;
     for (; events < budget; ++events) {
-        Body* first = nullptr;
-        for (uint32_t k : active_) {
-            Body& b = bodies_[k];
-            if (!b.active || b.nextTime == kNever) continue;
-            if (first == nullptr || b.nextTime < first->nextTime ||
-                (b.nextTime == first->nextTime && &b < first)) {
-                first = &b;
+        // The earliest next contact of all, the lower body index on a tie.
+        i64 firstTime = kNever;
+        uint32_t firstIndex = 0;
+        for (size_t k = 0; k < nextTimes_.size(); ++k) {
+            const i64 t = nextTimes_[k];
+            if (t < firstTime || (t == firstTime && t != kNever && active_[k] < firstIndex)) {
+                firstTime = t;
+                firstIndex = active_[k];
             }
         }
-        if (first == nullptr) {
+        if (firstTime == kNever) {
             now = span;
             break;
         }
-        Body& b = *first;
+        Body& b = bodies_[firstIndex];
         now = b.nextTime;
         const uint32_t index = static_cast<uint32_t>(&b - bodies_.data());
         if ((b.nextKind == kHitBody || b.nextKind == kHitObstacle) &&
@@ -636,11 +697,13 @@ void Solver::Segment(Batch& batch, i64 span) {
             const uint32_t oi = static_cast<uint32_t>(b.nextOther);
             Wake(batch, o, now);
             if (o.active) {
+                PathChanged(oi, span);
                 if (usePathGrid_) GridInsert(oi, span);
             } else if (o.x != o.restX || o.y != o.restY) {
                 RestLeave(oi);  // pushed out of an overlap without being set in motion
                 RestEnter(oi);
             }
+            PathChanged(index, span);
             if (usePathGrid_) GridInsert(index, span);
             FindNext(index, now, span);
             FindNext(oi, now, span);
@@ -648,6 +711,7 @@ void Solver::Segment(Batch& batch, i64 span) {
             Capture(batch, b, b.nextOther);
         } else {
             ResolveStatic(batch, b, b.nextKind, b.nextOther);
+            PathChanged(index, span);
             if (usePathGrid_) GridInsert(index, span);
             FindNext(index, now, span);
         }
@@ -842,6 +906,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     e.i[1] = toBoundary(b.speed);
     if (debugVariant_ != 0) turnPocketed_.push_back(Cat(b.name, "@", into.index));
     NoteRemoved(b.serial);
+    if (b.active) nextTimes_[b.boxSlot] = kNever;
     b.captured = true;
     b.active = false;
     b.moving = false;

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=${JOBS:-$(nproc)}
+jobs=${JOBS:-$(bash "$(dirname "$0")/jobs.sh")}
 # golden <build dir> <C compiler> <C++ compiler> <build type> <C++ flags of that type>
 golden() {
     local dir=$1

@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/Singleton.h"
 #include "sdk/Global.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
@@ -17,13 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex& HolderMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<AssetBundleManager>& Holder() {
-    static std::unique_ptr<AssetBundleManager> instance;
-    return instance;
+platform::Singleton<AssetBundleManager>& Holder() {
+    static platform::Singleton<AssetBundleManager> holder("TW::AssetBundleManager");
+    return holder;
 }
 
 // Resource paths come partly from data (board ids, equipment names): one that could leave the live
@@ -87,16 +84,10 @@ engine::SpritePtr AssetBundle::LoadSprite(std::string_view name) const {
 }
 
 AssetBundleManager& AssetBundleManager::GetInstance() {
-    std::lock_guard lock(HolderMutex());
-    auto& holder = Holder();
-    if (!holder) holder.reset(new AssetBundleManager());
-    return *holder;
+    return Holder().get([] { return std::shared_ptr<AssetBundleManager>(new AssetBundleManager()); });
 }
 
-void AssetBundleManager::Reset() {
-    std::lock_guard lock(HolderMutex());
-    Holder().reset();
-}
+void AssetBundleManager::Reset() { Holder().reset(); }
 
 std::shared_ptr<const AssetBundle> AssetBundleManager::BundleFor(std::string_view bundlePath, bool& present) {
     present = false;

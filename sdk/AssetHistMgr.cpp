@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/Singleton.h"
 #include "sdk/DiskCacheHandler.h"
 #include "sdk/JsonConvert.h"
 #include "sdk/TWException.h"
@@ -21,13 +22,9 @@ struct AssetHistFile {
 };
 BRINZEL_JSON_RECORD(AssetHistFile, data)
 
-std::mutex& HolderMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<AssetHistMgr>& Holder() {
-    static std::unique_ptr<AssetHistMgr> instance;
-    return instance;
+platform::Singleton<AssetHistMgr>& Holder() {
+    static platform::Singleton<AssetHistMgr> holder("TW::AssetHistMgr");
+    return holder;
 }
 
 }  // namespace
@@ -49,16 +46,10 @@ AssetHistMgr::AssetHistMgr() {
 }
 
 AssetHistMgr& AssetHistMgr::GetInstance() {
-    std::lock_guard lock(HolderMutex());
-    auto& holder = Holder();
-    if (!holder) holder.reset(new AssetHistMgr());
-    return *holder;
+    return Holder().get([] { return std::shared_ptr<AssetHistMgr>(new AssetHistMgr()); });
 }
 
-void AssetHistMgr::Reset() {
-    std::lock_guard lock(HolderMutex());
-    Holder().reset();
-}
+void AssetHistMgr::Reset() { Holder().reset(); }
 
 void AssetHistMgr::AddToList(const std::string&, const std::string&, const std::string&) {}
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Singleton.h"
 #include "sdk/AssetBundleManager.h"
 #include "sdk/AssetHistMgr.h"
 #include "sdk/DownloadResponse.h"
@@ -28,13 +29,9 @@ struct DownLoadMgr::Core {
 
 namespace {
 
-std::mutex& HolderMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<DownLoadMgr>& Holder() {
-    static std::unique_ptr<DownLoadMgr> instance;
-    return instance;
+platform::Singleton<DownLoadMgr>& Holder() {
+    static platform::Singleton<DownLoadMgr> holder("TW::DownLoadMgr");
+    return holder;
 }
 
 template <class Record>
@@ -82,33 +79,24 @@ DownLoadMgr::~DownLoadMgr() {
 }
 
 DownLoadMgr& DownLoadMgr::GetSharedController(const std::string& gameId, const std::string& cdnLink) {
-    std::lock_guard lock(HolderMutex());
-    auto& holder = Holder();
-    if (holder) return *holder;
-    try {
-        holder.reset(new DownLoadMgr(gameId, cdnLink));
-    } catch (const std::exception&) {
-        throw TWException("Error while initialization of Download Manager \n", std::current_exception());
-    }
+    DownLoadMgr& manager = Holder().get([&] {
+        try {
+            return std::shared_ptr<DownLoadMgr>(new DownLoadMgr(gameId, cdnLink));
+        } catch (const std::exception&) {
+            throw TWException("Error while initialization of Download Manager \n", std::current_exception());
+        }
+    });
     // The manager's threads use the managers made with it, whose holders were made after this one's
     // and so end before it at exit: stop the threads first.
     static const bool stopAtExit = (std::atexit([] { DownLoadMgr::Reset(); }), true);
     (void)stopAtExit;
-    return *holder;
+    return manager;
 }
 
-DownLoadMgr* DownLoadMgr::GetInstance() {
-    std::lock_guard lock(HolderMutex());
-    return Holder().get();
-}
+DownLoadMgr* DownLoadMgr::GetInstance() { return Holder().current().get(); }
 
 void DownLoadMgr::Reset() {
-    std::unique_ptr<DownLoadMgr> gone;
-    {
-        std::lock_guard lock(HolderMutex());
-        gone = std::move(Holder());
-    }
-    gone.reset();
+    Holder().reset();
     ManifestMgr::Reset();
     EventMgr::GetInstance().Reset();
     AssetBundleManager::Reset();

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "engine/Application.h"
+#include "platform/Singleton.h"
 #include "sdk/TWException.h"
 #include "sdk/Utility.h"
 
@@ -14,13 +14,9 @@ namespace TW {
 
 namespace {
 
-std::mutex& HolderMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<Global>& Holder() {
-    static std::unique_ptr<Global> instance;
-    return instance;
+platform::Singleton<Global>& Holder() {
+    static platform::Singleton<Global> holder("TW::Global");
+    return holder;
 }
 
 bool SafePart(std::string_view text, bool allowDash) {
@@ -36,24 +32,22 @@ bool SafePart(std::string_view text, bool allowDash) {
 }  // namespace
 
 Global& Global::GetInstance() {
-    std::lock_guard lock(HolderMutex());
-    auto& holder = Holder();
-    if (holder) return *holder;
-    try {
-        std::unique_ptr<Global> made(new Global());
-        const std::filesystem::path data = engine::Application::persistentDataPath();
-        if (data.empty()) throw std::runtime_error("no persistent data folder");
-        made->root_ = (data / "TWSDKDownloader").string() + "/";
-        made->temp_ = made->root_ + "temp/";
-        made->live_ = made->root_ + "live/";
-        for (const auto& folder : {made->root_, made->temp_, made->live_}) {
-            if (!Utility::CreateDir(folder)) throw std::runtime_error("cannot create " + folder);
+    return Holder().get([] {
+        try {
+            std::shared_ptr<Global> made(new Global());
+            const std::filesystem::path data = engine::Application::persistentDataPath();
+            if (data.empty()) throw std::runtime_error("no persistent data folder");
+            made->root_ = (data / "TWSDKDownloader").string() + "/";
+            made->temp_ = made->root_ + "temp/";
+            made->live_ = made->root_ + "live/";
+            for (const auto& folder : {made->root_, made->temp_, made->live_}) {
+                if (!Utility::CreateDir(folder)) throw std::runtime_error("cannot create " + folder);
+            }
+            return made;
+        } catch (const std::exception&) {
+            throw TWException("Error while generating file path for downloader", std::current_exception());
         }
-        holder = std::move(made);
-        return *holder;
-    } catch (const std::exception&) {
-        throw TWException("Error while generating file path for downloader", std::current_exception());
-    }
+    });
 }
 
 std::string Global::GetRootPath() { return GetInstance().root_; }
@@ -63,9 +57,6 @@ std::string Global::GetLivePath() { return GetInstance().live_; }
 bool Global::IsSafeAssetName(std::string_view name) { return SafePart(name, false); }
 bool Global::IsSafeAssetVersion(std::string_view version) { return SafePart(version, false); }
 
-void Global::Reset() {
-    std::lock_guard lock(HolderMutex());
-    Holder().reset();
-}
+void Global::Reset() { Holder().reset(); }
 
 }  // namespace TW

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Singleton.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/DownloadResponse.h"
 #include "sdk/Global.h"
@@ -19,13 +20,9 @@ namespace TW {
 
 namespace {
 
-std::mutex& HolderMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::unique_ptr<ManifestMgr>& Holder() {
-    static std::unique_ptr<ManifestMgr> instance;
-    return instance;
+platform::Singleton<ManifestMgr>& Holder() {
+    static platform::Singleton<ManifestMgr> holder("TW::ManifestMgr");
+    return holder;
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -51,16 +48,10 @@ ManifestMgr::ManifestMgr() : stateMgr(StateMgr::GetInstance()), eventMgr(EventMg
 }
 
 ManifestMgr& ManifestMgr::GetInstance() {
-    std::lock_guard lock(HolderMutex());
-    auto& holder = Holder();
-    if (!holder) holder.reset(new ManifestMgr());
-    return *holder;
+    return Holder().get([] { return std::shared_ptr<ManifestMgr>(new ManifestMgr()); });
 }
 
-void ManifestMgr::Reset() {
-    std::lock_guard lock(HolderMutex());
-    Holder().reset();
-}
+void ManifestMgr::Reset() { Holder().reset(); }
 
 void ManifestMgr::RebuildLocalManifest() {
     const std::string temp = Global::GetTempPath();

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "platform/Singleton.h"
 
 namespace TW {
@@ -25,3 +27,53 @@ void FriendsManager::AddListener(const TWListener& listener) {
 void FriendsManager::Reset() { Holder().reset(); }
 
 }  // namespace TW
+
+bool FriendsManager::IsPnAcceptedChallengePending() { return pnAcceptedChallenge.has_value(); }
+
+void FriendsManager::OnChallengeFailed(const std::string& senderPid, const std::string& roomCode) {
+    engine::Log::Info("bz-client : Challenge failed : " + senderPid + " : " + roomCode);
+    isJoiningFbRoom = false;
+}
+
+void FriendsManager::OnChallengeMessage(const ChallengeMsg& message) {
+    engine::Log::Info("bz-client : Challenge message : " + message.senderPid + " : " + message.roomCode + " : " +
+                      std::to_string(static_cast<int>(message.msgtype)));
+}
+
+void FriendsManager::OnFriendNotifPnInteraction(const std::string& type, const std::string& pid,
+                                                const std::string& receiverPid, const std::string& friendName) {
+    friendRequestNotif = FriendRequestNotif{type, pid, receiverPid, friendName};
+}
+
+void FriendsManager::OnIncomingChallenge(const Challenge& challenge) { allChallenges.push_back(challenge); }
+
+void FriendsManager::OnPnInteraction(const std::string& pid, const std::string& roomCode) {
+    const std::string& scene = engine::SceneManager::GetActiveSceneName();
+    if (scene == "lobbyScene" || scene == "gameScene") {
+        // Reached the game: the challenge is taken now.
+        acceptedChallenge = AcceptedChallenge{pid, roomCode};
+        isJoiningFbRoom = true;
+        return;
+    }
+    // Before the lobby (start-up, login): kept for the lobby's pending-action queue.
+    pnAcceptedChallenge = AcceptedChallenge{pid, roomCode};
+}
+
+void FriendsManager::UpdateFriendStatus(const std::map<std::string, bool>& changedStatus) {
+    for (const auto& [pid, online] : changedStatus) friendsOnline[pid] = online;
+}
+
+void FriendsManager::AddFbPicture(const std::string& pid, std::shared_ptr<const engine::Sprite> picture) {
+    fbpictures.emplace(pid, std::move(picture));
+}
+
+void FriendsManager::ResetState() {
+    acceptedChallenge.reset();
+    pnAcceptedChallenge.reset();
+    friendRequestNotif.reset();
+    isJoiningFbRoom = false;
+    isChallengeGoingOn = false;
+    allChallenges.clear();
+    friendsOnline.clear();
+    fbpictures.clear();
+}

@@ -2,13 +2,25 @@
 // challenges, online-status changes, friend requests) to its listeners through the SDK event hub.
 // This first form is the entry the SDK root and the game frame need (GetInstance, AddListener); the
 // friends feature adds its peer-channel traffic and the online-status monitor on top.
-// Depends on sdk/TWObservable.h and sdk/TWSDKServices.h.
+// Below it, the game-side `FriendsManager`: a class of statics holding the challenge the player
+// accepted, the one accepted from a tapped push, the incoming challenges, friends' online flags and
+// pictures, and the entry points the event hub routes friend events and pushes to. This first form
+// keeps the state and records what arrives; the friend-challenge protocol and its views come with
+// the friends feature.
+// Depends on sdk/TWObservable.h, sdk/TWSDKServices.h, social/FriendMessages.h and engine/Sprite.h.
 //
-// Thread safety: GetInstance and AddListener from any thread; listeners may be called on the peer
-// channel's thread.
+// Thread safety: TW::FriendsManager's GetInstance and AddListener from any thread; listeners may be
+// called on the peer channel's thread. The game-side statics: main thread only.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Sprite.h"
+#include "social/FriendMessages.h"
 
 #include "sdk/TWObservable.h"
 #include "sdk/TWSDKServices.h"
@@ -27,3 +39,51 @@ class FriendsManager final : public FriendsService {
 };
 
 }  // namespace TW
+
+// A challenge this player accepted: the challenger and the room code.
+struct AcceptedChallenge {
+    std::string pid;
+    std::string roomCode;
+    bool operator==(const AcceptedChallenge&) const = default;
+};
+
+// A friend-request push tapped before the lobby was ready.
+struct FriendRequestNotif {
+    std::string type;
+    std::string pid;
+    std::string receiverPid;
+    std::string friendName;
+    bool operator==(const FriendRequestNotif&) const = default;
+};
+
+class FriendsManager {
+  public:
+    static inline std::optional<AcceptedChallenge> acceptedChallenge;
+    static inline std::optional<AcceptedChallenge> pnAcceptedChallenge;
+    static inline std::optional<FriendRequestNotif> friendRequestNotif;
+    static inline bool isJoiningFbRoom = false;
+    static inline bool isChallengeGoingOn = false;
+    static inline std::deque<Challenge> allChallenges;
+    // pid -> online, as the last status changes said.
+    static inline std::map<std::string, bool> friendsOnline;
+    static inline std::map<std::string, std::shared_ptr<const engine::Sprite>> fbpictures;
+
+    // True while a challenge accepted from a tapped push waits for the lobby.
+    static bool IsPnAcceptedChallengePending();
+    // The challenger did not answer in time: the accepted challenge is over.
+    static void OnChallengeFailed(const std::string& senderPid, const std::string& roomCode);
+    static void OnChallengeMessage(const ChallengeMsg& message);
+    static void OnFriendNotifPnInteraction(const std::string& type, const std::string& pid,
+                                           const std::string& receiverPid, const std::string& friendName);
+    // Queues the challenge.
+    static void OnIncomingChallenge(const Challenge& challenge);
+    // A tapped challenge push: in the lobby or game scene it becomes the accepted challenge; before
+    // the lobby it is kept as the push-accepted challenge until the lobby's queue takes it.
+    static void OnPnInteraction(const std::string& pid, const std::string& roomCode);
+    static void UpdateFriendStatus(const std::map<std::string, bool>& changedStatus);
+    // Keeps the first picture stored for a pid.
+    static void AddFbPicture(const std::string& pid, std::shared_ptr<const engine::Sprite> picture);
+
+    // A fresh process's values (tests).
+    static void ResetState();
+};

@@ -1,20 +1,34 @@
-// Placeholder until the first-time tutorial arrives: `FtueHandler`, the scene's tutorial handler
-// (absent outside the lobby), with the one call the deep-link handler makes.
+// `FtueHandler`: the first-time tutorial controller of a scene (static `instance` or none). It says
+// whether a tutorial step runs, cancels the running one, and starts the tutorial of the current
+// variant when one is due. This first form keeps the running tutorial's name; the tutorial steps
+// come with the story feature.
 // Depends on engine/Component.h.
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <string>
+
 #include "engine/Component.h"
-#include "engine/Object.h"
 
 class FtueHandler : public engine::Component {
   public:
-    static inline engine::Ref<FtueHandler> instance;
-    bool isAnyFtueRunning = false;
-    // Forgets the running step; nothing when none runs.
-    void CancelCurrentFtue() { isAnyFtueRunning = false; }
+    static inline FtueHandler* instance = nullptr;
+
+    // A tutorial step is running.
+    bool isAnyFtueRunning() const { return !currentFtue.empty(); }
+    // Cancels the running tutorial and forgets it; nothing when none runs.
+    void CancelCurrentFtue();
+    // Starts "Ftue" + variant when the tutorial variant is above 1, the player has played no game and
+    // no tutorial runs; with one running writes "Ftue already Running or Finished" as an error.
+    void CheckForAvailableFtue();
+
+    // The running tutorial's name, empty when none runs.
+    std::string currentFtue;
 
   protected:
     void Awake() override { instance = this; }
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
 };

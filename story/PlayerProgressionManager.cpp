@@ -1,68 +1,107 @@
-// Placeholder chapter rules.
+// The story chapters' state and gates. See PlayerProgressionManager.h.
 #include "story/PlayerProgressionManager.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "frame/Globals.h"
 #include "frame/clog.h"
+#include "match/gameScene.h"
 
-namespace {
-std::int64_t Number(const std::string& text) {
-    std::int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-}  // namespace
+void PlayerProgressionHandler::StartScene(const std::string& sceneId) { startedScenes.push_back(sceneId); }
 
-void PlayerProgressionManager::SetAllScenes(const std::optional<SceneMap>& scenes, const std::string& currentProgress,
-                                            bool eligible) {
-    if (!scenes) {
-        clog::error("Progression scenes are NULL!!");
-        scenes_.clear();
-    } else {
+void PlayerProgressionManager::SetAllScenes(const std::optional<std::map<std::string, PlayerProgressionData>>& scenes,
+                                            const std::string& current, bool eligible) {
+    if (scenes) {
         scenes_ = *scenes;
+        orderArray_ = GetStoriesOfScene("order");
+    } else {
+        clog::error("Progression scenes are NULL!!");
     }
-    currentProgress_ = currentProgress;
-    eligible_ = eligible;
+    currentProgress_ = current;
+    isEligible_ = eligible;
 }
 
-std::string PlayerProgressionManager::GetNextSceneIdToStart() {
-    auto order = scenes_.find("order");
-    if (order == scenes_.end() || !order->second.sceneData || order->second.sceneData->empty()) {
-        clog::error("Order array is Empty or Null!!!");
-        return "-1";
-    }
-    const auto& ids = *order->second.sceneData;
-    if (currentProgress_.empty()) return ids.front();
-    for (std::size_t i = 0; i + 1 < ids.size(); ++i)
-        if (ids[i] == currentProgress_) return ids[i + 1];
-    return "-1";
-}
-
-std::optional<std::string> PlayerProgressionManager::GetSceneToLoad(const std::string& sceneId) {
-    auto scene = scenes_.find(sceneId);
-    if (scene == scenes_.end()) {
+std::optional<std::vector<std::string>> PlayerProgressionManager::GetStoriesOfScene(const std::string& sceneId) {
+    auto it = scenes_.find(sceneId);
+    if (it == scenes_.end()) {
         clog::error("Scene not found!!!");
         return std::nullopt;
     }
-    const std::string where = scene->second.sceneToLoad.value_or("");
-    if (where == "0") return "loginScene";
-    if (where == "1") return "lobbyScene";
-    if (where == "2") return "gameScene";
+    return it->second.sceneData;
+}
+
+const std::string& PlayerProgressionManager::GetCurrentProgress() { return currentProgress_; }
+
+std::optional<std::string> PlayerProgressionManager::GetSceneToLoad(const std::string& sceneId) {
+    auto it = scenes_.find(sceneId);
+    const std::string value = it == scenes_.end() ? "?" : it->second.sceneToLoad.value_or("");
+    if (value.empty()) return std::nullopt;
+    if (value == "0") return std::string("loginScene");
+    if (value == "1") return std::string("lobbyScene");
+    if (value == "2") return std::string("gameScene");
+    clog::error("Scene not found!!!");
     return std::nullopt;
 }
 
 void PlayerProgressionManager::StartPregressionScene(const std::string& sceneId) {
-    if (!scenes_.contains(sceneId)) clog::error("Scene not found!!!");
+    if (!scenes_.contains(sceneId)) {
+        clog::error("Scene not found!!!");
+        return;
+    }
+    if (PlayerProgressionHandler::instance) PlayerProgressionHandler::instance->StartScene(sceneId);
+}
+
+std::string PlayerProgressionManager::GetNextSceneIdToStart() {
+    if (!orderArray_ || orderArray_->empty()) {
+        clog::error("Order array is Empty or Null!!!");
+        return "-1";
+    }
+    const std::vector<std::string>& order = *orderArray_;
+    std::string candidate = "-1";
+    if (currentProgress_ == "-1") {
+        candidate = order.front();
+    } else {
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            if (order[i] == currentProgress_) {
+                candidate = order[i + 1];
+                break;
+            }
+        }
+    }
+    const bool inGame = Globals::GetCurrentSceneName() == "gameScene";
+    if (!inGame && candidate == "4") candidate = "3";
+    if (inGame && candidate == "6") {
+        const auto type = static_cast<std::int32_t>(gameScene::selectedGamePlayType);
+        const bool offlineType = type == 0 || type == 1 || type == 2 || type == 3 || type == 9;
+        if (Globals::GetPlayerChestFirstVarient() != 3 || offlineType) candidate = "-1";
+    }
+    return candidate;
+}
+
+int PlayerProgressionManager::ProgressNumber() {
+    std::int16_t value = 0;
+    const char* begin = currentProgress_.data();
+    std::from_chars(begin, begin + currentProgress_.size(), value);
+    return value;
+}
+
+bool PlayerProgressionManager::IsLobbyAccessible() {
+    return !isEligible_ || Globals::GetPlayerProgressionVarient() <= 1 || ProgressNumber() > 3;
 }
 
 bool PlayerProgressionManager::IsPrivateTableAccessible() {
-    if (!eligible_ || Globals::GetPlayerProgressionVarient() < 2) return true;
-    return Number(currentProgress_) >= (Globals::GetPlayerChestFirstVarient() == 3 ? 9 : 4);
+    if (!isEligible_ || Globals::GetPlayerProgressionVarient() < 2) return true;
+    return ProgressNumber() >= (Globals::GetPlayerChestFirstVarient() == 3 ? 9 : 4);
 }
 
-void PlayerProgressionManager::Reset() {
+bool PlayerProgressionManager::IsProgressionBotGame() {
+    return isEligible_ && Globals::GetPlayerProgressionVarient() >= 2 && currentProgress_ == "3";
+}
+
+void PlayerProgressionManager::ResetState() {
     scenes_.clear();
-    currentProgress_.clear();
-    eligible_ = false;
+    orderArray_.reset();
+    currentProgress_ = "-1";
+    isEligible_ = false;
 }

@@ -1,6 +1,9 @@
-// Placeholder until the story chapters arrive: `PlayerProgressionManager`, the chapter map of the
-// login reply and the rules over the player's chapter progress that the login scene asks.
-// Depends on frame/CarromPlayerLoadResponse.h.
+// `PlayerProgressionManager`: the story chapters' state as the rest of the game asks for it: the
+// chapter map of the login reply, the order of the chapters, the player's current progress and
+// eligibility, the next chapter to start, the engine scene of a chapter, and the gates that keep
+// parts of the game closed until the player has come far enough.
+// `PlayerProgressionHandler`: the chapter runner of a scene (one per scene that has chapters).
+// Depends on frame/CarromPlayerLoadResponse.h and engine/Component.h.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -8,30 +11,58 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/Component.h"
 #include "frame/CarromPlayerLoadResponse.h"
+
+class PlayerProgressionHandler : public engine::Component {
+  public:
+    static inline PlayerProgressionHandler* instance = nullptr;
+
+    // Activates and starts the chapter scene with that id; nothing when no scene has it. For now it
+    // remembers the chapter asked for; the chapter scenes come with the story feature.
+    void StartScene(const std::string& sceneId);
+    std::vector<std::string> startedScenes;
+
+  protected:
+    void Awake() override { instance = this; }
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+};
 
 class PlayerProgressionManager {
   public:
-    using SceneMap = std::map<std::string, PlayerProgressionData>;
-
-    // Copies the map (absent: the error "Progression scenes are NULL!!"), takes the order from its
-    // entry "order", keeps progress and eligibility.
-    static void SetAllScenes(const std::optional<SceneMap>& scenes, const std::string& currentProgress, bool eligible);
-    // The chapter after the current progress in the order; "-1" when all are done or there is no order.
-    static std::string GetNextSceneIdToStart();
-    // "0" -> "loginScene", "1" -> "lobbyScene", "2" -> "gameScene"; empty -> none; an unknown id
-    // writes "Scene not found!!!" and gives none.
+    // Copies the chapter map and takes the order from its entry "order" (an absent map writes an
+    // error and keeps the previous map and order); stores progress and eligibility in both cases.
+    static void SetAllScenes(const std::optional<std::map<std::string, PlayerProgressionData>>& scenes,
+                             const std::string& current, bool eligible);
+    // The entry's chapter list; null with "Scene not found!!!" for a missing entry.
+    static std::optional<std::vector<std::string>> GetStoriesOfScene(const std::string& sceneId);
+    static const std::string& GetCurrentProgress();
+    // "loginScene", "lobbyScene" or "gameScene" for the chapter's "0", "1", "2"; nothing for an empty
+    // value; nothing with "Scene not found!!!" for any other value or a missing chapter.
     static std::optional<std::string> GetSceneToLoad(const std::string& sceneId);
+    // Starts the chapter through the scene's handler when the map has it; else "Scene not found!!!".
     static void StartPregressionScene(const std::string& sceneId);
-    // True when not eligible or the progression variant is below 2; otherwise once the progress
-    // reaches 9 (chest-first variant 3) or 4.
-    static bool IsPrivateTableAccessible();
+    // The chapter after the current progress in the order, "-1" for none. (The social-login skip of
+    // the naming chapter comes with the chapter saving.)
+    static std::string GetNextSceneIdToStart();
 
-    static void Reset();
+    // Gates.
+    static bool IsLobbyAccessible();
+    static bool IsPrivateTableAccessible();
+    static bool IsProgressionBotGame();
+
+    static void ResetState();
 
   private:
-    static inline SceneMap scenes_;
-    static inline std::string currentProgress_;
-    static inline bool eligible_ = false;
+    // The progress as a 16-bit number ("-1" gives -1; text that is no number gives 0).
+    static int ProgressNumber();
+
+    static inline std::map<std::string, PlayerProgressionData> scenes_;
+    static inline std::optional<std::vector<std::string>> orderArray_;
+    static inline std::string currentProgress_ = "-1";
+    static inline bool isEligible_ = false;
 };

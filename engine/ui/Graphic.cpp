@@ -13,6 +13,11 @@ RectTransform& UIBehaviour::rectTransform() const { return gameObject().AddRectT
 
 void UIBehaviour::OnAttach() { gameObject().AddRectTransform(); }
 
+SpritePtr Graphic::WhiteTexture() {
+    static const SpritePtr white = Sprite::Create("white", {4, 4});
+    return white;
+}
+
 float Graphic::EffectiveAlpha() const { return color.a * CanvasGroup::AlphaAt(gameObject()); }
 
 bool Graphic::ContainsScreenPoint(Vector2 screenPoint) const {

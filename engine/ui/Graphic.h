@@ -33,6 +33,11 @@ class Graphic : public UIBehaviour {
     float EffectiveAlpha() const;
     // Whether screenPoint falls on this graphic (its rectangle, through its canvas's camera).
     virtual bool ContainsScreenPoint(Vector2 screenPoint) const;
+
+    // The picture the graphic is drawn with: the engine's plain white texture unless the graphic
+    // has one of its own.
+    virtual SpritePtr mainTexture() const { return WhiteTexture(); }
+    static SpritePtr WhiteTexture();
 };
 
 }  // namespace engine::ui

@@ -49,11 +49,9 @@ void ResetStartState() {
     TW::PlayInstallReferrer::Reset();
     TW::DiskCacheHandler::Reset();
     LuckyShotHelper::Reset();
-    ListenerHelper::Reset();
-    PopupGeneric::shown.clear();
-    GlobalObserver::ResetDeadlines();
+    ListenerHelper::ResetState();
     loginScene::ResetStatics();
-    PlayerProgressionManager::Reset();
+    PlayerProgressionManager::ResetState();
     DeepeningHelper::ResetLoginProgress();
     Localisation::ResetInstance();
     MainThreadDispatcher::ResetState();
@@ -205,8 +203,8 @@ TEST_F(LoginSceneTest, AFreshInstallGoesFromTheGuestChoiceToTheLobby) {
     EXPECT_TRUE(Requested("/methodCall:getDeepeningPlayerProgress"));
     EXPECT_TRUE(Requested("/methodCall:processLuckyShotLogin"));
     // Deadlines from the reply: 4 h of free reward and 1 h to the next free shot, in milliseconds.
-    EXPECT_GE(GlobalObserver::freeRewardRemainingTime, before + 14400000 - 1000);
-    EXPECT_LE(GlobalObserver::freeRewardRemainingTime, engine::Time::UtcNowMilliseconds() + 14400000);
+    EXPECT_GE(GlobalObserver::GetInstance()->freeRewardRemainingTime, before + 14400000 - 1000);
+    EXPECT_LE(GlobalObserver::GetInstance()->freeRewardRemainingTime, engine::Time::UtcNowMilliseconds() + 14400000);
     EXPECT_GE(LuckyShotHelper::freeShotRemainingTime, before + 3600000 - 1000);
     EXPECT_EQ(LuckyShotHelper::currentShotType(), LuckyShotHelper::SHOT_CONTEXT::SHOT_CONTEXT_FREE);
     ASSERT_NE(LuckyShotHelper::GetLuckyShotBoardConfig(), nullptr);
@@ -345,18 +343,19 @@ TEST_F(LoginSceneTest, DeepLinksAreStoredCheckedOrIgnoredByScene) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ListenerHelper::Reset();
+        ListenerHelper::ResetState();
         ListenerHelper::currentAction = c.currentAction;
         loginScene::handleQueryParams(c.query);
         EXPECT_EQ(ListenerHelper::deepLinkRoomCode, c.stored);
         EXPECT_EQ(ListenerHelper::currentAction, c.currentAction);  // nothing ran outside the lobby
     }
 
-    PopupGeneric::shown.clear();
+    ASSERT_NE(PopupGeneric::popupInstance, nullptr);
+    EXPECT_FALSE(PopupGeneric::popupInstance->IsViewVisible());
     loginScene::handleQueryParams(std::nullopt);
-    ASSERT_EQ(PopupGeneric::shown.size(), 1u);
-    EXPECT_EQ(PopupGeneric::shown[0].title, "Invalid link !!!");
-    EXPECT_EQ(PopupGeneric::shown[0].msg, "Please check the link.");
+    EXPECT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
+    EXPECT_EQ(PopupGeneric::popupInstance->title, "Invalid link !!!");
+    EXPECT_EQ(PopupGeneric::popupInstance->message, "Please check the link.");
 }
 
 TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaitingAndAGameAsksFirst) {
@@ -369,17 +368,18 @@ TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaitingAndAGameAsksFi
 
     ListenerHelper::currentAction.clear();
     loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "200001"}});
-    EXPECT_EQ(ListenerHelper::currentAction, "deepLink");  // the queue ran
+    EXPECT_EQ(ListenerHelper::currentAction, ListenerHelper::DEEP_LINK_KEY);  // the queue ran
 
     engine::SceneManager::LoadScene("gameScene");
     engine().Step(2);
-    ListenerHelper::Reset();
-    PopupGeneric::shown.clear();
+    ListenerHelper::ResetState();
+    ASSERT_NE(PopupGeneric::popupInstance, nullptr);
+    EXPECT_FALSE(PopupGeneric::popupInstance->IsViewVisible());
     loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "200001"}});
-    ASSERT_EQ(PopupGeneric::shown.size(), 1u);
-    EXPECT_EQ(PopupGeneric::shown[0].title, "Join Table");
+    EXPECT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
+    EXPECT_EQ(PopupGeneric::popupInstance->title, "Join Table");
     EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
-    PopupGeneric::shown[0].callbackPositive();
+    PopupGeneric::popupInstance->OnPositiveButton();
     engine().Step(2);
     EXPECT_EQ(gameScene::roomCode, "200001");
     EXPECT_EQ(gameScene::GetSelectedGamePlayType(), Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY);

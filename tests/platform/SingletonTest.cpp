@@ -55,6 +55,26 @@ TEST(Singleton, ResetAllDropsEveryHolderAndRunsTheirHooks) {
     EXPECT_EQ(hookRuns, 1);
 }
 
+// A manager made with the help of another (its threads use it) must go first, whichever holder
+// was used first.
+TEST(Singleton, ResetAllDropsTheMostRecentlyMadeFirst) {
+    platform::ResetAllSingletons();
+    std::vector<const char*> dropped;
+    struct Noting {
+        std::vector<const char*>& dropped;
+        const char* name;
+        ~Noting() { dropped.push_back(name); }
+    };
+    static platform::Singleton<Noting> user("test::User");
+    static platform::Singleton<Noting> used("test::Used");
+    user.get([&] {
+        used.get([&] { return std::shared_ptr<Noting>(new Noting{dropped, "used"}); });
+        return std::shared_ptr<Noting>(new Noting{dropped, "user"});
+    });
+    platform::ResetAllSingletons();
+    EXPECT_EQ(dropped, (std::vector<const char*>{"user", "used"}));
+}
+
 TEST(Singleton, AFailingMakerKeepsNothingAndTheNextCallTriesAgain) {
     EXPECT_THROW(First().get([]() -> std::shared_ptr<Counter> { throw std::runtime_error("no settings"); }),
                  std::runtime_error);

@@ -19,7 +19,9 @@ TEST(SolverFixedPoint, SquareRootsAreExactFloorsAcrossTheRange) {
     }
     EXPECT_EQ(isqrt(u64{0}), 0u);
     EXPECT_EQ(isqrt(~u64{0}), 4294967295ull);
-    const u64 roots128[] = {4294967296ull, 123456789012345ull, 1ull << 53, (1ull << 53) + 1, ~u64{0}};
+    // Roots either side of 2^52, where the 128-bit root stops trusting its floating-point guess alone.
+    const u64 roots128[] = {4294967296ull, 123456789012345ull, (1ull << 52) - 1, 1ull << 52, (1ull << 52) + 1,
+                            1ull << 53, (1ull << 53) + 1, ~u64{0}};
     for (u64 r : roots128) {
         const u128 sq = static_cast<u128>(r) * r;
         EXPECT_EQ(isqrt(sq), r);
@@ -40,6 +42,28 @@ TEST(SolverFixedPoint, SquareRootsAreExactFloorsAcrossTheRange) {
     for (int k = 0; k < 200000; ++k) {
         v = v * 6364136223846793005ull + 1442695040888963407ull;
         ASSERT_TRUE(exact(v >> (k % 64))) << (v >> (k % 64));
+    }
+    // And a spread over the whole 128-bit range.
+    auto exact128 = [](u128 w) {
+        const u128 r = isqrt(w);
+        return r * r <= w && (r + 1) * (r + 1) > w;
+    };
+    for (int k = 0; k < 200000; ++k) {
+        v = v * 6364136223846793005ull + 1442695040888963407ull;
+        const u128 w = ((static_cast<u128>(v) << 64) | (v * 2862933555777941757ull)) >> (k % 128);
+        ASSERT_TRUE(exact128(w)) << static_cast<double>(w);
+    }
+}
+
+TEST(SolverFixedPoint, NarrowDivisionEqualsTheFullOne) {
+    u64 v = 7;
+    for (int k = 0; k < 100000; ++k) {
+        v = v * 6364136223846793005ull + 1442695040888963407ull;
+        const u64 d = (v >> (k % 63)) | 1;
+        const u64 q = v * 2862933555777941757ull;  // any quotient below 2^64, with any remainder below d
+        const u128 n = static_cast<u128>(q) * d + (v % d);
+        ASSERT_EQ(divNarrow(n, d), q) << k;
+        ASSERT_EQ(divNarrow(n, d), static_cast<u64>(n / d)) << k;
     }
 }
 

@@ -1,58 +1,253 @@
-// The peer channel's start and replacement, and the endpoint check on the server's text.
+// The peer channel's facade: the current instance, Init and its replacement, the channel
+// operations, and two players exchanging messages over loopback through the stand-in rendezvous
+// (directly, and by relay when only dead addresses are advertised), with forged datagrams dropped.
 #include <gtest/gtest.h>
 
-#include "engine/testing/TestEngine.h"
 #include "realtime/WormHole.h"
+#include "tests/realtime/WormHoleTestSupport.h"
+#include "tools/devserver/Rendezvous.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using devserver::Rendezvous;
+using Dir = devserver::Rendezvous::Direction;
 using TW::WormHole;
 
-class WormHoleTest : public ::testing::Test {
-  protected:
-    WormHoleTest() { WormHole::Reset(); }
-    ~WormHoleTest() override { WormHole::Reset(); }
-    engine::testing::TestEngine engine_{[] {
-        engine::testing::TestEngineOptions options;
-        options.logToStderr = false;
-        return options;
-    }()};
+struct Received {
+    std::string channel;
+    std::string type;
+    std::int32_t turn = 0;
+    std::string sender;
+    std::thread::id thread;
 };
 
-TEST_F(WormHoleTest, InitStartsAChannelWithItsConfigurationAndASecondReplacesIt) {
-    WormHole::Init("10.0.0.5:7001", "brinzel", "pid-1");
-    ASSERT_TRUE(WormHole::current().has_value());
-    TW::WormHoleConfig expected{"10.0.0.5", 7001, "brinzel", "pid-1"};
-    EXPECT_EQ(*WormHole::current(), expected);
+class WormHoleTest : public whtest::WormHoleTestBase {
+  protected:
+    WormHoleTest() {
+        TW::TWSDK::ResetState();
+        TW::TWSDK::Init(std::make_shared<whtest::NoGameBridge>());
+        rendezvous.start();
+    }
+    ~WormHoleTest() override {
+        if (second) second->udpPipe()->ShutdownAndDiscard();
+        WormHole::Reset();
+        rendezvous.stop();
+    }
+
+    // Waits until the pipe's first registration went out and its two sleeping threads sleep.
+    bool Registered(TW::UDPPipe& pipe, const std::string& pid) {
+        return rendezvous.waitForCount(Dir::In, "JN|", pid, 1, whtest::kBound) &&
+               pipe.WaitForSleeps(2, whtest::kBound);
+    }
+    std::size_t JNs(const std::string& pid) const { return rendezvous.count(Dir::In, "JN|", pid); }
+
+    TW::WormHoleChannelListener Recorder(std::vector<Received>& into) {
+        return [&into](const std::shared_ptr<TW::WormHoleMessage>& message, const std::shared_ptr<TW::WormHoleMember>& sender) {
+            auto* strike = dynamic_cast<mg::common::StrkAttrWHMsg*>(message.get());
+            into.push_back({message->ch, message->ty, strike ? strike->turnCntr : 0, sender ? sender->ID() : "",
+                            std::this_thread::get_id()});
+        };
+    }
+
+    static mg::common::StrkAttrWHMsg Strike(std::int32_t turn) {
+        mg::common::StrkAttrWHMsg message({{4096, 0}, mg::common::STRICKER_INPUT_TYPE::FIRE}, turn);
+        message.ch = "room-1";
+        return message;
+    }
+
+    // Player "a" through the facade and player "b" on a second operational instance, both tuned in.
+    void Pair() {
+        WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+        ASSERT_TRUE(WormHole::Exists());
+        second = std::make_shared<TW::OperationalWormHole>(TW::WormHoleConfig{"127.0.0.1", rendezvous.port(), "brinzel", "b"});
+        second->udpPipe()->Start();
+        WormHole::GetSafe()->TuneInChannel("room-1", {"b"}, Recorder(atA));
+        second->TuneInChannel("room-1", {"a"}, Recorder(atB));
+        ASSERT_TRUE(Until([&] { return WormHole::GetSafe()->GetPaired("b") && second->GetPaired("a"); }));
+    }
+
+    Rendezvous rendezvous;
+    std::shared_ptr<TW::OperationalWormHole> second;
+    std::vector<Received> atA, atB;
+};
+
+TEST_F(WormHoleTest, WithoutInitTheChannelDoesNothing) {
+    EXPECT_FALSE(WormHole::Exists());
+    EXPECT_FALSE(WormHole::Active());
+    auto safe = WormHole::GetSafe();
+    ASSERT_NE(safe, nullptr);
+    safe->Send(mg::common::StrkAttrWHMsg(), "b");
+    safe->TuneInChannel("room-1", {"b"}, {});
+    EXPECT_FALSE(safe->IsPairingWorking("b"));
+    EXPECT_EQ(safe->GetWorkingPaired("b"), nullptr);
+    EXPECT_EQ(safe->GetPaired("b"), nullptr);
+    EXPECT_FALSE(WormHole::current());
+
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    EXPECT_TRUE(WormHole::Exists());
+    WormHole::DestroyIfExists();
+    EXPECT_FALSE(WormHole::Exists());
+    EXPECT_TRUE(engine_.log().Contains("twl-wormhole : WormHole DESTROYED for a"));
+    WormHole::DestroyIfExists();  // nothing to destroy: still a no-op instance
+    EXPECT_FALSE(WormHole::Exists());
+}
+
+TEST_F(WormHoleTest, InitStartsTheChannelForItsConfigurationAndLogsIt) {
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    ASSERT_TRUE(WormHole::current());
+    EXPECT_EQ(*WormHole::current(), (TW::WormHoleConfig{"127.0.0.1", rendezvous.port(), "brinzel", "a"}));
     EXPECT_EQ(WormHole::current()->registrationRefresh.count(), 20);
     EXPECT_EQ(WormHole::current()->memberPing.count(), 4);
+    EXPECT_TRUE(engine_.log().Contains("twl-wormhole : UDP Connection started !"));
+    EXPECT_TRUE(engine_.log().Contains("twl-wormhole : WormHole created for a"));
+    EXPECT_TRUE(Registered(*WormHole::GetSafe()->udpPipe(), "a"));
+}
 
-    WormHole::Init("peer.example:7002", "brinzel", "pid-2");
+TEST_F(WormHoleTest, ASecondInitStopsTheFirstPipeAndRegistersAtTheNewEndpoint) {
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto first = WormHole::GetSafe();
+    ASSERT_TRUE(Registered(*first->udpPipe(), "a"));
+    Rendezvous other;
+    other.start();
+    WormHole::Init(other.endpoint(), "brinzel", "a2");
     EXPECT_TRUE(engine_.log().Contains("twl-wormhole : Shutting down old wormhole, to start a new one"));
-    EXPECT_EQ(WormHole::current()->port, 7002);
-    EXPECT_EQ(WormHole::journal(), (std::vector<std::string>{"init 10.0.0.5:7001 brinzel pid-1", "shutdown",
-                                                             "init peer.example:7002 brinzel pid-2"}));
+    EXPECT_FALSE(first->udpPipe()->IsOpen());
+    EXPECT_FALSE(first->udpPipe()->LocalPort());
+    for (const char* line : {"Stopping register, Thread aborted. Exception:", "Listening stoped, thread aborted. Exception: ",
+                             "Stopping Member monitoring, Thread aborted. Exception:"})
+        EXPECT_TRUE(engine_.log().Contains(line)) << line;
+    EXPECT_NE(WormHole::GetSafe(), first);
+    EXPECT_TRUE(other.waitForCount(Dir::In, "JN|", "a2", 1, whtest::kBound));
+    WormHole::DestroyIfExists();
 }
 
 TEST_F(WormHoleTest, AnEndpointThatIsNotHostAndPortChangesNothing) {
-    WormHole::Init("10.0.0.5:7001", "brinzel", "pid-1");
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto first = WormHole::GetSafe();
     for (const std::string endpoint : {"", "10.0.0.5", ":7001", "10.0.0.5:", "10.0.0.5:0", "10.0.0.5:65536",
                                        "10.0.0.5:70x", "10.0.0.5:-1", "a:b:7001", "10.0.0.5: 7001"}) {
-        WormHole::Init(endpoint, "brinzel", "pid-2");
-        ASSERT_TRUE(WormHole::current().has_value()) << endpoint;
-        EXPECT_EQ(WormHole::current()->playerId, "pid-1") << endpoint;
+        WormHole::Init(endpoint, "brinzel", "b");
+        EXPECT_EQ(WormHole::GetSafe(), first) << endpoint;
     }
+    EXPECT_TRUE(first->udpPipe()->IsOpen());
     EXPECT_TRUE(engine_.log().Contains(engine::LogLevel::Error, "endpoint is not host:port"));
 }
 
-TEST_F(WormHoleTest, DestroyIfExistsLeavesAChannelThatDoesNothing) {
-    WormHole::DestroyIfExists();
-    EXPECT_FALSE(WormHole::current().has_value());
-    WormHole::Init("10.0.0.5:7001", "brinzel", "pid-1");
-    WormHole::DestroyIfExists();
-    EXPECT_FALSE(WormHole::current().has_value());
-    EXPECT_EQ(WormHole::journal(),
-              (std::vector<std::string>{"destroy", "init 10.0.0.5:7001 brinzel pid-1", "shutdown", "destroy"}));
+TEST_F(WormHoleTest, PairingOnAnUnknownChannelIsRefusedAndSendsNoRegistration) {
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto channel = WormHole::GetSafe();
+    ASSERT_TRUE(Registered(*channel->udpPipe(), "a"));
+    const auto before = JNs("a");
+    channel->RequestPair("b", "room-9", true);
+    EXPECT_TRUE(engine_.log().Contains("Pairing request failed, no chnanel created yet room-9"));
+    channel->TuneInChannel("room-1", {"c"}, {});
+    ASSERT_TRUE(rendezvous.waitForCount(Dir::In, "JN|", "a", before + 1, whtest::kBound));
+    EXPECT_EQ(JNs("a"), before + 1);
+    std::string last;
+    for (const auto& datagram : rendezvous.datagrams())
+        if (datagram.direction == Dir::In && datagram.text.rfind("JN|", 0) == 0) last = datagram.text;
+    EXPECT_EQ(last.substr(last.rfind('|')), "|c");
+}
+
+TEST_F(WormHoleTest, TuningInTwiceMergesTheIdsAndReplacesTheListener) {
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto channel = WormHole::GetSafe();
+    std::vector<std::string> calls;
+    channel->TuneInChannel("room-1", {"b", "c"}, [&](auto&&, auto&&) { calls.push_back("first"); });
+    channel->TuneInChannel("room-1", {"c", "d"}, [&](auto&&, auto&&) { calls.push_back("second"); });
+    auto tuned = channel->wormHoleRegistry()->GetChannel("room-1");
+    ASSERT_TRUE(tuned);
+    EXPECT_EQ(tuned->channelPairingRequests, (std::set<std::string>{"b", "c", "d"}));
+    tuned->channelListener(nullptr, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>{"second"});
+}
+
+TEST_F(WormHoleTest, UnpairingTheLastIdClosesTheChannelAndSendsOneRegistration) {
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto channel = WormHole::GetSafe();
+    ASSERT_TRUE(Registered(*channel->udpPipe(), "a"));
+    channel->TuneInChannel("room-1", {"b"}, {});
+    channel->RequestUnPair("x", "room-1", true);  // not the last id: the channel stays
+    EXPECT_TRUE(channel->wormHoleRegistry()->GetChannel("room-1"));
+    // The thread's first registration, the tune-in's and the first unpairing's.
+    ASSERT_TRUE(rendezvous.waitForCount(Dir::In, "JN|", "a", 3, whtest::kBound));
+    const auto counted = JNs("a");
+    channel->RequestUnPair("b", "room-1", true);
+    EXPECT_FALSE(channel->wormHoleRegistry()->GetChannel("room-1"));
+    channel->TuneInChannel("Friends", {"f"}, {});  // a marker after it
+    ASSERT_TRUE(rendezvous.waitForCount(Dir::In, "JN|", "a", counted + 2, whtest::kBound));
+    EXPECT_EQ(JNs("a"), counted + 2);
+}
+
+TEST_F(WormHoleTest, TwoPlayersPairAndAStrikeArrivesOnTheMainThreadWithTheSender) {
+    Pair();
+    ASSERT_TRUE(Until([&] { return WormHole::GetSafe()->IsPairingWorking("b") && second->IsPairingWorking("a"); }));
+    EXPECT_EQ(rendezvous.pairedWith("a"), std::set<std::string>{"b"});
+    ASSERT_TRUE(WormHole::GetSafe()->GetWorkingPaired("b"));
+    second->Send(Strike(5), "a");
+    ASSERT_TRUE(Until([&] { return !atA.empty(); }));
+    EXPECT_EQ(atA[0].type, "mg.common.StrkAttrWHMsg");
+    EXPECT_EQ(atA[0].turn, 5);
+    EXPECT_EQ(atA[0].sender, "b");
+    EXPECT_EQ(atA[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(WormHoleTest, StatsListenersRunForEveryJA) {
+    std::atomic<int> updates{0};
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto listener = TW::TWListener([&](const std::any&) { ++updates; });
+    WormHole::GetSafe()->AddStatsUpdateListener(listener);
+    ASSERT_TRUE(Until([&] { return updates.load() >= 1; }));
+    WormHole::GetSafe()->RemoveStatsUpdateListener(listener);
+    EXPECT_FALSE(TW::TWObservable::Instance().IsListenerPresent(listener, TW::TWObservableType::WormHole));
+}
+
+TEST_F(WormHoleTest, WithOnlyDeadAddressesAMessageArrivesByRelay) {
+    rendezvous.setDeadAddressesOnly(true);
+    Pair();
+    EXPECT_FALSE(second->IsPairingWorking("a"));
+    second->Send(Strike(2), "a");
+    ASSERT_TRUE(Until([&] { return !atA.empty(); }));
+    EXPECT_EQ(atA[0].sender, "b");
+    EXPECT_EQ(rendezvous.count(Dir::Out, "BR|", "a"), 1u);
+}
+
+TEST_F(WormHoleTest, ForgedBroadcastsAndPongsFromAThirdSocketAreDropped) {
+    Pair();
+    ASSERT_TRUE(Until([&] { return WormHole::GetSafe()->IsPairingWorking("b"); }));
+    auto pipeA = WormHole::GetSafe()->udpPipe();
+    auto memberB = WormHole::GetSafe()->GetPaired("b");
+    const auto key = memberB->addrs()[0].key();
+    const auto pongsBefore = memberB->addr(key)->pongsRecived;
+    whtest::Peer third;
+    auto forged = Strike(99);
+    const std::string br = "BR|brinzel|b|a#" + forged.Serialize();
+    third.send(br, *pipeA->LocalPort());
+    third.send("PONG|" + std::to_string(engine::Time::UtcNowMilliseconds()) + "|" + key + "|b|x", *pipeA->LocalPort());
+    // The rendezvous refuses to relay it too: the source is not b's registration.
+    third.send(br, rendezvous.port());
+    second->Send(Strike(3), "a");
+    ASSERT_TRUE(Until([&] { return !atA.empty(); }));
+    engine_.StepWith(0.0);
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(atA[0].turn, 3);
+    EXPECT_EQ(memberB->addr(key)->pongsRecived, pongsBefore);
+    EXPECT_EQ(rendezvous.count(Dir::Out, "BR|"), 0u);
+}
+
+TEST_F(WormHoleTest, APingFromAnUnpairedPlayerIsNotAnswered) {
+    WormHole::Init(rendezvous.endpoint(), "brinzel", "a");
+    auto pipe = WormHole::GetSafe()->udpPipe();
+    ASSERT_TRUE(Registered(*pipe, "a"));
+    whtest::Peer third;
+    third.send("PING|1|c|ext:127.0.0.1:" + std::to_string(*pipe->LocalPort()), *pipe->LocalPort());
+    // A JN from a's socket gets its JA; by then the ping before it was handled.
+    const auto answers = rendezvous.count(Dir::Out, "JA|", "a");
+    WormHole::GetSafe()->TuneInChannel("room-1", {"c"}, {});
+    ASSERT_TRUE(rendezvous.waitForCount(Dir::Out, "JA|", "a", answers + 1, whtest::kBound));
+    ASSERT_TRUE(Until([&] { return WormHole::GetSafe()->wormHoleRegistry()->lastJAMsg().size() > 0; }));
+    EXPECT_TRUE(third.received().empty());
 }
 
 }  // namespace

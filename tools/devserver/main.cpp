@@ -3,6 +3,7 @@
 // Without --port the port of the backend URL in the settings file ("TW_Brem"/"CurrentServerDetails")
 // is used, else a free one. The content folder (default tools/devserver/dlc) is served below the
 // folder of the settings' manifest address ("TW_Downloader"/"CurrentManifestURL"), else "/dlc".
+// The peer channel's rendezvous listens on UDP at the same port number.
 // Prints "devserver: listening on <url>" once serving; exits cleanly with status 0 on SIGINT or
 // SIGTERM.
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/GameServer.h"
+#include "tools/devserver/Rendezvous.h"
 
 namespace {
 
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<devserver::BackendRoutes> backend;
     std::unique_ptr<devserver::ContentRoutes> contentRoutes;
     std::unique_ptr<devserver::GameServer> game;
+    // The peer channel's rendezvous answers on UDP at the stand-in's own port number ("whEndpoint").
+    devserver::Rendezvous rendezvous(options.host);
     try {
         backend = std::make_unique<devserver::BackendRoutes>(server);
         contentRoutes = std::make_unique<devserver::ContentRoutes>(server, content);
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
         gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
         game = std::make_unique<devserver::GameServer>(server, backend->players(), gameOptions);
         server.start();
+        rendezvous.start(server.port());
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&signals, &received);
     std::cout << "devserver: stopping on " << (received == SIGINT ? "SIGINT" : "SIGTERM") << std::endl;
+    rendezvous.stop();
     server.stop();
     return 0;
 }

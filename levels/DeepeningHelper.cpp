@@ -1,0 +1,15 @@
+// The Deepening mode's shared state. See DeepeningHelper.h.
+#include "levels/DeepeningHelper.h"
+
+#include "engine/Log.h"
+
+void DeepeningHelper::UpdateDeepeningEnergy() {
+    ++energyUpdateRequests;
+    engine::Log::Info("bz-client : Deepening energy update requested");
+}
+
+void DeepeningHelper::Reset() {
+    isGamePaused = false;
+    levelToPlay.clear();
+    energyUpdateRequests = 0;
+}

@@ -1,0 +1,6 @@
+#include "levels/PopupDeepeningLevel.h"
+
+void PopupDeepeningLevel::UpdateView() {
+    built = true;
+    ++refreshes;
+}
