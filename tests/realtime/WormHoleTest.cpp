@@ -219,12 +219,14 @@ TEST_F(WormHoleTest, ForgedBroadcastsAndPongsFromAThirdSocketAreDropped) {
     auto pipeA = WormHole::GetSafe()->udpPipe();
     auto memberB = WormHole::GetSafe()->GetPaired("b");
     const auto key = memberB->addrs()[0].key();
-    const auto pongsBefore = memberB->addr(key)->pongsRecived;
     whtest::Peer third;
     auto forged = Strike(99);
     const std::string br = "BR|brinzel|b|a#" + forged.Serialize();
     third.send(br, *pipeA->LocalPort());
-    third.send("PONG|" + std::to_string(engine::Time::UtcNowMilliseconds()) + "|" + key + "|b|x", *pipeA->LocalPort());
+    // b's own pongs may still be arriving: the forged one carries a time no real pong can have.
+    constexpr std::int64_t kForgedAge = 777777;
+    third.send("PONG|" + std::to_string(engine::Time::UtcNowMilliseconds() - kForgedAge) + "|" + key + "|b|x",
+               *pipeA->LocalPort());
     // The rendezvous refuses to relay it too: the source is not b's registration.
     third.send(br, rendezvous.port());
     second->Send(Strike(3), "a");
@@ -232,7 +234,7 @@ TEST_F(WormHoleTest, ForgedBroadcastsAndPongsFromAThirdSocketAreDropped) {
     engine_.StepWith(0.0);
     ASSERT_EQ(atA.size(), 1u);
     EXPECT_EQ(atA[0].turn, 3);
-    EXPECT_EQ(memberB->addr(key)->pongsRecived, pongsBefore);
+    for (const std::int64_t latency : memberB->addr(key)->latencies) EXPECT_LT(latency, kForgedAge);
     EXPECT_EQ(rendezvous.count(Dir::Out, "BR|"), 0u);
 }
 
