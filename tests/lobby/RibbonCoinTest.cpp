@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "economy/EquipmentStore.h"
 #include "engine/GameObject.h"
@@ -14,31 +13,19 @@
 #include "frame/ConfigManager.h"
 #include "lobby/RibbonText.h"
 #include "sdk/JsonConvert.h"
+#include "tests/economy/PuckArtTestSupport.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The default puck, one shown on every seat and one with a single picture; "bare" has no art.
-const char* const kCatalogue = R"({
-  "gameMeta": {"defaults": {"strikerIdentifier": {"strikerId": "default_striker", "strikerLevel": 0},
-                            "puckIdentifier": {"puckId": "default_puck", "puckLevel": 0}}},
-  "equipment": {
-    "default_striker": {"id": "default_striker", "type": "striker", "levels": [{"data": {"resourceName": "default"}}]},
-    "default_puck": {"id": "default_puck", "type": "puck", "levels": [{"data": {"resourceName": "default"}}]},
-    "tricolour": {"id": "tricolour", "type": "puck", "levels": [{"data": {"resourceName": "tricolour", "puckFlag": 1}}]},
-    "single": {"id": "single", "type": "puck", "levels": [{"data": {"resourceName": "single", "puckFlag": 0}}]},
-    "bare": {"id": "bare", "type": "puck", "levels": [{"data": {"resourceName": "bare", "puckFlag": 0}}]}
-  }
-})";
-
 class RibbonCoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
   protected:
     using Base = frametest::GlobalsFixture<sdktest::SdkTest>;
     RibbonCoinTest() : Base(OwnAssets()) {
         ConfigManager::Init();
-        UseCatalogue(kCatalogue);
+        UseCatalogue(puckarttest::kCatalogue);
         CacheReply(R"({"bz_experiment": {"bz_equipment_varient_v0": 2}})");
         auto& object = engine::GameObject::Create("Ribbon");
         ribbon_ = &object.AddComponent<RibbonText>();
@@ -59,18 +46,8 @@ class RibbonCoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
     // A private copy of the packaged assets with the art of the test pucks and the stock art added.
     static engine::testing::TestEngineOptions OwnAssets() {
         auto options = QuietOptions();
-        static int counter = 0;
-        folder_ = fs::temp_directory_path() /
-                  ("brinzel-ribbon-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::copy(fs::path(BRINZEL_SOURCE_DIR) / "assets", folder_, fs::copy_options::recursive);
-        const fs::path picture = folder_ / "equipments/pucks/default/white.png";
-        for (const char* art : {"tricolour/black", "single/coinsprite", "p0/red", "p0/black", "p0/white"}) {
-            const fs::path target = folder_ / "equipments/pucks" / (std::string(art) + ".png");
-            fs::create_directories(target.parent_path());
-            fs::copy_file(picture, target, fs::copy_options::overwrite_existing);
-        }
+        folder_ = puckarttest::CopyAssetsWithArt(
+            "brinzel-ribbon", {"tricolour/black", "single/coinsprite", "p0/red", "p0/black", "p0/white"});
         options.assetsDir = folder_;
         return options;
     }
