@@ -110,3 +110,12 @@ PuckIdentifier EquipmentConfig::GetDefaultPuckID() const { return *Defaults().pu
 bool EquipmentConfig::IsDefaultPuckID(const std::string& puckId) const {
     return puckId == *GetDefaultPuckID().puckId;
 }
+
+EquipmentConfig::PuckArt EquipmentConfig::GetPuckArt(const std::string& puckId, std::int32_t level,
+                                                     const std::string& colour) const {
+    const PuckMeta meta = GetPuckMeta(puckId, level);
+    const std::string base = "equipments/pucks/" + meta.resourceName.value_or("");
+    if (IsDefaultPuckID(puckId) || (meta.puckFlag & PuckMeta::kShownOnEverySeat) != 0)
+        return {base + "/" + colour, true};
+    return {base + "/coinsprite", false};
+}

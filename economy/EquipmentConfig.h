@@ -39,6 +39,15 @@ class EquipmentConfig {
     PuckIdentifier GetDefaultPuckID() const;
     bool IsDefaultPuckID(const std::string& puckId) const;
 
+    // Where a puck level's art lives: the picture in colour ("red", "black" or "white") of its
+    // folder for the default puck or one shown on every seat (perColour), else the folder's one
+    // "coinsprite" picture. Throws as GetPuckMeta does.
+    struct PuckArt {
+        std::string path;
+        bool perColour = false;
+    };
+    PuckArt GetPuckArt(const std::string& puckId, std::int32_t level, const std::string& colour) const;
+
   private:
     EquipmentConfig() = default;
 };

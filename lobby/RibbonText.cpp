@@ -1,9 +1,14 @@
 #include "lobby/RibbonText.h"
 
+#include <exception>
+
+#include "economy/EquipmentConfig.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/Sprite.h"
 #include "frame/clog.h"
+#include "sdk/TWSDK.h"
 
 void RibbonText::ShowRibbon(const std::string& msg, const std::string& secondary, float duration) {
     clog::log("Show Ribbon - " + msg);
@@ -12,6 +17,30 @@ void RibbonText::ShowRibbon(const std::string& msg, const std::string& secondary
     secondaryMessage = secondary;
     remainingSeconds = duration;
     closeGraphiti();
+}
+
+void RibbonText::ShowCoin(const std::string& puckID, std::int32_t puckLevel, const std::string& tagName) {
+    const std::string colour = tagName == "CQ" ? "red" : tagName == "CB" ? "black" : "white";
+    engine::SpritePtr art;
+    try {
+        art = TW::TWSDK::LoadAsset<engine::Sprite>(
+            EquipmentConfig::GetInstance().GetPuckArt(puckID, puckLevel, colour).path);
+    } catch (const std::exception& error) {
+        clog::error(error, "Ribbon could not read its puck " + puckID);
+    }
+    // Every puck but the default one has the stock art to fall back on.
+    if (!art && puckID != "default_puck") art = TW::TWSDK::LoadAsset<engine::Sprite>("equipments/pucks/p0/" + colour);
+    if (!art) {
+        // An image without a picture draws as a blank box: keep it hidden.
+        clog::log("Ribbon has no art for puck " + puckID);
+        return;
+    }
+    if (coinImage) {
+        coinImage->sprite = art;
+        coinImage->gameObject().SetActive(true);
+    }
+    if (coinImageBG) coinImageBG->SetActive(true);
+    if (coinImageGlow) coinImageGlow->SetActive(true);
 }
 
 void RibbonText::Graphiti(const std::string& msg, const std::string& secondryMsg, float duration) {

@@ -1,12 +1,15 @@
 // `RibbonText`: the scene's single centre ribbon (static `instance`, null when the scene has none).
-// The message ribbon and the match's streak text. Depends on engine/Component.h, engine/ui/Text.h.
+// The message ribbon, the puck image it may carry and the match's streak text. Depends on
+// engine/Component.h, engine/ui/Image.h, engine/ui/Text.h and the equipment catalogue for the puck art.
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -19,6 +22,9 @@ class RibbonText : public engine::Component {
 
     // The background object of the ribbon's puck image.
     engine::GameObject* coinImageBG = nullptr;
+    // The puck image on that background and its glow.
+    engine::ui::Image* coinImage = nullptr;
+    engine::GameObject* coinImageGlow = nullptr;
     // The streak text widget; the match sets its colour.
     engine::ui::Text* GraphitiText = nullptr;
 
@@ -45,6 +51,11 @@ class RibbonText : public engine::Component {
     // Shows msg with the secondary line for duration seconds of game time.
     void ShowRibbon(const std::string& msg, const std::string& secondary, float duration);
     bool IsShowing() const { return !message.empty(); }
+    // Puts the art of puckID at puckLevel on the ribbon, in the colour of the coin tagName ("CQ" red,
+    // "CB" black, any other white), and shows it with its glow; a puck without that art shows the
+    // stock "p0" art. Call after ShowRibbon, which hides the image. A catalogue that cannot name the
+    // puck is logged, not thrown.
+    void ShowCoin(const std::string& puckID, std::int32_t puckLevel, const std::string& tagName);
 
     // Logs "Show Ribbon - " + msg at level 3 and shows msg as the streak text for duration seconds.
     void Graphiti(const std::string& msg, const std::string& secondryMsg, float duration);

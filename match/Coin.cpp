@@ -24,7 +24,6 @@ using engine::Vector3;
 
 namespace {
 
-const std::string kPucks = "equipments/pucks/";
 const std::string kLuckyShotQueen = "equipments/pucks/luckyShotPuck/red";
 const std::string kLuckyShotGlow = "equipments/pucks/luckyShotPuck/luckyShotPuckGlow";
 const std::string kCoinShadow = "equipments/pucks/CoinShadow";
@@ -71,21 +70,15 @@ void Coin::loadSprite() {
     if (tagName.rfind("OB", 0) == 0) return;
 
     engine::SpritePtr chosen;
-    float glowAlpha = tagName == "CB" ? 1.0f : 0.3f;
+    const auto type = gameScene::selectedGamePlayType;
+    const bool whiteQueen = type == Gameplay::GAMEPLAY_TYPE::Rush || type == Gameplay::GAMEPLAY_TYPE::Arena;
+    const std::string colour = IsQueen() ? (whiteQueen ? "white" : "red") : tagName == "CB" ? "black" : "white";
+    const float glowAlpha = colour == "black" ? 1.0f : 0.3f;
     try {
-        const EquipmentConfig& equipment = EquipmentConfig::GetInstance();
-        const PuckMeta meta = equipment.GetPuckMeta(puckID, puckLevel);
-        const std::string base = kPucks + meta.resourceName.value_or("");
-        if (equipment.IsDefaultPuckID(puckID) || (meta.puckFlag & PuckMeta::kShownOnEverySeat) != 0) {
-            const auto type = gameScene::selectedGamePlayType;
-            const bool whiteQueen = type == Gameplay::GAMEPLAY_TYPE::Rush || type == Gameplay::GAMEPLAY_TYPE::Arena;
-            const char* colour = IsQueen() ? (whiteQueen ? "white" : "red") : tagName == "CB" ? "black" : "white";
-            glowAlpha = std::string_view(colour) == "black" ? 1.0f : 0.3f;
-            chosen = LoadArt(base + "/" + colour);
-        } else {
-            chosen = LoadArt(base + "/coinsprite");
-            if (chosen && IsQueen()) chosen = defaultCoinRed;
-        }
+        const auto art = EquipmentConfig::GetInstance().GetPuckArt(puckID, puckLevel, colour);
+        chosen = LoadArt(art.path);
+        // One picture for every seat: the queen keeps its red.
+        if (!art.perColour && chosen && IsQueen()) chosen = defaultCoinRed;
     } catch (const std::exception& error) {
         // A catalogue that cannot name the puck leaves the coin on the scene's own art.
         clog::error(error, "Coin " + id + " could not read its puck " + puckID);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "economy/EquipmentStore.h"
 #include "engine/AudioClip.h"
@@ -24,6 +23,7 @@
 #include "match/Coin.h"
 #include "match/gameScene.h"
 #include "sdk/JsonConvert.h"
+#include "tests/economy/PuckArtTestSupport.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
 namespace {
@@ -42,20 +42,6 @@ TEST(CoinValueTest, BodyNamesGiveTheirValue) {
     }
 }
 
-// A catalogue with the default puck and three others; its art lives in a private copy of the
-// packaged assets with a few pictures added.
-const char* const kCatalogue = R"({
-  "gameMeta": {"defaults": {"strikerIdentifier": {"strikerId": "default_striker", "strikerLevel": 0},
-                            "puckIdentifier": {"puckId": "default_puck", "puckLevel": 0}}},
-  "equipment": {
-    "default_striker": {"id": "default_striker", "type": "striker", "levels": [{"data": {"resourceName": "default"}}]},
-    "default_puck": {"id": "default_puck", "type": "puck", "levels": [{"data": {"resourceName": "default"}}]},
-    "tricolour": {"id": "tricolour", "type": "puck", "levels": [{"data": {"resourceName": "tricolour", "puckFlag": 1}}]},
-    "single": {"id": "single", "type": "puck", "levels": [{"data": {"resourceName": "single", "puckFlag": 0}}]},
-    "bare": {"id": "bare", "type": "puck", "levels": [{"data": {"resourceName": "bare", "puckFlag": 0}}]}
-  }
-})";
-
 class CoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
   protected:
     using Base = frametest::GlobalsFixture<sdktest::SdkTest>;
@@ -63,7 +49,7 @@ class CoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
         ConfigManager::Init();
         if (auto config = ConfigManager::GetInstance())
             config->equipmentStoreConfig = std::make_shared<TW::EquipmentStore>(
-                TW::Utils::JsonConvert::DeserializeObject<TW::EquipmentStore>(kCatalogue));
+                TW::Utils::JsonConvert::DeserializeObject<TW::EquipmentStore>(puckarttest::kCatalogue));
         CacheReply(R"({"bz_experiment": {"bz_equipment_varient_v0": 2}})");
         board_ = &engine::GameObject::Create("Board");
     }
@@ -98,18 +84,7 @@ class CoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
 
     static engine::testing::TestEngineOptions OwnAssets() {
         auto options = QuietOptions();
-        static int counter = 0;
-        folder_ = fs::temp_directory_path() /
-                  ("brinzel-coins-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::copy(fs::path(BRINZEL_SOURCE_DIR) / "assets", folder_, fs::copy_options::recursive);
-        const fs::path picture = folder_ / "equipments/pucks/default/white.png";
-        for (const char* art : {"tricolour/black", "single/coinsprite"}) {
-            const fs::path target = folder_ / "equipments/pucks" / (std::string(art) + ".png");
-            fs::create_directories(target.parent_path());
-            fs::copy_file(picture, target);
-        }
+        folder_ = puckarttest::CopyAssetsWithArt("brinzel-coins", {"tricolour/black", "single/coinsprite"});
         options.assetsDir = folder_;
         return options;
     }
