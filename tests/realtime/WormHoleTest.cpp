@@ -234,7 +234,9 @@ TEST_F(WormHoleTest, ForgedBroadcastsAndPongsFromAThirdSocketAreDropped) {
     engine_.StepWith(0.0);
     ASSERT_EQ(atA.size(), 1u);
     EXPECT_EQ(atA[0].turn, 3);
-    for (const std::int64_t latency : memberB->addr(key)->latencies) EXPECT_LT(latency, kForgedAge);
+    const auto addressB = memberB->addr(key);
+    ASSERT_TRUE(addressB);
+    for (const std::int64_t latency : addressB->latencies) EXPECT_LT(latency, kForgedAge);
     EXPECT_EQ(rendezvous.count(Dir::Out, "BR|"), 0u);
 }
 
