@@ -239,6 +239,25 @@ TEST_F(OfflineMatch, ShotRowsCountWhatEachSeatCollected) {
     EXPECT_TRUE(HasRow("game_pocket", "player1_striker", -1));
 }
 
+TEST_F(OfflineMatch, AShotSendsTheBottomStrikersSpotAndAngle) {
+    Begin();
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    const auto record = game->getStrickerPosAndForceOrVelx(CarromPlugin::PLAYER_SELF);
+    ASSERT_GE(record.size(), 4u);
+    game->StateChangeToShoot(Bottom());
+    bool found = false;
+    for (const auto& row : Rows()) {
+        if (row.counter != "game_turn") continue;
+        found = true;
+        EXPECT_EQ(row.count, 0);
+        EXPECT_EQ(row.phylum, "offline_multiplayer");
+        EXPECT_EQ(std::stof(row.classs), static_cast<float>(record[0]) / 4096.0f);
+        EXPECT_FALSE(row.family.empty());
+        EXPECT_EQ(row.genus, game->roomId);
+    }
+    EXPECT_TRUE(found);
+}
+
 // ---- Start, turns and ribbons ------------------------------------------------------------------------
 
 TEST_F(OfflineMatch, StartSeatsTheTwoPlayersAndGivesTheBottomSeatTheFirstTurn) {
@@ -366,6 +385,13 @@ TEST_F(OfflineMatch, LeavingFromTheResultRunsTheExitOnce) {
     popup->exitButton->onClick.Invoke();
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(HasRow("debug", "reason.resultpopup_exit_offline", 1));
+    bool gameEnd = false;
+    for (const auto& row : Rows()) {
+        if (row.counter == "game_end" && row.classs.empty() && row.family == "0" && row.genus == game->roomId) {
+            gameEnd = true;
+        }
+    }
+    EXPECT_TRUE(gameEnd) << "leaving sends its game_end row";
 }
 
 }  // namespace
