@@ -60,6 +60,7 @@ class OfflineMatch : public MatchScene {
 
     CarromPlayer* Bottom() const { return board->GetCarromPlayer(CarromPlugin::PLAYER_SELF); }
     CarromPlayer* Top() const { return board->GetCarromPlayer(CarromPlugin::PLAYER_TOP); }
+    CarromPlayer* GetOtherSeat(const CarromPlayer* seat) const { return seat == Bottom() ? Top() : Bottom(); }
 
     // One body falls into pocket 0 as the solver reports it.
     void Pocket(const std::string& name) {
@@ -256,6 +257,49 @@ TEST_F(OfflineMatch, AShotSendsTheBottomStrikersSpotAndAngle) {
         EXPECT_EQ(row.genus, game->roomId);
     }
     EXPECT_TRUE(found);
+}
+
+// Shots fired through the solver, each evaluated when the solver reports the turn's end: after
+// every shot each coin is on the board, collected by a seat or held as the queen awaiting cover,
+// and a seat's score counts its collected coins.
+TEST_F(OfflineMatch, PlayedShotsLoseNoCoinAndScoresMatchTheCollection) {
+    Begin();
+    const float aims[] = {0.0f, 0.35f, -0.35f, 0.15f, -0.6f, 0.6f, -0.15f, 0.05f};
+    int evaluated = 0;
+    for (int shot = 0; shot < 40 && !game->isGameEnded; ++shot) {
+        CarromPlayer* seat = Bottom()->IsMyTurn() ? Bottom() : Top();
+        ASSERT_NE(seat->IsMyTurn(), GetOtherSeat(seat)->IsMyTurn()) << "exactly one seat on turn";
+        for (int k = 0; k < 300 && CarromPlugin::PluginCarrom_getBoardState() != 3; ++k) {
+            CarromPlugin::PluginCarrom_update();
+        }
+        ASSERT_EQ(CarromPlugin::PluginCarrom_getBoardState(), 3);
+        const auto* striker = board->GetStricker(seat->whichPlayer);
+        ASSERT_NE(striker, nullptr);
+        const auto at = striker->gameObject().transform().localPosition();
+        const float up = seat == Bottom() ? 1.0f : -1.0f;
+        const float aim = aims[shot % 8];
+        CarromPlugin::PluginCarrom_remoteFirex(seat->whichPlayer, static_cast<std::int32_t>(at.x * matchtest::kUnit),
+                                               static_cast<std::int32_t>(at.y * matchtest::kUnit),
+                                               static_cast<std::int32_t>(aim * 400000 * matchtest::kUnit),
+                                               static_cast<std::int32_t>(up * 400000 * matchtest::kUnit));
+        const int before = game->turnCounter;
+        for (int k = 0; k < 5000 && game->turnCounter == before; ++k) CarromPlugin::PluginCarrom_update();
+        ASSERT_EQ(game->turnCounter, before + 1) << "the solver reported the end of shot " << shot;
+        ++evaluated;
+        engine().StepSeconds(1.5);
+
+        std::size_t held = 0;
+        for (CarromPlayer* s : {Bottom(), Top()}) {
+            held += s->GetMyCoins().size();
+            int points = 0;
+            for (const auto& name : s->GetMyCoins()) points += Coin::GetCoinValue(name) == 0 ? 0 : 1;
+            EXPECT_EQ(s->GetScore(), points) << "after shot " << shot;
+        }
+        if (game->waitingRed) ++held;
+        EXPECT_EQ(board->CoinsOnBoard().size() + held, 19u) << "after shot " << shot;
+    }
+    EXPECT_GT(evaluated, 0);
+    EXPECT_LT(board->CoinsOnBoard().size(), 19u) << "the shots pocketed something";
 }
 
 // ---- Start, turns and ribbons ------------------------------------------------------------------------
