@@ -4,6 +4,7 @@
 // drops the coin (whose view the board keeps for its animation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,28 @@ TEST_F(OfflineMatch, TheHeldQueenIsAliveWhileTheCoverIsPendingAndGoneAfterAStrik
     EXPECT_NE(board->GetCoin("c0"), nullptr) << "a fresh queen is on the board";
     EXPECT_EQ(ribbon->message, "FOUL");
     EXPECT_EQ(ribbon->secondaryMessage, "Do not pot the striker");
+}
+
+TEST_F(OfflineMatch, AQueenWhoseHeldViewIsGoneStillChangesHands) {
+    struct Case {
+        const char* name;
+        Names next;
+        int status;
+        bool collected;
+        bool onBoard;
+    };
+    const Case cases[] = {{"miss", {}, 0, false, true}, {"cover", {"c1"}, 2, true, false}};
+    for (const auto& c : cases) {
+        Begin();
+        Shot(Bottom(), {"c0"});
+        ASSERT_TRUE(game->waitingRed) << c.name;
+        engine::GameObject::DestroyImmediate(&game->waitingRed->gameObject());
+        Shot(Bottom(), c.next);
+        EXPECT_EQ(Bottom()->redCoveredStatus, c.status) << c.name;
+        const auto& mine = Bottom()->GetMyCoins();
+        EXPECT_EQ(std::find(mine.begin(), mine.end(), "c0") != mine.end(), c.collected) << c.name;
+        EXPECT_EQ(board->GetCoin("c0") != nullptr, c.onBoard) << c.name;
+    }
 }
 
 TEST_F(OfflineMatch, QueenCoverTooltipsAndFoulTexts) {
