@@ -346,6 +346,33 @@ TEST_F(OfflineMatch, StartSeatsTheTwoPlayersAndGivesTheBottomSeatTheFirstTurn) {
     EXPECT_EQ(game->roomId.rfind("offbot_", 0), 0u);
 }
 
+TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsTheGame) {
+    for (const char* name : {"a0", "a1", "a2"}) {
+        hud->vsType1x1_Player2->avatars.push_back(std::make_shared<engine::Sprite>(engine::Sprite{name, {}, {1, 1}}));
+    }
+    const std::size_t from = calls.size();
+    const auto games = Globals::gameCount;
+    Begin();
+    const auto names = CallNames(from);
+    const std::vector<std::string> order = {"forceReset", "setFormation", "getSolverVersion", "setDebugVariant",
+                                            "init"};
+    std::size_t next = 0;
+    for (const auto& name : names) {
+        if (next < order.size() && name == order[next]) ++next;
+    }
+    EXPECT_EQ(next, order.size()) << "the solver sees reset, formation, version, debug variant, init in order";
+    EXPECT_EQ(game->formation, 0x7FFFF);
+    EXPECT_EQ(board->CoinsOnBoard().size(), 19u);
+    EXPECT_EQ(Bottom()->avatarID, 0);
+    EXPECT_EQ(Top()->avatarID, 2) << "two on from the local avatar, within the top panel's art";
+    EXPECT_EQ(Globals::gameCount, games + 1);
+    bool visit = false;
+    for (const auto& row : Rows()) {
+        if (row.counter == "visit" && row.kingdom == "gameplay_screen" && row.classs == "2_0") visit = true;
+    }
+    EXPECT_TRUE(visit);
+}
+
 TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
     Begin();
     engine().StepSeconds(3);
