@@ -7,7 +7,6 @@
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "engine/Transform.h"
-#include "engine/Tween.h"
 #include "frame/AudioController.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
@@ -49,14 +48,6 @@ void AddOnce(std::vector<Coin*>& list, Coin* coin) {
 
 // A non-negative 32-bit random number in decimal, for the analytics room id.
 std::string RandomRoomNumber() { return std::to_string(engine::Random::Range(0, 0x7FFFFFFF)); }
-
-void SetNameLook(CarromPlayer* seat, const char* hex, float scale) {
-    if (!seat || !seat->playerNameNormal) return;
-    auto& name = *seat->playerNameNormal;
-    const auto c = Globals::GetColorFromHexaDecimal(hex);
-    name.color = engine::Color(c.r, c.g, c.b, c.a);
-    engine::Tween::Scale(name.gameObject().transform(), scale, 0.2f);
-}
 
 }  // namespace
 
@@ -546,11 +537,15 @@ void LocalOfflineGamePlay::OnFinishTurn(CarromPlayer* turnPlayer, bool expiredOn
 }
 
 void LocalOfflineGamePlay::OnStateChangeToPlaceStricker(CarromPlayer* turnPlayer) {
-    for (CarromPlayer* seat : GetAllCarromPlayers()) {
-        if (seat == turnPlayer) continue;
-        SetNameLook(seat, "6F6F6F", 1.0f);
+    // Every seat of the board, not only those with a network player: offline seats have none, and
+    // the seat that just handed over must dim again.
+    if (board) {
+        for (int seat = 0; seat < board->maxPlayerCount; ++seat) {
+            CarromPlayer* panel = GetCarromPlayer(seat);
+            if (panel && panel != turnPlayer) panel->DoDimPlayerName();
+        }
     }
-    SetNameLook(turnPlayer, "FFFFFF", 1.2f);
+    if (turnPlayer) turnPlayer->DoBrightPlayerName();
     if (auto* audio = Audio()) audio->playStrikerAppear(1);
     clog::log("=========== OnStateChangeToPlaceStricker LocalOfflineGamePlay");
 }

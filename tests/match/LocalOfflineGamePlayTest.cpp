@@ -396,6 +396,26 @@ TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
     EXPECT_FALSE(ribbon->IsShowing()) << "only the first hand-over of a game is announced";
 }
 
+TEST_F(OfflineMatch, TheSeatPlacingItsStrikerIsHighlighted) {
+    Begin();
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    engine().StepSeconds(0.5);
+    const engine::Color white(1, 1, 1, 1);
+    EXPECT_EQ(Bottom()->playerNameNormal->color, white);
+    EXPECT_NE(Top()->playerNameNormal->color, white);
+    EXPECT_NEAR(Top()->playerNameNormal->color.r, 0x6F / 255.0f, 1e-3);
+    EXPECT_NEAR(Bottom()->playerNameNormal->gameObject().transform().localScale().x, 1.2f, 1e-3);
+    EXPECT_NEAR(Top()->playerNameNormal->gameObject().transform().localScale().x, 1.0f, 1e-3);
+
+    // After the hand-over the seat that played dims again.
+    game->FinishTurn(Bottom(), false);
+    for (int k = 0; k < 300 && CarromPlugin::PluginCarrom_getBoardState() != 3; ++k) CarromPlugin::PluginCarrom_update();
+    engine().StepSeconds(0.5);
+    EXPECT_EQ(Top()->playerNameNormal->color, white);
+    EXPECT_NEAR(Bottom()->playerNameNormal->color.r, 0x6F / 255.0f, 1e-3);
+    EXPECT_NEAR(Bottom()->playerNameNormal->gameObject().transform().localScale().x, 1.0f, 1e-3);
+}
+
 TEST_F(OfflineMatch, ScoringKeepsTheTurnAndAFinishForTheWrongSeatIsIgnored) {
     Begin();
     Pocket("c1");
