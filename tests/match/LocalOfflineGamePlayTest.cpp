@@ -15,6 +15,9 @@
 #include "lobby/Tooltip.h"
 #include "match/LocalOfflineGamePlay.h"
 #include "online/PopupResult.h"
+#include "platform/json/JsonRecord.h"
+#include "sdk/BremSerializationUtil.h"
+#include "sdk/UserManager.h"
 #include "tests/match/MatchScene.h"
 
 namespace {
@@ -94,6 +97,20 @@ class OfflineMatch : public MatchScene {
             if (row.counter == counter && row.classs == clazz && row.count == count) return true;
         }
         return false;
+    }
+
+    // A logged-in player with these preferences (the reply taken in as a login's would be).
+    void LogIn(const platform::json::Json& preference) {
+        platform::json::Json text = {
+            {"pid", "42"},
+            {"accessToken", "t"},
+            {"expiryTime", 1},
+            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", preference}}},
+            {"data", platform::json::Json::object()}};
+        auto manager = TW::UserManager::SharedController();
+        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
+        ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
+                  nullptr);
     }
 
     RibbonText* ribbon = nullptr;
@@ -371,6 +388,28 @@ TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsT
         if (row.counter == "visit" && row.kingdom == "gameplay_screen" && row.classs == "2_0") visit = true;
     }
     EXPECT_TRUE(visit);
+}
+
+TEST_F(OfflineMatch, TheFirstTurnsHintNamesThePlayersPuck) {
+    EXPECT_FALSE(Bottom()) << "no seats before the board is laid out";
+    Begin();
+    EXPECT_FALSE(Bottom()->tooltip->IsShowing()) << "no hint without a player profile";
+
+    struct Case {
+        platform::json::Json preference;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {platform::json::Json::object(), "Pot all White coins to win."},
+        {{{"puckID", "default_puck"}}, "Pot all White coins to win."},
+        {{{"puckID", "neon_puck"}}, "Pot all neon_puck coins to win."},
+    };
+    for (const auto& c : cases) {
+        LogIn(c.preference);
+        Begin();
+        EXPECT_EQ(Bottom()->tooltip->message, c.hint);
+        EXPECT_FLOAT_EQ(Bottom()->tooltip->remainingSeconds, 7.0f);
+    }
 }
 
 TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
