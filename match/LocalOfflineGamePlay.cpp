@@ -117,7 +117,9 @@ bool LocalOfflineGamePlay::EvaluatePoints(CarromPlayer* turnPlayer, bool& turnPl
     if (queen) waitingRed = queen;
 
     const bool strikerFoul = isStrickerPotted();
-    const auto claimed = [](const CarromPlayer* p) { return p && (p->redCoveredStatus == 1 || p->redCoveredStatus == 2); };
+    const auto claimed = [](const CarromPlayer* p) {
+        return p && (p->redCoveredStatus == 1 || p->redCoveredStatus == 2);
+    };
     const bool queenUnclaimed = !queenPotted && !claimed(turnPlayer) && !claimed(other);
     const bool queenInFormation = isQueenInFormation();
     const int turnLeft = getNumberOfPlayersCoinsInBoard(turnPlayer);
@@ -325,7 +327,8 @@ void LocalOfflineGamePlay::SendShotStats(const CarromPlayer* turnPlayer, const S
     if (outcome.foul && outcome.strikerFoul) {
         Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "striker", family, roomId);
     }
-    if (queenRuleFoulTurn) Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "lastplayer", family, roomId);
+    if (queenRuleFoulTurn)
+        Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "lastplayer", family, roomId);
     if (queenRuleFoulOther) {
         Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "lastopponent", family, roomId);
     }
@@ -336,7 +339,8 @@ void LocalOfflineGamePlay::SendShotStats(const CarromPlayer* turnPlayer, const S
         Globals::sendGenericStat("game_pocket", 1, "", phylum, prefix + "playerfollow", family, roomId);
         playerCount -= 1;
     }
-    if (playerCount >= 1) Globals::sendGenericStat("game_pocket", playerCount, "", phylum, prefix + "player", family, roomId);
+    if (playerCount >= 1)
+        Globals::sendGenericStat("game_pocket", playerCount, "", phylum, prefix + "player", family, roomId);
     if (outcome.opponentCount >= 1) {
         Globals::sendGenericStat("game_pocket", outcome.opponentCount, "", phylum, prefix + "opponent", family, roomId);
     }
@@ -618,7 +622,6 @@ void LocalOfflineGamePlay::OnQueenJustPocketed(CarromPlayer* turnPlayer) {
 
 bool LocalOfflineGamePlay::IsGameStarted() { return board != nullptr; }
 
-void LocalOfflineGamePlay::OnCoinCollided(const std::string& rbName, const std::string& colliders,
-                                          std::int32_t flag) {
+void LocalOfflineGamePlay::OnCoinCollided(const std::string& rbName, const std::string& colliders, std::int32_t flag) {
     (void)rbName, (void)colliders, (void)flag;
 }

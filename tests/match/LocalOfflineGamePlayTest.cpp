@@ -142,31 +142,36 @@ struct ShotCase {
 };
 
 // Formations: bit n = coin n; 0x7 is the queen with c1 and c2, 0xF adds c3, 0x6 is c1 and c2 only.
+// clang-format off
+// name, formation, shots before, pocketed | foul, turn seat wins, other wins, keep turn | granted,
+// returned, penalty, queen status after | solver additions, bottom and top scores.
 const ShotCase kShots[] = {
-    {"QueenWithOwnCoinCoversAtOnce", 0x7FFFF, {}, {"c0", "c1"}, false, false, false, true, {"c0", "c1"}, {}, "", 2,
-     {}, 1, 0},
-    {"QueenAloneWaitsForCover", 0x7FFFF, {}, {"c0"}, false, false, false, true, {}, {}, "", 1, {}, 0, 0},
-    {"QueenAloneThenMissReturnsTheQueen", 0x7FFFF, {{"c0"}}, {}, false, false, false, false, {}, {"c0"}, "", 0, {0},
-     0, 0},
-    {"QueenAloneThenOwnCoinCovers", 0x7FFFF, {{"c0"}}, {"c3"}, false, false, false, true, {"c0", "c3"}, {}, "", 2,
-     {}, 1, 0},
-    {"OpponentCoinGoesToOpponentAndEndsTheTurn", 0x7FFFF, {}, {"c2"}, false, false, false, false, {"c2"}, {}, "", 0,
-     {}, 0, 1},
-    {"LastOwnCoinWithQueenOnBoardIsAFoulWithPenalty", 0xF, {{"c1"}}, {"c3"}, true, false, false, false, {}, {"c3"},
-     "c1", 0, {1, 3}, 0, 0},
-    {"LastOwnCoinAfterTheCoverWins", 0xF, {{"c0", "c1"}}, {"c3"}, false, true, false, true, {"c3"}, {}, "", 2, {}, 2,
-     0},
-    {"OpponentsLastCoinWithoutQueenLetsTheOpponentWin", 0x6, {}, {"c2"}, false, false, true, false, {"c2"}, {}, "",
-     0, {}, 0, 1},
-    {"OpponentsLastCoinWithQueenOnBoardIsAFoul", 0x7, {}, {"c2"}, true, false, false, false, {}, {"c2"}, "", 0, {2},
-     0, 0},
-    {"StrikerWhileQueenAwaitsCoverPutsTheQueenBackOnce", 0x7FFFF, {{"c0"}}, {"P"}, true, false, false, false, {}, {},
-     "", 0, {0}, 0, 0},
-    {"StrikerFoulWithNothingCollectedHasNoPenalty", 0x7FFFF, {}, {"P"}, true, false, false, false, {}, {}, "", 0, {},
-     0, 0},
-    {"StrikerFoulGivesTheOpponentItsCoinsAndReturnsOwn", 0x7FFFF, {{"c1"}}, {"P", "c2", "c3"}, true, false, false,
-     false, {"c2"}, {"c3"}, "c1", 0, {1, 3}, 0, 1},
+    {"QueenWithOwnCoinCoversAtOnce", 0x7FFFF, {}, {"c0", "c1"},
+     false, false, false, true, {"c0", "c1"}, {}, "", 2, {}, 1, 0},
+    {"QueenAloneWaitsForCover", 0x7FFFF, {}, {"c0"},
+     false, false, false, true, {}, {}, "", 1, {}, 0, 0},
+    {"QueenAloneThenMissReturnsTheQueen", 0x7FFFF, {{"c0"}}, {},
+     false, false, false, false, {}, {"c0"}, "", 0, {0}, 0, 0},
+    {"QueenAloneThenOwnCoinCovers", 0x7FFFF, {{"c0"}}, {"c3"},
+     false, false, false, true, {"c0", "c3"}, {}, "", 2, {}, 1, 0},
+    {"OpponentCoinGoesToOpponentAndEndsTheTurn", 0x7FFFF, {}, {"c2"},
+     false, false, false, false, {"c2"}, {}, "", 0, {}, 0, 1},
+    {"LastOwnCoinWithQueenOnBoardIsAFoulWithPenalty", 0xF, {{"c1"}}, {"c3"},
+     true, false, false, false, {}, {"c3"}, "c1", 0, {1, 3}, 0, 0},
+    {"LastOwnCoinAfterTheCoverWins", 0xF, {{"c0", "c1"}}, {"c3"},
+     false, true, false, true, {"c3"}, {}, "", 2, {}, 2, 0},
+    {"OpponentsLastCoinWithoutQueenLetsTheOpponentWin", 0x6, {}, {"c2"},
+     false, false, true, false, {"c2"}, {}, "", 0, {}, 0, 1},
+    {"OpponentsLastCoinWithQueenOnBoardIsAFoul", 0x7, {}, {"c2"},
+     true, false, false, false, {}, {"c2"}, "", 0, {2}, 0, 0},
+    {"StrikerWhileQueenAwaitsCoverPutsTheQueenBackOnce", 0x7FFFF, {{"c0"}}, {"P"},
+     true, false, false, false, {}, {}, "", 0, {0}, 0, 0},
+    {"StrikerFoulWithNothingCollectedHasNoPenalty", 0x7FFFF, {}, {"P"},
+     true, false, false, false, {}, {}, "", 0, {}, 0, 0},
+    {"StrikerFoulGivesTheOpponentItsCoinsAndReturnsOwn", 0x7FFFF, {{"c1"}}, {"P", "c2", "c3"},
+     true, false, false, false, {"c2"}, {"c3"}, "c1", 0, {1, 3}, 0, 1},
 };
+// clang-format on
 
 class OfflineShotTable : public OfflineMatch, public ::testing::WithParamInterface<ShotCase> {};
 
@@ -448,7 +453,8 @@ TEST_F(OfflineMatch, TheSeatPlacingItsStrikerIsHighlighted) {
 
     // After the hand-over the seat that played dims again.
     game->FinishTurn(Bottom(), false);
-    for (int k = 0; k < 300 && CarromPlugin::PluginCarrom_getBoardState() != 3; ++k) CarromPlugin::PluginCarrom_update();
+    for (int k = 0; k < 300 && CarromPlugin::PluginCarrom_getBoardState() != 3; ++k)
+        CarromPlugin::PluginCarrom_update();
     engine().StepSeconds(0.5);
     EXPECT_EQ(Top()->playerNameNormal->color, white);
     EXPECT_NEAR(Bottom()->playerNameNormal->color.r, 0x6F / 255.0f, 1e-3);
