@@ -36,6 +36,8 @@ class FadeMatch : public matchtest::RecordingMatch {
     float GetHolderMinimumAlphaValue(bool) override { return minimumAlpha; }
     std::vector<float> aims;
     void OnStrickerAiming(CarromPlayer*, float angle, float, float) override { aims.push_back(angle); }
+    std::vector<CarromPlayer*> placed;
+    void OnStateChangeToPlaceStricker(CarromPlayer* p) override { placed.push_back(p); }
 };
 
 class BoardInputTest : public matchtest::MatchScene {
@@ -337,6 +339,46 @@ TEST_F(BoardInputTest, TheGhostFollowsTheStrikerAlongItsBarWithinTheSolversMargi
         EXPECT_FLOAT_EQ(at.y, 7) << "the ghost keeps its own y";
         EXPECT_FLOAT_EQ(at.z, 2);
     }
+}
+
+TEST_F(BoardInputTest, InFourSeatsTheBottomGhostRunsAlongTheLocalSeatsOwnBar) {
+    struct Case {
+        int order;
+        float ghostX;
+    };
+    Start(Type::OFFLINE, 4);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    // The bottom striker at (-178, 40): a bar along y when the local seat is even in order.
+    for (const Case c : {Case{1, -160}, Case{3, -160}, Case{2, -40}, Case{4, 40}}) {
+        SCOPED_TRACE(c.order);
+        SetSelfOrder(c.order);
+        board->OnStricker_Move("P", -178 * kUnit, 40 * kUnit, 0, 0, 0);
+        EXPECT_FLOAT_EQ(board->dupePlayerStricker->gameObject().transform().localPosition().x, c.ghostX);
+    }
+}
+
+TEST_F(BoardInputTest, PlacingShowsTheStrikerWithItsAimToolOnlyForTheSeatOnTurn) {
+    auto& m = StartFade();
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    m.placed.clear();
+    Stricker* p = board->strickers["P"].get();
+    Stricker* o = board->strickers["O"].get();
+    GiveTools(*p);
+    GiveTools(*o);
+    o->hideStricker();
+    board->OnStricker_StateChangeTo_PlaceStricker("O");
+    EXPECT_FALSE(o->gameObject().activeSelf());
+    EXPECT_FALSE(o->isAimToolVisible());
+    EXPECT_TRUE(m.placed.empty()) << "the top seat does not have the turn";
+    board->OnStricker_StateChangeTo_PlaceStricker("P");
+    EXPECT_TRUE(p->gameObject().activeSelf());
+    EXPECT_TRUE(p->isAimToolVisible());
+    EXPECT_EQ(m.placed, (std::vector<CarromPlayer*>{board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)}));
+    EXPECT_TRUE(log().Contains("OnStricker_StateChangeTo_PlaceStricker called"));
+    // An unknown name does nothing, not even its log line.
+    const std::size_t lines = Lines("OnStricker_StateChangeTo_PlaceStricker called");
+    board->OnStricker_StateChangeTo_PlaceStricker("Q");
+    EXPECT_EQ(Lines("OnStricker_StateChangeTo_PlaceStricker called"), lines);
 }
 
 TEST_F(BoardInputTest, TheAimArrowIsDrawnForTheLocalTurnAndEveryAimReachesTheMatch) {
