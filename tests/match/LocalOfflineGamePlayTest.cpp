@@ -52,6 +52,14 @@ class OfflineMatch : public MatchScene {
     }
     ~OfflineMatch() override { game.reset(); }
 
+    // The newest recorded call of a solver entry point, or null: the board's own calls (its bar
+    // margins, for instance) may follow the one a rule makes.
+    const CarromPlugin::SolverCall* LastCall(std::string_view entryPoint) const {
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->entryPoint == entryPoint) return &*it;
+        return nullptr;
+    }
+
     LocalOfflineGamePlay& Begin(Type type = Type::OFFLINE, std::int64_t formation = Gameplay::FORMATION::FORMATION0) {
         game.reset();
         game = std::make_unique<LocalOfflineGamePlay>(board, type, [this](const std::string&) { ++exits; });
@@ -428,9 +436,9 @@ TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
     EXPECT_EQ(ribbon->message, "Player 2's Turn");
     EXPECT_EQ(game->turnCounter, 1);
     EXPECT_FALSE(game->isFirstTurn);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().entryPoint, "PluginCarrom_tryTurnForPlayer");
-    EXPECT_EQ(calls.back().args, (std::vector<std::int64_t>{CarromPlugin::PLAYER_TOP, 1}));
+    const auto* turn = LastCall("PluginCarrom_tryTurnForPlayer");
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->args, (std::vector<std::int64_t>{CarromPlugin::PLAYER_TOP, 1}));
 
     engine().StepSeconds(3);
     game->FinishTurn(Top(), false);
@@ -467,7 +475,9 @@ TEST_F(OfflineMatch, ScoringKeepsTheTurnAndAFinishForTheWrongSeatIsIgnored) {
     game->FinishTurn(Bottom(), false);
     board->ClearPocketedCoinArray();
     EXPECT_TRUE(Bottom()->IsMyTurn());
-    EXPECT_EQ(calls.back().args, (std::vector<std::int64_t>{CarromPlugin::PLAYER_SELF, 1}));
+    const auto* turn = LastCall("PluginCarrom_tryTurnForPlayer");
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->args, (std::vector<std::int64_t>{CarromPlugin::PLAYER_SELF, 1}));
 
     const auto before = calls.size();
     game->FinishTurn(Top(), false);
