@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
+#include "engine/Time.h"
 #include "frame/NativeAlertDialog.h"
 
 int main(int argc, char** argv) {
@@ -54,6 +56,14 @@ int main(int argc, char** argv) {
         engineOptions.dataDir = options.dataDir;
         engineOptions.assetsDir = options.assetsDir;
         engineOptions.targetFrameRate = options.fps;
+        if (options.fixedStep) {
+            // Game time moves one frame per frame; the calendar starts from now, so deadlines and
+            // dates read as they would.
+            auto clock = std::make_shared<engine::ManualClock>();
+            clock->SetUtcMilliseconds(engine::RealClock().UtcMilliseconds());
+            engineOptions.clock = clock;
+            engineOptions.paceWithWorkers = true;
+        }
         engine::Engine engine(engineOptions);
         // The default folder, when it cannot be made: nothing of the player's could be kept.
         if (std::error_code ec; !std::filesystem::is_directory(engine::Application::persistentDataPath(), ec))
