@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "app/MatchScript.h"
 #include "app/NativeDialogs.h"
 #include "app/SceneScript.h"
 #include "app/Scenes.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     engine::ScriptDriver script;
     app::RegisterDialogAction(script, app::NativeAlert());
     app::RegisterSceneAction(script);
+    app::RegisterMatchActions(script);
     TarnwickNativeAlert::NativeAlertDialog::SetPlatformAlert(&app::NativeAlert());
     if (auto read = options.script.empty() ? platform::Status::success() : script.LoadFile(options.script); !read) {
         std::fprintf(stderr, "brinzel: script %s\n", read.error().c_str());

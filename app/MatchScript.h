@@ -1,0 +1,31 @@
+// The scripted driver's match actions, for headless runs that play a match:
+//
+//     1 match OFFLINE              # select the match as the lobby would and load "gameScene"
+//     1 match OFFLINE_BOT 2 1      # with a mode id and a room id (default "2" and "0")
+//     1 formation FORMATION3       # the running match's formation (a name or a mask: 0x7F, 127),
+//                                  # then a board reset, as the debug tools change it
+//
+// A line that names no known type, mode or formation is refused when the script is read. A
+// formation without a running match is a failed action.
+// Depends on engine/ScriptDriver.h, match/gameScene.h and frame/Utils.h.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/ScriptDriver.h"
+#include "match/Gameplay.h"
+
+namespace app {
+
+void RegisterMatchActions(engine::ScriptDriver& driver);
+
+// "OFFLINE" or "3" -> the type; nothing for other words. GAMEPLAY_MAX is no type to select.
+std::optional<Gameplay::GAMEPLAY_TYPE> MatchTypeByName(const std::string& word);
+// "FORMATION3", "0x7F" or "127" -> the mask; nothing for other words or masks above 37 coins.
+std::optional<std::int64_t> FormationByName(const std::string& word);
+
+}  // namespace app
