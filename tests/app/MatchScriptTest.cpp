@@ -38,6 +38,7 @@ TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
         {"1 match OFFLINE 2 1 9", "line 1: match needs a type"},
         {"1 formation", "line 1: formation needs one formation name or mask"},
         {"1 formation small", "line 1: formation: no formation 'small'"},
+        {"1 play-again now", "line 1: play-again takes no arguments"},
     };
     for (const auto& [script, error] : cases) {
         SCOPED_TRACE(script);
@@ -55,7 +56,7 @@ TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
     engine::SceneManager::RegisterScene("gameScene", [] {});
     engine::ScriptDriver driver;
     app::RegisterMatchActions(driver);
-    ASSERT_TRUE(driver.Parse("1 match OFFLINE 4 3\n3 formation FORMATION3\n"));
+    ASSERT_TRUE(driver.Parse("1 match OFFLINE 4 3\n3 formation FORMATION3\n3 play-again\n"));
     driver.Attach(t.engine());
     t.Step(3);
     EXPECT_EQ(gameScene::selectedGamePlayType, Gameplay::GAMEPLAY_TYPE::OFFLINE);
@@ -63,9 +64,10 @@ TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
     EXPECT_EQ(gameScene::roomTypeId, "3");
     EXPECT_EQ(gameScene::roomCode, "default");
     EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "gameScene");
-    // The scene builds no match here: a formation has nothing to change.
-    EXPECT_EQ(driver.failures(), 1u);
+    // The scene builds no match here: a formation has nothing to change, and no result shows.
+    EXPECT_EQ(driver.failures(), 2u);
     EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "formation: no match is running"));
+    EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "play-again: the result popup is not open"));
 }
 
 }  // namespace
