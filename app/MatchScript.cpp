@@ -3,19 +3,25 @@
 #include "app/MatchScript.h"
 
 #include <charconv>
+#include <vector>
 
 #include "engine/Log.h"
+#include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/World.h"
 #include "engine/ui/EventSystem.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "lobby/PopupController.h"
 #include "match/gameScene.h"
 #include "online/PopupResult.h"
+#include "tools/playdriver/PlayDriver.h"
 
 namespace app {
 
 namespace {
+
+constexpr const char* kDriverObject = "PlayDriver";
 
 constexpr std::pair<const char*, std::int64_t> kFormations[] = {
     {"FORMATION0", Gameplay::FORMATION::FORMATION0},
@@ -44,6 +50,31 @@ std::string CheckMatch(const engine::ScriptAction& action) {
     std::int64_t room = 0;
     if (action.args.size() > 2 && (!Whole(action.args[2], room, 10) || room < 0))
         return "match: the room id must be a whole number, not '" + action.args[2] + "'";
+    return {};
+}
+
+// "both" is the two seats of a one-against-one table; seat numbers name seats (0 bottom, 1 top,
+// 2 left, 3 right); "off" plays none.
+std::optional<std::vector<std::int32_t>> DriverSeats(const engine::ScriptAction& action) {
+    if (action.args.size() == 1) {
+        const std::string& word = action.args[0];
+        if (word == "both") return std::vector<std::int32_t>{0, 1};
+        if (word == "bottom") return std::vector<std::int32_t>{0};
+        if (word == "top") return std::vector<std::int32_t>{1};
+        if (word == "off") return std::vector<std::int32_t>{};
+    }
+    std::vector<std::int32_t> seats;
+    for (const auto& word : action.args) {
+        std::int64_t seat = -1;
+        if (!Whole(word, seat, 10) || seat < 0 || seat > 3) return std::nullopt;
+        seats.push_back(static_cast<std::int32_t>(seat));
+    }
+    if (seats.empty()) return std::nullopt;
+    return seats;
+}
+
+std::string CheckDriver(const engine::ScriptAction& action) {
+    if (!DriverSeats(action)) return "driver needs both, bottom, top, off or seat numbers from 0 to 3";
     return {};
 }
 
@@ -106,6 +137,26 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
             return {};
         },
         CheckFormation);
+    driver.RegisterAction(
+        "driver",
+        [](const engine::ScriptAction& action) -> std::string {
+            auto seats = DriverSeats(action);
+            if (!seats) return CheckDriver(action);
+            // One driver kept across scene loads follows whichever match is live.
+            engine::GameObject* holder = engine::FindInWorld(kDriverObject, false);
+            if (!holder) {
+                holder = &engine::GameObject::Create(kDriverObject);
+                engine::GameObject::DontDestroyOnLoad(holder);
+                holder->AddComponent<playdriver::PlayDriver>();
+            }
+            holder->GetComponent<playdriver::PlayDriver>()->SetSeats(*seats);
+            std::string names;
+            for (auto seat : *seats) names += " " + std::to_string(seat);
+            engine::Log::Info("Script line " + std::to_string(action.line) + ": the play driver plays seats" +
+                              (names.empty() ? " none" : names));
+            return {};
+        },
+        CheckDriver);
     driver.RegisterAction(
         "play-again",
         [](const engine::ScriptAction&) -> std::string {

@@ -4,11 +4,14 @@
 //     1 match OFFLINE_BOT 2 1      # with a mode id and a room id (default "2" and "0")
 //     1 formation FORMATION3       # the running match's formation (a name or a mask: 0x7F, 127),
 //                                  # then a board reset, as the debug tools change it
+//     1 driver both                # the play driver plays both seats (bottom, top, off, or seat
+//                                  # numbers 0 to 3), in this match and the ones after it
 //     1 play-again                 # press the open result popup's play-again button
 //
 // A line that names no known type, mode or formation is refused when the script is read. A
 // formation without a running match is a failed action.
-// Depends on engine/ScriptDriver.h, match/gameScene.h, online/PopupResult.h and frame/Utils.h.
+// Depends on engine/ScriptDriver.h, match/gameScene.h, online/PopupResult.h, frame/Utils.h and
+// tools/playdriver/PlayDriver.h.
 //
 // Thread safety: main thread only.
 #pragma once

@@ -39,6 +39,10 @@ TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
         {"1 formation", "line 1: formation needs one formation name or mask"},
         {"1 formation small", "line 1: formation: no formation 'small'"},
         {"1 play-again now", "line 1: play-again takes no arguments"},
+        {"1 driver", "line 1: driver needs both, bottom, top, off or seat numbers from 0 to 3"},
+        {"1 driver 4", "line 1: driver needs both"},
+        {"1 driver both 1", "line 1: driver needs both"},
+        {"1 driver everyone", "line 1: driver needs both"},
     };
     for (const auto& [script, error] : cases) {
         SCOPED_TRACE(script);
