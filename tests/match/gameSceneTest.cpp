@@ -184,6 +184,22 @@ TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
     EXPECT_EQ(RibbonText::instance->message, "Player 1's Turn");
 }
 
+TEST_F(gameSceneTest, ScreenTouchesMapOntoTheBoardInBoardUnits) {
+    engine::Screen::SetResolution(1080, 1920);
+    gameScene& scene = Load(T::OFFLINE);
+    struct Case {
+        engine::Vector2 screen;
+        engine::Vector2 board;
+    };
+    for (const Case& c : {Case{{540, 960}, {0, 0}}, Case{{810, 960}, {270, 0}}, Case{{540, 690}, {0, -270}},
+                          Case{{440, 1060}, {-100, 100}}}) {
+        const auto local = scene.board->GetMousePos(c.screen);
+        ASSERT_TRUE(local.has_value());
+        EXPECT_NEAR(local->x, c.board.x, 1e-3) << c.screen.x << "," << c.screen.y;
+        EXPECT_NEAR(local->y, c.board.y, 1e-3) << c.screen.x << "," << c.screen.y;
+    }
+}
+
 // ---- Delayed connection and the room code's server -------------------------------------------------
 
 TEST_F(gameSceneTest, AnOnlineMatchConnectsToTheRoomsServerAfterThreeTenthsOfASecond) {
