@@ -25,6 +25,7 @@
 #include "lobby/PopupGeneric.h"
 #include "match/Board.h"
 #include "match/IngameTopHUD.h"
+#include "match/LocalOfflineGamePlay.h"
 #include "online/FreestyleGamePlay.h"
 #include "online/OnlineGamePlay.h"
 #include "realtime/MiniGame.h"
@@ -165,7 +166,8 @@ void gameScene::BuildGamePlay(Gameplay::GAMEPLAY_TYPE type) {
         case T::OFFLINE:
             if (board && board->ingameTopHUD) board->ingameTopHUD->gameObject().SetActive(true);
             PrepareOfflineScene();
-            break;
+            gamePlay = std::make_unique<LocalOfflineGamePlay>(board, type, ExitCallback());
+            return;
         case T::Rush:
             PrepareOfflineScene();
             if (opponentStrickerHolder) opponentStrickerHolder->SetActive(false);

@@ -21,6 +21,7 @@
 #include "lobby/DropdownController.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/RibbonText.h"
 #include "lobby/Tooltip.h"
@@ -31,6 +32,7 @@
 #include "match/IngameTopHUD.h"
 #include "match/Stricker.h"
 #include "match/gameScene.h"
+#include "online/PopupResult.h"
 #include "social/PopupFriends.h"
 
 namespace {
@@ -149,8 +151,8 @@ void BuildPopups(GameObject& canvas) {
     auto& object = UI("PopupController", canvas);
     auto& popups = object.AddComponent<PopupController>();
     popups.popupMiniSettings = &AddPopup<PopupBase>("PopupMiniSettings", object);
-    popups.popupResult = &AddPopup<PopupBase>("PopupResult", object);
-    popups.popupDebug = &AddPopup<PopupBase>("PopupDebug", object);
+    popups.popupResult = &PopupResult::Build(&object);
+    popups.popupDebug = &PopupDebug::Build(&object);
     popups.popupFriends = &AddPopup<PopupFriends>("PopupFriends", object);
     AddPopup<PopupGeneric>("PopupGeneric", object);
 }

@@ -22,9 +22,13 @@
 #include "lobby/DropdownController.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
+#include "lobby/RibbonText.h"
 #include "match/Board.h"
 #include "match/GameplayHooks.h"
+#include "match/IngameTopHUD.h"
+#include "match/LocalOfflineGamePlay.h"
 #include "match/gameScene.h"
 #include "match/solver/CarromPlugin.h"
 #include "online/FreestyleGamePlay.h"
@@ -90,6 +94,7 @@ std::string KindOf(const Gameplay* match) {
     if (!match) return "none";
     if (dynamic_cast<const FreestyleGamePlay*>(match)) return "FreestyleGamePlay";
     if (dynamic_cast<const OnlineGamePlay*>(match)) return "OnlineGamePlay";
+    if (dynamic_cast<const LocalOfflineGamePlay*>(match)) return "LocalOfflineGamePlay";
     if (dynamic_cast<const LocalOfflineDeepeningGameplay*>(match)) return "LocalOfflineDeepeningGameplay";
     if (dynamic_cast<const LocalOfflineLuckyShotGameplay*>(match)) return "LocalOfflineLuckyShotGameplay";
     return "other";
@@ -137,7 +142,7 @@ TEST_P(gameSceneTypeTest, BuildsTheTypesMatchOnThePreparedScene) {
 INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                          ::testing::Values(
                              // type, match, unrecognised, multiplayer, hint, reward, burger, opponent holder
-                             TypeCase{0, "none", true, false, false, false, true, true},
+                             TypeCase{0, "LocalOfflineGamePlay", false, false, false, false, true, true},
                              TypeCase{1, "none", true, false, true, true, true, true},
                              TypeCase{2, "none", true, false, false, false, true, false},
                              TypeCase{3, "none", true, false, false, false, true, true},
@@ -164,6 +169,35 @@ TEST_F(gameSceneTest, TheBoardStartsBeforeTheSceneBuildsItsMatch) {
     ASSERT_NE(reset, calls.end());
     EXPECT_NE(std::find(calls.begin(), reset, "PluginCarrom_setListener"), reset);
     EXPECT_FALSE(scene.board->holes.empty());
+}
+
+TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
+    gameScene& scene = Load(T::OFFLINE);
+    engine().Step(5);
+    auto* match = dynamic_cast<LocalOfflineGamePlay*>(scene.gamePlay.get());
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(scene.board->CoinsOnBoard().size(), 19u);
+    EXPECT_TRUE(scene.board->ingameTopHUD->gameObject().activeSelf());
+    // The match reached the scene's popups and ribbon.
+    EXPECT_TRUE(PopupController::instance->popupDebug->IsDebugViewCreated());
+    ASSERT_NE(RibbonText::instance, nullptr);
+    EXPECT_EQ(RibbonText::instance->message, "Player 1's Turn");
+}
+
+TEST_F(gameSceneTest, ScreenTouchesMapOntoTheBoardInBoardUnits) {
+    engine::Screen::SetResolution(1080, 1920);
+    gameScene& scene = Load(T::OFFLINE);
+    struct Case {
+        engine::Vector2 screen;
+        engine::Vector2 board;
+    };
+    for (const Case& c : {Case{{540, 960}, {0, 0}}, Case{{810, 960}, {270, 0}}, Case{{540, 690}, {0, -270}},
+                          Case{{440, 1060}, {-100, 100}}}) {
+        const auto local = scene.board->GetMousePos(c.screen);
+        ASSERT_TRUE(local.has_value());
+        EXPECT_NEAR(local->x, c.board.x, 1e-3) << c.screen.x << "," << c.screen.y;
+        EXPECT_NEAR(local->y, c.board.y, 1e-3) << c.screen.x << "," << c.screen.y;
+    }
 }
 
 // ---- Delayed connection and the room code's server -------------------------------------------------
