@@ -99,7 +99,7 @@ std::string UsageText() {
            "  --fixed-step    run frames back to back, each 1/fps of game time (waiting only while a\n"
            "                  worker waits on the network); --seconds then counts game time\n"
            "  --script FILE   play the timed input actions of FILE (press, tap, drag, back, wait, quit,\n"
-           "                  dialog, match, formation, driver, play-again)\n"
+           "                  dialog, match, formation, driver)\n"
            "Runs headless until a limit is reached or the game quits.\n";
 }
 

@@ -5,16 +5,13 @@
 #include <charconv>
 #include <vector>
 
-#include "engine/Log.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/World.h"
-#include "engine/ui/EventSystem.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
-#include "lobby/PopupController.h"
 #include "match/gameScene.h"
-#include "online/PopupResult.h"
 #include "tools/playdriver/PlayDriver.h"
 
 namespace app {
@@ -157,21 +154,6 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
             return {};
         },
         CheckDriver);
-    driver.RegisterAction(
-        "play-again",
-        [](const engine::ScriptAction&) -> std::string {
-            PopupResult* result = PopupController::instance ? PopupController::instance->popupResult : nullptr;
-            if (!result || !result->IsViewVisible()) return "play-again: the result popup is not open";
-            if (!result->playAgainButton || !result->playAgainButton->gameObject().activeInHierarchy())
-                return "play-again: the result popup offers no play again";
-            // A player's tap on the button, so a covered button fails as it would for the player.
-            auto pressed = engine::ui::EventSystem::Press(result->playAgainButton->gameObject());
-            if (!pressed) return "play-again: " + pressed.reason;
-            return {};
-        },
-        [](const engine::ScriptAction& action) {
-            return action.args.empty() ? std::string() : std::string("play-again takes no arguments");
-        });
 }
 
 }  // namespace app

@@ -6,12 +6,13 @@
 //                                  # then a board reset, as the debug tools change it
 //     1 driver both                # the play driver plays both seats (bottom, top, off, or seat
 //                                  # numbers 0 to 3), in this match and the ones after it
-//     1 play-again                 # press the open result popup's play-again button
+//
+// Play again is a press of the result popup's button, like any other:
+//     1 press Canvas/PopupController/PopupResult/PlayAgainButton
 //
 // A line that names no known type, mode or formation is refused when the script is read. A
 // formation without a running match is a failed action.
-// Depends on engine/ScriptDriver.h, match/gameScene.h, online/PopupResult.h, frame/Utils.h and
-// tools/playdriver/PlayDriver.h.
+// Depends on engine/ScriptDriver.h, match/gameScene.h, frame/Utils.h and tools/playdriver/PlayDriver.h.
 //
 // Thread safety: main thread only.
 #pragma once

@@ -9,7 +9,7 @@ build_dir=${BUILD_DIR:-build}
 data_dir=${BRINZEL_DATA_DIR:-$build_dir/run-data}
 if [ -z "${BRINZEL_DATA_DIR:-}" ]; then rm -rf "$data_dir"; fi
 mkdir -p "$data_dir"
-script=${BRINZEL_SCRIPT:-scripts/run-guest.script}
+script=${BRINZEL_SCRIPT:-scripts/run-offline.script}
 wall_bound=${RUN_TIMEOUT:-300}
 
 server_pid=""

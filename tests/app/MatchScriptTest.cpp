@@ -38,7 +38,6 @@ TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
         {"1 match OFFLINE 2 1 9", "line 1: match needs a type"},
         {"1 formation", "line 1: formation needs one formation name or mask"},
         {"1 formation small", "line 1: formation: no formation 'small'"},
-        {"1 play-again now", "line 1: play-again takes no arguments"},
         {"1 driver", "line 1: driver needs both, bottom, top, off or seat numbers from 0 to 3"},
         {"1 driver 4", "line 1: driver needs both"},
         {"1 driver both 1", "line 1: driver needs both"},
@@ -60,7 +59,7 @@ TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
     engine::SceneManager::RegisterScene("gameScene", [] {});
     engine::ScriptDriver driver;
     app::RegisterMatchActions(driver);
-    ASSERT_TRUE(driver.Parse("1 match OFFLINE 4 3\n3 formation FORMATION3\n3 play-again\n"));
+    ASSERT_TRUE(driver.Parse("1 match OFFLINE 4 3\n3 formation FORMATION3\n"));
     driver.Attach(t.engine());
     t.Step(3);
     EXPECT_EQ(gameScene::selectedGamePlayType, Gameplay::GAMEPLAY_TYPE::OFFLINE);
@@ -68,10 +67,9 @@ TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
     EXPECT_EQ(gameScene::roomTypeId, "3");
     EXPECT_EQ(gameScene::roomCode, "default");
     EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "gameScene");
-    // The scene builds no match here: a formation has nothing to change, and no result shows.
-    EXPECT_EQ(driver.failures(), 2u);
+    // The scene builds no match here: a formation has nothing to change.
+    EXPECT_EQ(driver.failures(), 1u);
     EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "formation: no match is running"));
-    EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "play-again: the result popup is not open"));
 }
 
 }  // namespace
