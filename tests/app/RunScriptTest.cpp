@@ -70,13 +70,27 @@ class RunScript : public ::testing::Test {
         std::filesystem::remove_all(folder, ec);
     }
 
+    // A script of the test's own, after the guest road to the lobby.
+    std::string Write(const std::string& afterLobby) {
+        const auto file = folder / "test.script";
+        std::ofstream(file) << "1 wait 1200 object Canvas/LoginView/AndroidView/GuestButton\n"
+                               "1 press Canvas/LoginView/AndroidView/GuestButton\n"
+                               "10 dialog 1\n"
+                               "10 wait 1200 scene lobbyScene\n"
+                            << afterLobby;
+        return file.string();
+    }
+
     // The client on a fresh player, bounded in game time by frames and in wall time by timeout.
+    // A script named without a folder is one of scripts/.
     Outcome Play(const std::string& script, std::int64_t frames, const std::string& extra = "") {
-        const std::string command =
-            "timeout 180 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote((folder / "data").string()) +
-            " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
-            Quote((folder / "settings.json").string()) + " --fixed-step --frames " + std::to_string(frames) +
-            " --script " + Quote(std::string(BRINZEL_SOURCE_DIR "/scripts/") + script) + " " + extra + " 2>&1";
+        const std::string file =
+            script.find('/') == std::string::npos ? std::string(BRINZEL_SOURCE_DIR "/scripts/") + script : script;
+        const std::string command = "timeout 180 " + Quote(BRINZEL_APP_PATH) + " --data-dir " +
+                                    Quote((folder / "data").string()) + " --assets " +
+                                    Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --fixed-step --frames " +
+                                    std::to_string(frames) + " --script " + Quote(file) + " " + extra + " 2>&1";
         Outcome outcome;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return outcome;
@@ -93,6 +107,80 @@ TEST_F(RunScript, TheGuestRoadReachesTheLobby) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Shows("login suceeded.")) << run.output;
     EXPECT_TRUE(run.Shows("Script: reached lobbyScene")) << run.output;
+}
+
+// The frames a wait of the script took, from its "waited N frames" line; -1 when absent.
+int WaitedFrames(const Outcome& run, const std::string& what) {
+    for (std::size_t at = run.At("waited "); at != std::string::npos; at = run.At("waited ", at + 1)) {
+        const std::size_t end = run.output.find('\n', at);
+        const std::string line = run.output.substr(at, end - at);
+        if (line.find(" for " + what) == std::string::npos) continue;
+        return std::stoi(line.substr(7));
+    }
+    return -1;
+}
+
+bool Won(const Outcome& run) {
+    return run.Shows("Show Ribbon - Player 1 Won") || run.Shows("Show Ribbon - Player 2 Won");
+}
+
+// 60 frames a second: 120 frames are the result ribbon's 2 s.
+constexpr int kRibbonFrames = 120;
+// An hour of game time at 60 frames a second, far beyond any match the driver plays.
+constexpr std::int64_t kMatchFrames = 216000;
+
+TEST_F(RunScript, TheOfflineRoadPlaysBothSeatsOfAFullBoardToTheResult) {
+    Outcome run = Play("run-offline.script", kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows("Script: reached lobbyScene") || run.Shows("for scene lobbyScene")) << run.output;
+    EXPECT_TRUE(run.Shows("Selected GamePlay - OFFLINE")) << run.output;
+    EXPECT_TRUE(run.Shows("Show Ribbon - Player 1's Turn")) << run.output;
+    // Both seats played through the board's touches, each turn in the log.
+    EXPECT_TRUE(run.Shows("PlayDriver: seat 0 shoots")) << run.output;
+    EXPECT_TRUE(run.Shows("PlayDriver: seat 1 shoots")) << run.output;
+    EXPECT_TRUE(Won(run)) << run.output;
+    // The popup opens once the ribbon's 2 s are over, not before.
+    EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, ASmallFormationPlaysToItsResultAndPlayAgainStartsANewGame) {
+    Outcome run = Play(Write("1 match OFFLINE\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 formation FORMATION3\n"
+                             "1 driver both\n"
+                             "1 wait 216000 log Show Ribbon - Player 1 Won|Show Ribbon - Player 2 Won\n"
+                             "1 wait 600 object Canvas/PopupController/PopupResult\n"
+                             "1 press Canvas/PopupController/PopupResult/PlayAgainButton\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 quit\n"),
+                       kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows("Script line 7: formation FORMATION3")) << run.output;
+    EXPECT_TRUE(Won(run)) << run.output;
+    EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
+    // Seven coins: the driver names none of the others in its shots.
+    for (const char* coin : {"at c7 ", "at c12 ", "at c18 "}) EXPECT_FALSE(run.Shows(coin)) << coin;
+    // Play again: a new game from the first player's turn, after the result.
+    const std::size_t result = run.At(" Won\n");
+    ASSERT_NE(result, std::string::npos);
+    EXPECT_NE(run.At("Show Ribbon - Player 1's Turn", result), std::string::npos) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 13 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, ARoadWhoseMatchNeverEndsStopsAtItsBoundWithStatusOne) {
+    // Nobody plays the seats, so no result comes: the wait runs out and stops the run at once.
+    Outcome run = Play(Write("1 match OFFLINE\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 wait 300 log Show Ribbon - Player 1 Won|Show Ribbon - Player 2 Won\n"
+                             "1 quit\n"),
+                       kMatchFrames);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(
+        run.Shows("waited 300 frames (5.00 s) for a log line with Show Ribbon - Player 1 Won|Show Ribbon - "
+                  "Player 2 Won; it did not come, so the script stops here"))
+        << run.output;
+    EXPECT_TRUE(run.Shows("Script: 1 actions never ran")) << run.output;
 }
 
 }  // namespace
