@@ -25,6 +25,7 @@
 #include "lobby/PopupGeneric.h"
 #include "match/Board.h"
 #include "match/IngameTopHUD.h"
+#include "match/LocalOfflineBotGamePlay.h"
 #include "match/LocalOfflineGamePlay.h"
 #include "online/FreestyleGamePlay.h"
 #include "online/OnlineGamePlay.h"
@@ -160,8 +161,8 @@ void gameScene::Start() {
 }
 
 void gameScene::BuildGamePlay(Gameplay::GAMEPLAY_TYPE type) {
-    // Each row: the scene's preparation for the type, then its match. The bot, Rush and story rows
-    // join with their match classes.
+    // Each row: the scene's preparation for the type, then its match. The Rush and story rows join
+    // with their match classes.
     switch (type) {
         case T::OFFLINE:
             if (board && board->ingameTopHUD) board->ingameTopHUD->gameObject().SetActive(true);
@@ -174,7 +175,8 @@ void gameScene::BuildGamePlay(Gameplay::GAMEPLAY_TYPE type) {
             break;
         case T::OFFLINE_BOT:
             PrepareOfflineScene();
-            break;
+            gamePlay = std::make_unique<LocalOfflineBotGamePlay>(board, ExitCallback());
+            return;
         case T::ONLINE_PLAY:
         case T::ONLINE_PVT_PLAY:
             if (freestyleHint) freestyleHint->SetActive(false);

@@ -25,6 +25,7 @@
 #include "lobby/PopupGeneric.h"
 #include "lobby/RibbonText.h"
 #include "lobby/Tooltip.h"
+#include "match/AIScriptor.h"
 #include "match/Board.h"
 #include "match/BurgerSelect.h"
 #include "match/CarromPlayer.h"
@@ -227,6 +228,9 @@ void gameScene::BuildLayout() {
     auto& physicsButton = UI("OpenDebugView", debugView).AddComponent<engine::ui::Button>();
     auto& debugToggle = UI("DebugToggle", canvasObject).AddComponent<engine::ui::Toggle>();
     debugToggle.SetIsOnWithoutNotify(false);
+
+    // The bot's script runner; it updates after the scene's match.
+    GameObject::Create("AIScriptor").AddComponent<AIScriptor>();
 
     // Inactive while its fields are set, so that its creation hook sees the laid-out views.
     auto& sceneObject = GameObject::Create("gameScene");

@@ -26,8 +26,11 @@
 #include "lobby/PopupGeneric.h"
 #include "lobby/RibbonText.h"
 #include "match/Board.h"
+#include "match/CarromPlayer.h"
 #include "match/GameplayHooks.h"
 #include "match/IngameTopHUD.h"
+#include "match/AIScriptor.h"
+#include "match/LocalOfflineBotGamePlay.h"
 #include "match/LocalOfflineGamePlay.h"
 #include "match/gameScene.h"
 #include "match/solver/CarromPlugin.h"
@@ -94,6 +97,7 @@ std::string KindOf(const Gameplay* match) {
     if (!match) return "none";
     if (dynamic_cast<const FreestyleGamePlay*>(match)) return "FreestyleGamePlay";
     if (dynamic_cast<const OnlineGamePlay*>(match)) return "OnlineGamePlay";
+    if (dynamic_cast<const LocalOfflineBotGamePlay*>(match)) return "LocalOfflineBotGamePlay";
     if (dynamic_cast<const LocalOfflineGamePlay*>(match)) return "LocalOfflineGamePlay";
     if (dynamic_cast<const LocalOfflineDeepeningGameplay*>(match)) return "LocalOfflineDeepeningGameplay";
     if (dynamic_cast<const LocalOfflineLuckyShotGameplay*>(match)) return "LocalOfflineLuckyShotGameplay";
@@ -138,14 +142,14 @@ TEST_P(gameSceneTypeTest, BuildsTheTypesMatchOnThePreparedScene) {
     engine().Step(3);
 }
 
-// The bot, Rush and story rows log the error until their match classes join the table.
+// The Rush and story rows log the error until their match classes join the table.
 INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                          ::testing::Values(
                              // type, match, unrecognised, multiplayer, hint, reward, burger, opponent holder
                              TypeCase{0, "LocalOfflineGamePlay", false, false, false, false, true, true},
                              TypeCase{1, "none", true, false, true, true, true, true},
                              TypeCase{2, "none", true, false, false, false, true, false},
-                             TypeCase{3, "none", true, false, false, false, true, true},
+                             TypeCase{3, "LocalOfflineBotGamePlay", false, false, false, false, true, true},
                              TypeCase{4, "OnlineGamePlay", false, true, false, true, true, true},
                              TypeCase{5, "none", false, true, false, true, true, true},
                              TypeCase{6, "OnlineGamePlay", false, true, false, true, true, true},
@@ -198,6 +202,28 @@ TEST_F(gameSceneTest, ScreenTouchesMapOntoTheBoardInBoardUnits) {
         EXPECT_NEAR(local->x, c.board.x, 1e-3) << c.screen.x << "," << c.screen.y;
         EXPECT_NEAR(local->y, c.board.y, 1e-3) << c.screen.x << "," << c.screen.y;
     }
+}
+
+TEST_F(gameSceneTest, TheBotMatchPlaysItsTurnThroughTheScenesOneRunner) {
+    std::vector<std::string> calls;
+    CarromPlugin::SetCallRecorder([&](const CarromPlugin::SolverCall& call) { calls.emplace_back(call.entryPoint); });
+    gameScene& scene = Load(T::OFFLINE_BOT);
+    auto* bot = dynamic_cast<LocalOfflineBotGamePlay*>(scene.gamePlay.get());
+    ASSERT_NE(bot, nullptr);
+    ASSERT_NE(AIScriptor::instance, nullptr);
+    EXPECT_EQ(engine().FindComponent<AIScriptor>("AIScriptor"), AIScriptor::instance);
+    EXPECT_GT(AIScriptor::instance->ExecutionOrder(), scene.ExecutionOrder());
+    // Hand the turn to the bot as a finished bottom turn would.
+    CarromPlayer* bottom = scene.board->GetCarromPlayer(CarromPlugin::PLAYER_SELF);
+    CarromPlayer* top = scene.board->GetCarromPlayer(CarromPlugin::PLAYER_TOP);
+    bottom->SetMyTurn(false);
+    top->SetMyTurn(true);
+    CarromPlugin::PluginCarrom_tryTurnForPlayer(CarromPlugin::PLAYER_TOP, 1);
+    const auto fired = [&] { return std::count(calls.begin(), calls.end(), "PluginCarrom_remoteFirex") == 1; };
+    ASSERT_TRUE(engine().StepUntil(fired, 5 * 60));
+    EXPECT_EQ(bot->botState, LocalOfflineBotGamePlay::AISTATE::HOLD_BACK);
+    Unload();
+    EXPECT_EQ(AIScriptor::instance, nullptr);
 }
 
 // ---- Delayed connection and the room code's server -------------------------------------------------
