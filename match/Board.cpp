@@ -663,9 +663,7 @@ void Board::OnStricker_Collide(const std::string& rbName, std::int32_t vel, std:
 // ---- Striker states -------------------------------------------------------------------------------------------
 // Each state sets the striker's tools; the match hears of it only while a turn is being set up.
 
-bool Board::ShowsTools(const Stricker& s) const {
-    return !(gameplay && gameplay->disableStrikerTouch) || s.id == "O";
-}
+bool Board::ShowsTools(const Stricker& s) const { return !(gameplay && gameplay->disableStrikerTouch) || s.id == "O"; }
 
 void Board::OnStricker_StateChangeTo_Grab(const std::string& rbName) {
     Stricker* s = FindStricker(rbName);
@@ -861,7 +859,7 @@ void Board::EnablePlayerNameOnBoard() {
 
 void Board::HighlightPlayerNameOnBoard(std::int32_t seat) {
     const std::array<engine::ui::Text*, 4> labels = {playerNameOnStrickerArea, playerTopNameOnStrickerArea,
-                                                      playerLeftNameOnStrickerArea, playerRightNameOnStrickerArea};
+                                                     playerLeftNameOnStrickerArea, playerRightNameOnStrickerArea};
     for (auto* label : labels) {
         if (label) label->color = playerNonTurnColor;
     }
@@ -992,8 +990,8 @@ void Board::ProcessInput() {
 
 std::optional<engine::Vector3> Board::GetMousePos(engine::Vector2 screenPoint) const {
     if (!boardRectTransform) return std::nullopt;
-    const auto local = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*boardRectTransform, screenPoint,
-                                                                                         engine::Camera::main());
+    const auto local = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        *boardRectTransform, screenPoint, engine::Camera::main());
     if (!local) return std::nullopt;
     return engine::Vector3{local->x, local->y, 0};
 }
