@@ -422,6 +422,57 @@ TEST_F(gameSceneTest, TheOpenBurgerListIsPlacedByOptionsAndScreen) {
     }
 }
 
+TEST_F(gameSceneTest, ClosingAMenuWithItsCrossReportsAndClosesTheList) {
+    struct Case {
+        bool burger;
+        const char* family;
+        const char* breadcrumb;
+    };
+    for (const Case& c : {Case{true, "options_popup_gameplay_screen", "CloseBurgerMenu"},
+                          Case{false, "emoji_panel_popup_gameplay_screen", "CloseEmojiMenu"}}) {
+        gameScene& scene = Load(T::ONLINE_BOT);
+        auto* dropdown = c.burger ? scene.burgerMenuImg->gameObject().GetComponent<engine::ui::Dropdown>()
+                                  : scene.emojiMenu->GetComponent<engine::ui::Dropdown>();
+        scene.emojiMenu->SetActive(true);
+        dropdown->Show();
+        engine::Ref<DropdownController> list(dropdown->list()->GetComponent<DropdownController>());
+        ASSERT_TRUE(list);
+        if (c.burger) {
+            scene.CloseBurgerMenu();
+        } else {
+            scene.CloseEmojiMenu();
+        }
+        EXPECT_FALSE(dropdown->IsExpanded()) << c.breadcrumb;
+        const auto rows = RowsOf("cross");
+        ASSERT_EQ(rows.size(), 1u) << c.breadcrumb;
+        EXPECT_EQ(rows[0].counter, "button");
+        EXPECT_EQ(rows[0].phylum, "online_random");
+        EXPECT_EQ(rows[0].family, c.family);
+        EXPECT_EQ(RowsOf("options_popup").size(), c.burger ? 1u : 0u);
+        EXPECT_TRUE(HasBreadcrumb(c.breadcrumb));
+        Unload();
+    }
+}
+
+TEST_F(gameSceneTest, TheOpenEmojiListMovesOnWideScreens) {
+    for (bool wide : {false, true}) {
+        engine::Screen::SetResolution(wide ? 1536 : 1080, wide ? 2048 : 1920);
+        gameScene& scene = Load(T::ONLINE_BOT);
+        scene.emojiMenu->SetActive(true);
+        auto* dropdown = scene.emojiMenu->GetComponent<engine::ui::Dropdown>();
+        dropdown->Show();
+        const auto* rect = dropdown->list()->rectTransform();
+        const auto before = rect->anchoredPosition();
+        scene.OnClickEmojiMenu();
+        const auto after = rect->anchoredPosition();
+        EXPECT_EQ(after.x, wide ? 12 : before.x);
+        EXPECT_EQ(after.y, wide ? 362 : before.y);
+        ASSERT_EQ(RowsOf("emoji_pannel").size(), 1u);
+        EXPECT_EQ(RowsOf("emoji_pannel")[0].family, "gameplay_screen");
+        Unload();
+    }
+}
+
 TEST_F(gameSceneTest, BurgerMenuRowsNameTheModeAndRoom) {
     gameScene::SetModeId("4");
     gameScene::SetRoomId("3");
