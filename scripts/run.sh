@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make run`: starts the stand-in servers on loopback (when built) and the client headless with
-# back-to-back frames, plays the road of scripts/run-offline.script (BRINZEL_SCRIPT names another)
+# back-to-back frames, plays the road of scripts/run-bot.script (BRINZEL_SCRIPT names another)
 # and stops the servers again when the client ends. The client's own bound is in game time (the
 # options, RUN_ARGS in the Makefile); RUN_TIMEOUT (seconds, default 300) bounds the wall time.
 set -euo pipefail
@@ -9,7 +9,7 @@ build_dir=${BUILD_DIR:-build}
 data_dir=${BRINZEL_DATA_DIR:-$build_dir/run-data}
 if [ -z "${BRINZEL_DATA_DIR:-}" ]; then rm -rf "$data_dir"; fi
 mkdir -p "$data_dir"
-script=${BRINZEL_SCRIPT:-scripts/run-offline.script}
+script=${BRINZEL_SCRIPT:-scripts/run-bot.script}
 wall_bound=${RUN_TIMEOUT:-300}
 
 server_pid=""

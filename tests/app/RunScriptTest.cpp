@@ -144,6 +144,22 @@ TEST_F(RunScript, TheOfflineRoadPlaysBothSeatsOfAFullBoardToTheResult) {
     EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
 }
 
+TEST_F(RunScript, TheBotRoadPlaysTheBottomSeatAgainstTheBotToTheResult) {
+    Outcome run = Play("run-bot.script", kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Splash, login, lobby, the match, every turn of both seats and the result, in that order.
+    std::size_t at = 0;
+    for (const char* step :
+         {"bz-client : Splash", "login suceeded.", "for scene lobbyScene", "Selected GamePlay - OFFLINE_BOT",
+          "PlayDriver: seat 0 shoots", "Bot state changed to SHOOT"}) {
+        at = run.At(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
+    }
+    EXPECT_TRUE(run.Shows("Show Ribbon - You Won") || run.Shows("Show Ribbon - Opponent Won")) << run.output;
+    EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 11 actions performed, 0 failed")) << run.output;
+}
+
 TEST_F(RunScript, ASmallFormationPlaysToItsResultAndPlayAgainStartsANewGame) {
     Outcome run = Play(Write("1 match OFFLINE\n"
                              "1 wait 600 log Show Ribbon - Player 1's Turn\n"
