@@ -4,6 +4,7 @@
 // aim arrow); and the collision sounds with their volume and the Deepening restitution rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,10 +376,39 @@ TEST_F(BoardInputTest, PlacingShowsTheStrikerWithItsAimToolOnlyForTheSeatOnTurn)
     EXPECT_TRUE(p->isAimToolVisible());
     EXPECT_EQ(m.placed, (std::vector<CarromPlayer*>{board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)}));
     EXPECT_TRUE(log().Contains("OnStricker_StateChangeTo_PlaceStricker called"));
-    // An unknown name does nothing, not even its log line.
-    const std::size_t lines = Lines("OnStricker_StateChangeTo_PlaceStricker called");
-    board->OnStricker_StateChangeTo_PlaceStricker("Q");
-    EXPECT_EQ(Lines("OnStricker_StateChangeTo_PlaceStricker called"), lines);
+}
+
+TEST_F(BoardInputTest, AStrikerNameTheBoardDoesNotKnowChangesNothingAndLogsOnlyWhereTheLogComesFirst) {
+    Start(Type::OFFLINE);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    board->OnPocketed("c4", 0, 100);
+    struct Case {
+        std::string line;
+        std::function<void()> call;
+        bool logs;
+    };
+    const std::vector<Case> cases = {
+        {"OnStricker_StateChangeTo_Grab called", [&] { board->OnStricker_StateChangeTo_Grab("Q"); }, false},
+        {"OnStricker_StateChangeTo_ReleaseGrab called", [&] { board->OnStricker_StateChangeTo_ReleaseGrab("Q"); },
+         false},
+        {"OnStricker_StateChangeTo_PlaceStricker called", [&] { board->OnStricker_StateChangeTo_PlaceStricker("Q"); },
+         false},
+        {"OnStricker_StateChangeTo_Aim called False", [&] { board->OnStricker_StateChangeTo_Aim("Q", false); }, true},
+        {"OnStricker_StateChangeTo_Move called", [&] { board->OnStricker_StateChangeTo_Move("Q"); }, true},
+        {"OnStricker_StartedMoving called", [&] { board->OnStricker_StartedMoving("Q"); }, true},
+        {"OnStricker_CameToHalt called", [&] { board->OnStricker_CameToHalt("Q"); }, true},
+        {"OnStricker_OverlapWithCoinStateChange called", [&] { board->OnStricker_OverlapWithCoinStateChange("Q", 1); },
+         true},
+        {"OnStricker_StateChangeTo_Shoot called", [&] { board->OnStricker_StateChangeTo_Shoot("Q"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::size_t before = Lines(c.line);
+        c.call();
+        EXPECT_EQ(Lines(c.line), before + (c.logs ? 1 : 0));
+    }
+    // Shoot empties the shot's pocketed list whoever it names.
+    EXPECT_TRUE(board->pocketedCoins.empty());
 }
 
 TEST_F(BoardInputTest, TheAimArrowIsDrawnForTheLocalTurnAndEveryAimReachesTheMatch) {
