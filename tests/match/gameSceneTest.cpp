@@ -172,6 +172,7 @@ TEST_F(gameSceneTest, TheBoardStartsBeforeTheSceneBuildsItsMatch) {
 }
 
 TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
+    CacheReply("{}");
     gameScene& scene = Load(T::OFFLINE);
     engine().Step(5);
     auto* match = dynamic_cast<LocalOfflineGamePlay*>(scene.gamePlay.get());
@@ -182,6 +183,12 @@ TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
     EXPECT_TRUE(PopupController::instance->popupDebug->IsDebugViewCreated());
     ASSERT_NE(RibbonText::instance, nullptr);
     EXPECT_EQ(RibbonText::instance->message, "Player 1's Turn");
+    // The laid-out scene lacks nothing the match reaches for; the test has no logged-in player.
+    for (const auto& text : log().texts(engine::LogLevel::Error)) {
+        if (text.find("Logger is not configured") == std::string::npos &&
+            text.find("Reading the player's equipment failed") == std::string::npos)
+            ADD_FAILURE() << text;
+    }
 }
 
 TEST_F(gameSceneTest, ScreenTouchesMapOntoTheBoardInBoardUnits) {
