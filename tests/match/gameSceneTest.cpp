@@ -37,6 +37,8 @@
 #include "realtime/MGSocket.h"
 #include "realtime/MiniGame.h"
 #include "sdk/TWSDK.h"
+#include "social/FriendsManager.h"
+#include "social/PopupFriends.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
 namespace {
@@ -544,6 +546,17 @@ TEST_F(gameSceneTest, TheQuitDialogAsksAndItsButtonsReport) {
         engine::Application::ClearQuit();
         Unload();
     }
+}
+
+TEST_F(gameSceneTest, StartingClearsWaitingChallengesAndLoadsTheFriends) {
+    FriendsManager::OnIncomingChallenge(Challenge{"friend", "2100006", "play?"});
+    FriendsManager::isChallengeGoingOn = true;
+    Load(T::ONLINE_BOT);
+    EXPECT_TRUE(FriendsManager::allChallenges.empty());
+    EXPECT_FALSE(FriendsManager::isChallengeGoingOn);
+    ASSERT_NE(PopupController::instance->popupFriends, nullptr);
+    EXPECT_EQ(PopupController::instance->popupFriends->loadsStarted, 1);
+    EXPECT_TRUE(HasBreadcrumb("gameScene_START_Start"));
 }
 
 // ---- Debug view ------------------------------------------------------------------------------
