@@ -17,6 +17,7 @@
 #include "engine/ui/Dropdown.h"
 #include "frame/ConfigManager.h"
 #include "frame/Globals.h"
+#include "levels/DeepeningHelper.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
 #include "levels/LocalOfflineLuckyShotGameplay.h"
 #include "lobby/DropdownController.h"
@@ -498,6 +499,7 @@ TEST_F(gameSceneTest, BurgerSettingsShowsTheMiniSettings) {
 }
 
 TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
+    DeepeningHelper::levelToPlay = "12";
     gameScene& scene = Load(T::OFFLINE_DEEPENING);
     auto* dropdown = scene.burgerMenuImg->gameObject().GetComponent<engine::ui::Dropdown>();
     dropdown->SetValueWithoutNotify(1);
@@ -507,6 +509,15 @@ TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
     EXPECT_TRUE(dialog->IsViewVisible());
     EXPECT_EQ(dialog->message, Gameplay::ExitConfirmationMessage(T::OFFLINE_DEEPENING));
     ASSERT_EQ(RowsOf("exit_popup").size(), 2u);  // the burger's and the Deepening's
+    // The Deepening row with the level's progress, stars and level type.
+    const auto exit = RowsOf("exit");
+    ASSERT_EQ(exit.size(), 2u);
+    EXPECT_EQ(exit[1].counter, "button");
+    EXPECT_EQ(exit[1].count, 12);
+    EXPECT_EQ(exit[1].phylum, "0.00");
+    EXPECT_EQ(exit[1].classs, "0");
+    EXPECT_EQ(exit[1].genus, "options_popup");
+    DeepeningHelper::Reset();
 }
 
 // ---- The quit dialog -------------------------------------------------------------------------
