@@ -346,6 +346,19 @@ TEST_F(BotTest, ABoardWithoutAShotStillEndsTheBotsTurn) {
     }
 }
 
+TEST_F(BotTest, WithoutItsStrikerTheBotStartsNothing) {
+    Layout({{2, 0, 60}});
+    BotTurn();
+    runner->ForceEndExecution();
+    runner->aiActions.clear();
+    bot->botState = Bot::AISTATE::HOLD_BACK;
+    engine::GameObject::DestroyImmediate(&top->gameObject());
+    bot->OnStateChangeToPlaceStricker(board->GetCarromPlayer(CarromPlugin::PLAYER_TOP));
+    EXPECT_TRUE(runner->aiActions.empty());
+    EXPECT_EQ(bot->botState, Bot::AISTATE::HOLD_BACK);
+    EXPECT_TRUE(engine().log().Contains(engine::LogLevel::Warning, "The bot's striker is missing"));
+}
+
 TEST_F(BotTest, WithoutARunnerTheBotFiresOnTheNextFrame) {
     engine::GameObject::DestroyImmediate(&runner->gameObject());
     ASSERT_EQ(AIScriptor::instance, nullptr);
