@@ -300,9 +300,8 @@ bool LocalOfflineBotGamePlay::doWeHaveConnectShot(Coin* coin, std::int32_t holeI
     return false;
 }
 
-bool LocalOfflineBotGamePlay::ScanBar(Vector2 left, Vector2 right, Vector2 start, Vector2 hitPoint,
-                                      std::int32_t radius, std::int32_t accept, Vector2& found,
-                                      std::int32_t& lastHit) const {
+bool LocalOfflineBotGamePlay::ScanBar(Vector2 left, Vector2 right, Vector2 start, Vector2 hitPoint, std::int32_t radius,
+                                      std::int32_t accept, Vector2& found, std::int32_t& lastHit) const {
     const float length = (right - left).magnitude();
     if (length <= 0.00001f) return false;
     const float m0 = (start - left).magnitude() / length;

@@ -137,8 +137,8 @@ TEST_F(BotTest, ALineParallelToTheBarIsNoShot) {
     BotTurn();
     float error = -1;
     Vector2 pb, inRange, left, right, bar;
-    EXPECT_FALSE(bot->getStrickerPBValue(StrikeAt(), Hole(2), Vector3(1, 0, 0), error, pb, inRange, left, right, bar,
-                                         5.0f));
+    EXPECT_FALSE(
+        bot->getStrickerPBValue(StrikeAt(), Hole(2), Vector3(1, 0, 0), error, pb, inRange, left, right, bar, 5.0f));
 }
 
 // ---- The hit point -------------------------------------------------------------------------------------
@@ -330,7 +330,8 @@ TEST_F(BotTest, ABoardWithoutAShotStillEndsTheBotsTurn) {
     const float row = Hole(2).y;
     // Own coin on the pockets' row (every line to a top pocket runs along the bar, the bottom ones
     // lie beyond the striker's line); then only the opponent's coin.
-    for (const Case& c : {Case{"parallel", {{2, 0, row}, {1, 150, -150}}, "c2"}, Case{"none of its own", {{1, 30, -30}}, "c1"}}) {
+    for (const Case& c :
+         {Case{"parallel", {{2, 0, row}, {1, 150, -150}}, "c2"}, Case{"none of its own", {{1, 30, -30}}, "c1"}}) {
         SCOPED_TRACE(c.name);
         Layout(c.coins);
         const int before = bot->turnCounter;
@@ -339,7 +340,8 @@ TEST_F(BotTest, ABoardWithoutAShotStillEndsTheBotsTurn) {
         EXPECT_EQ(bot->botState, Bot::AISTATE::DECIDE_TO_SHOOT);
         // Straight at the coin from where the striker stands.
         const Vector3 strike = StrikeAt();
-        const Vector2 toward = (CoinView(c.aimedAt).gameObject().transform().localPosition() - strike).xy().normalized();
+        const Vector2 toward =
+            (CoinView(c.aimedAt).gameObject().transform().localPosition() - strike).xy().normalized();
         EXPECT_NEAR(Vector2::Dot(bot->decidedForceToShoot.normalized(), toward), 1.0f, 1e-5f);
         EXPECT_EQ(bot->decidedStrickerPosToShoot, strike.xy());
         ASSERT_TRUE(engine().StepUntil([&] { return bot->turnCounter == before + 1; }, 2000));
