@@ -17,6 +17,7 @@
 #include "engine/ui/Dropdown.h"
 #include "frame/ConfigManager.h"
 #include "frame/Globals.h"
+#include "levels/DeepeningHelper.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
 #include "levels/LocalOfflineLuckyShotGameplay.h"
 #include "lobby/DropdownController.h"
@@ -40,6 +41,8 @@
 #include "realtime/MGSocket.h"
 #include "realtime/MiniGame.h"
 #include "sdk/TWSDK.h"
+#include "social/FriendsManager.h"
+#include "social/PopupFriends.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
 namespace {
@@ -522,6 +525,7 @@ TEST_F(gameSceneTest, BurgerSettingsShowsTheMiniSettings) {
 }
 
 TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
+    DeepeningHelper::levelToPlay = "12";
     gameScene& scene = Load(T::OFFLINE_DEEPENING);
     auto* dropdown = scene.burgerMenuImg->gameObject().GetComponent<engine::ui::Dropdown>();
     dropdown->SetValueWithoutNotify(1);
@@ -531,6 +535,15 @@ TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
     EXPECT_TRUE(dialog->IsViewVisible());
     EXPECT_EQ(dialog->message, Gameplay::ExitConfirmationMessage(T::OFFLINE_DEEPENING));
     ASSERT_EQ(RowsOf("exit_popup").size(), 2u);  // the burger's and the Deepening's
+    // The Deepening row with the level's progress, stars and level type.
+    const auto exit = RowsOf("exit");
+    ASSERT_EQ(exit.size(), 2u);
+    EXPECT_EQ(exit[1].counter, "button");
+    EXPECT_EQ(exit[1].count, 12);
+    EXPECT_EQ(exit[1].phylum, "0.00");
+    EXPECT_EQ(exit[1].classs, "0");
+    EXPECT_EQ(exit[1].genus, "options_popup");
+    DeepeningHelper::Reset();
 }
 
 // ---- The quit dialog -------------------------------------------------------------------------
@@ -570,6 +583,17 @@ TEST_F(gameSceneTest, TheQuitDialogAsksAndItsButtonsReport) {
         engine::Application::ClearQuit();
         Unload();
     }
+}
+
+TEST_F(gameSceneTest, StartingClearsWaitingChallengesAndLoadsTheFriends) {
+    FriendsManager::OnIncomingChallenge(Challenge{"friend", "2100006", "play?"});
+    FriendsManager::isChallengeGoingOn = true;
+    Load(T::ONLINE_BOT);
+    EXPECT_TRUE(FriendsManager::allChallenges.empty());
+    EXPECT_FALSE(FriendsManager::isChallengeGoingOn);
+    ASSERT_NE(PopupController::instance->popupFriends, nullptr);
+    EXPECT_EQ(PopupController::instance->popupFriends->loadsStarted, 1);
+    EXPECT_TRUE(HasBreadcrumb("gameScene_START_Start"));
 }
 
 // ---- Debug view ------------------------------------------------------------------------------
