@@ -221,6 +221,32 @@ TEST_F(BotTest, ABlockedSpotMovesTheStrikerToTheNearestFreeScanPoint) {
     EXPECT_TRUE(engine().log().Contains("WE HAVE CLEAR SHOT"));
 }
 
+TEST_F(BotTest, ACoinWithEveryLineBlockedIsPlayedThroughItsBlocker) {
+    Layout({{2, 0, 0}});
+    BotTurn();
+    const Vector2 coinAt = OnLine(0, 0, 0.5f);
+    // The blocker just clear of the coin on its side toward the bar: every ray to the coin's hit
+    // point meets the blocker first.
+    const Vector2 away = (coinAt - Hole(0).xy()).normalized();
+    const Vector2 blockerAt = coinAt + away * 28.5f;
+    Layout({{2, coinAt.x, coinAt.y}, {4, blockerAt.x, blockerAt.y}});
+    Vector2 strikerPos, hit;
+    float error = -1;
+    const std::size_t from = calls.size();
+    ASSERT_TRUE(bot->doWeHaveConnectShot(&CoinView("c2"), 0, strikerPos, hit, error, 5.0f));
+    // The direct scans sweep a radius of 22, the blocker's 19.
+    const auto rays = Calls("PluginCarrom_checkRayCollision", from);
+    ASSERT_GE(rays.size(), 2u);
+    EXPECT_EQ(rays.front().args[0], 22 * kUnit);
+    EXPECT_EQ(rays.back().args[0], 19 * kUnit);
+    // The striker plays the blocker along the line from the coin through it, 18 behind it.
+    const Vector2 blocker = CoinView("c4").gameObject().transform().localPosition().xy();
+    EXPECT_NEAR((hit - blocker).magnitude(), 18, 0.01f);
+    EXPECT_NEAR(Vector2::Dot((hit - blocker).normalized(), away), 1.0f, 1e-4f);
+    EXPECT_NEAR(strikerPos.x, 0, 0.1f);
+    EXPECT_NEAR(error, 0, 0.001f);
+}
+
 TEST_F(BotTest, OnEqualErrorsTheFirstPocketFoundIsPlayed) {
     // A coin on the middle line: pockets 0 and 1 both give error 0.
     Layout({{2, 0, 60}});
