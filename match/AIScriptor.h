@@ -32,7 +32,9 @@ class AIScriptor : public engine::Component {
     bool executeScript = false;
 
     static AIScriptor* GetInstance() { return instance; }
-    void SetScriptorExecutionEndCallback(AIScriptorEndCallback callback) { aIScriptorEndCallback = std::move(callback); }
+    void SetScriptorExecutionEndCallback(AIScriptorEndCallback callback) {
+        aIScriptorEndCallback = std::move(callback);
+    }
 
     void AddAIScript(std::shared_ptr<AIAction> action);
     // Starts the head; refused (logged) on an empty queue, while a script runs, or when the head

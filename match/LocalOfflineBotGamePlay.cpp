@@ -100,10 +100,11 @@ LocalOfflineBotGamePlay::~LocalOfflineBotGamePlay() {
     // into a match that is gone.
     AIScriptor* runner = AIScriptor::instance;
     if (!runner) return;
+    // The end callback names this match; a bot that follows installs its own at its first turn.
+    runner->aIScriptorEndCallback = nullptr;
     const bool ours = std::any_of(runner->aiActions.begin(), runner->aiActions.end(),
                                   [this](const auto& action) { return action->gameplay == this; });
     if (!ours) return;
-    runner->aIScriptorEndCallback = nullptr;
     runner->ForceEndExecution();
     std::erase_if(runner->aiActions, [this](const auto& action) { return action->gameplay == this; });
 }
@@ -120,9 +121,9 @@ void LocalOfflineBotGamePlay::OnStateChangeToPlaceStricker(CarromPlayer* turnPla
     candidates_.clear();
     CarromPlayer* top = GetCarromPlayer(CarromPlugin::PLAYER_TOP);
     if (!GetPlayerStricker(CarromPlugin::PLAYER_TOP)) {
-        // Nothing to play with: hand the turn on rather than hold the match forever.
-        clog::warn("The bot's striker is missing: its turn ends without a shot");
-        FinishTurn(false);
+        // The board reaches this hook only through the striker's view, so this is a view destroyed
+        // by hand; the board cannot end a turn without it either, so there is nothing to play.
+        clog::warn("The bot's striker is missing: no shot this turn");
         return;
     }
     std::vector<Coin*> own;
@@ -299,9 +300,8 @@ bool LocalOfflineBotGamePlay::doWeHaveConnectShot(Coin* coin, std::int32_t holeI
     return false;
 }
 
-bool LocalOfflineBotGamePlay::ScanBar(Vector2 left, Vector2 right, Vector2 start, Vector2 hitPoint,
-                                      std::int32_t radius, std::int32_t accept, Vector2& found,
-                                      std::int32_t& lastHit) const {
+bool LocalOfflineBotGamePlay::ScanBar(Vector2 left, Vector2 right, Vector2 start, Vector2 hitPoint, std::int32_t radius,
+                                      std::int32_t accept, Vector2& found, std::int32_t& lastHit) const {
     const float length = (right - left).magnitude();
     if (length <= 0.00001f) return false;
     const float m0 = (start - left).magnitude() / length;

@@ -104,8 +104,14 @@ class BotScene {
 std::vector<Placed> Layout(BotScene& scene, int coins) {
     if (coins == 19) return scene.CoinsNow();
     const std::int32_t U = 4096;
-    return {{0, 0, 0},           {2, -90 * U, 40 * U},  {4, 120 * U, -30 * U}, {6, 40 * U, 110 * U},
-            {8, -150 * U, -140 * U}, {1, 60 * U, -120 * U}, {3, -40 * U, -60 * U}, {5, 150 * U, 90 * U},
+    return {{0, 0, 0},
+            {2, -90 * U, 40 * U},
+            {4, 120 * U, -30 * U},
+            {6, 40 * U, 110 * U},
+            {8, -150 * U, -140 * U},
+            {1, 60 * U, -120 * U},
+            {3, -40 * U, -60 * U},
+            {5, 150 * U, 90 * U},
             {7, -120 * U, 120 * U}};
 }
 
@@ -142,10 +148,9 @@ void BM_BotDecision(benchmark::State& state) {
     for (int i = 0; i < shots; ++i) {
         scene.Arrange(coins);
         const double t0 = ThreadSeconds();
-        CarromPlugin::PluginCarrom_remoteFirex(CarromPlugin::PLAYER_TOP, static_cast<std::int32_t>(at.x) * 4096,
-                                               static_cast<std::int32_t>(at.y) * 4096,
-                                               static_cast<std::int32_t>(force.x) * 4096,
-                                               static_cast<std::int32_t>(force.y) * 4096);
+        CarromPlugin::PluginCarrom_remoteFirex(
+            CarromPlugin::PLAYER_TOP, static_cast<std::int32_t>(at.x) * 4096, static_cast<std::int32_t>(at.y) * 4096,
+            static_cast<std::int32_t>(force.x) * 4096, static_cast<std::int32_t>(force.y) * 4096);
         int k = 0;
         while (k < 60 * 60 && CarromPlugin::PluginCarrom_getBoardState() == 4) {
             CarromPlugin::PluginCarrom_update();

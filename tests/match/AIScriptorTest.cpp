@@ -28,15 +28,14 @@ class AIScriptorTest : public matchtest::MatchScene {
 
     std::size_t CountLines(std::string_view text) const {
         const auto lines = const_cast<AIScriptorTest*>(this)->engine().log().lines();
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text.find(text) != std::string::npos; }));
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const auto& l) { return l.text.find(text) != std::string::npos; }));
     }
 
     // A function action that writes its tag and the frame it ran in.
     std::shared_ptr<AIScript_Function> Mark(const std::string& tag) {
-        return std::make_shared<AIScript_Function>(nullptr, [this, tag] {
-            marks.push_back(tag + "@" + std::to_string(engine::Time::frameCount()));
-        });
+        return std::make_shared<AIScript_Function>(
+            nullptr, [this, tag] { marks.push_back(tag + "@" + std::to_string(engine::Time::frameCount())); });
     }
 
     AIScriptor* runner = nullptr;
@@ -92,7 +91,7 @@ TEST_F(AIScriptorTest, EachEndStartsTheNextInTheSameFrameAndItRunsInTheNext) {
     engine().Step(4);
 
     EXPECT_EQ(marks, (std::vector<std::string>{"a@" + std::to_string(first), "b@" + std::to_string(first + 1),
-                                                "c@" + std::to_string(first + 2)}));
+                                               "c@" + std::to_string(first + 2)}));
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(runner->executeScript);
     EXPECT_TRUE(runner->aiActions.empty());
@@ -168,7 +167,8 @@ TEST_F(AIScriptorTest, AnEndedActionCalledBackOutOfTurnStillDropsTheHead) {
     runner->AddAIScript(Mark("a"));
     runner->AddAIScript(Mark("b"));
     runner->StopActionCallbackHandler(nullptr);
-    EXPECT_TRUE(engine().log().Contains(LogLevel::Warning, "StopActionCallbackHandler called. But scriptor is not active !!!"));
+    EXPECT_TRUE(
+        engine().log().Contains(LogLevel::Warning, "StopActionCallbackHandler called. But scriptor is not active !!!"));
     EXPECT_TRUE(engine().log().Contains(LogLevel::Warning, "action not the top. But top will be removed !!!"));
     EXPECT_EQ(runner->aiActions.size(), 1u);
     runner->aiActions.clear();

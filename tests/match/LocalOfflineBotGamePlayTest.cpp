@@ -137,8 +137,8 @@ TEST_F(BotTest, ALineParallelToTheBarIsNoShot) {
     BotTurn();
     float error = -1;
     Vector2 pb, inRange, left, right, bar;
-    EXPECT_FALSE(bot->getStrickerPBValue(StrikeAt(), Hole(2), Vector3(1, 0, 0), error, pb, inRange, left, right, bar,
-                                         5.0f));
+    EXPECT_FALSE(
+        bot->getStrickerPBValue(StrikeAt(), Hole(2), Vector3(1, 0, 0), error, pb, inRange, left, right, bar, 5.0f));
 }
 
 // ---- The hit point -------------------------------------------------------------------------------------
@@ -219,6 +219,32 @@ TEST_F(BotTest, ABlockedSpotMovesTheStrikerToTheNearestFreeScanPoint) {
     EXPECT_NEAR(steps, std::round(steps), 0.01f);
     EXPECT_NEAR(error, std::round(steps) * 0.05f, 0.001f);
     EXPECT_TRUE(engine().log().Contains("WE HAVE CLEAR SHOT"));
+}
+
+TEST_F(BotTest, ACoinWithEveryLineBlockedIsPlayedThroughItsBlocker) {
+    Layout({{2, 0, 0}});
+    BotTurn();
+    const Vector2 coinAt = OnLine(0, 0, 0.5f);
+    // The blocker just clear of the coin on its side toward the bar: every ray to the coin's hit
+    // point meets the blocker first.
+    const Vector2 away = (coinAt - Hole(0).xy()).normalized();
+    const Vector2 blockerAt = coinAt + away * 28.5f;
+    Layout({{2, coinAt.x, coinAt.y}, {4, blockerAt.x, blockerAt.y}});
+    Vector2 strikerPos, hit;
+    float error = -1;
+    const std::size_t from = calls.size();
+    ASSERT_TRUE(bot->doWeHaveConnectShot(&CoinView("c2"), 0, strikerPos, hit, error, 5.0f));
+    // The direct scans sweep a radius of 22, the blocker's 19.
+    const auto rays = Calls("PluginCarrom_checkRayCollision", from);
+    ASSERT_GE(rays.size(), 2u);
+    EXPECT_EQ(rays.front().args[0], 22 * kUnit);
+    EXPECT_EQ(rays.back().args[0], 19 * kUnit);
+    // The striker plays the blocker along the line from the coin through it, 18 behind it.
+    const Vector2 blocker = CoinView("c4").gameObject().transform().localPosition().xy();
+    EXPECT_NEAR((hit - blocker).magnitude(), 18, 0.01f);
+    EXPECT_NEAR(Vector2::Dot((hit - blocker).normalized(), away), 1.0f, 1e-4f);
+    EXPECT_NEAR(strikerPos.x, 0, 0.1f);
+    EXPECT_NEAR(error, 0, 0.001f);
 }
 
 TEST_F(BotTest, OnEqualErrorsTheFirstPocketFoundIsPlayed) {
@@ -330,7 +356,8 @@ TEST_F(BotTest, ABoardWithoutAShotStillEndsTheBotsTurn) {
     const float row = Hole(2).y;
     // Own coin on the pockets' row (every line to a top pocket runs along the bar, the bottom ones
     // lie beyond the striker's line); then only the opponent's coin.
-    for (const Case& c : {Case{"parallel", {{2, 0, row}, {1, 150, -150}}, "c2"}, Case{"none of its own", {{1, 30, -30}}, "c1"}}) {
+    for (const Case& c :
+         {Case{"parallel", {{2, 0, row}, {1, 150, -150}}, "c2"}, Case{"none of its own", {{1, 30, -30}}, "c1"}}) {
         SCOPED_TRACE(c.name);
         Layout(c.coins);
         const int before = bot->turnCounter;
@@ -339,11 +366,25 @@ TEST_F(BotTest, ABoardWithoutAShotStillEndsTheBotsTurn) {
         EXPECT_EQ(bot->botState, Bot::AISTATE::DECIDE_TO_SHOOT);
         // Straight at the coin from where the striker stands.
         const Vector3 strike = StrikeAt();
-        const Vector2 toward = (CoinView(c.aimedAt).gameObject().transform().localPosition() - strike).xy().normalized();
+        const Vector2 toward =
+            (CoinView(c.aimedAt).gameObject().transform().localPosition() - strike).xy().normalized();
         EXPECT_NEAR(Vector2::Dot(bot->decidedForceToShoot.normalized(), toward), 1.0f, 1e-5f);
         EXPECT_EQ(bot->decidedStrickerPosToShoot, strike.xy());
         ASSERT_TRUE(engine().StepUntil([&] { return bot->turnCounter == before + 1; }, 2000));
     }
+}
+
+TEST_F(BotTest, WithoutItsStrikerTheBotStartsNothing) {
+    Layout({{2, 0, 60}});
+    BotTurn();
+    runner->ForceEndExecution();
+    runner->aiActions.clear();
+    bot->botState = Bot::AISTATE::HOLD_BACK;
+    engine::GameObject::DestroyImmediate(&top->gameObject());
+    bot->OnStateChangeToPlaceStricker(board->GetCarromPlayer(CarromPlugin::PLAYER_TOP));
+    EXPECT_TRUE(runner->aiActions.empty());
+    EXPECT_EQ(bot->botState, Bot::AISTATE::HOLD_BACK);
+    EXPECT_TRUE(engine().log().Contains(engine::LogLevel::Warning, "The bot's striker is missing"));
 }
 
 TEST_F(BotTest, WithoutARunnerTheBotFiresOnTheNextFrame) {
