@@ -16,7 +16,7 @@ BUILD_DIR ?= build-tsan
 else
 BUILD_DIR ?= build
 endif
-RUN_ARGS ?= --seconds 10
+RUN_ARGS ?= --fixed-step --seconds 1800
 FUZZ_SECONDS ?= 20
 
 .PHONY: deps configure build run test bench fuzz clean

@@ -26,10 +26,9 @@ std::int64_t ParseWhole(const std::string& name, const std::string& text, std::i
 
 double ParseSeconds(const std::string& name, const std::string& text) {
     const auto point = text.find('.');
-    const bool plain = point == std::string::npos
-                           ? AllDigits(text)
-                           : AllDigits(std::string_view(text).substr(0, point)) &&
-                                 AllDigits(std::string_view(text).substr(point + 1));
+    const bool plain = point == std::string::npos ? AllDigits(text)
+                                                  : AllDigits(std::string_view(text).substr(0, point)) &&
+                                                        AllDigits(std::string_view(text).substr(point + 1));
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (!plain || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
@@ -76,6 +75,9 @@ AppOptions ParseOptions(const std::vector<std::string>& args) {
             std::string v = value();
             if (v.empty()) throw UsageError("--config needs a file");
             options.config = v;
+        } else if (arg == "--fixed-step") {
+            if (inlineValue) throw UsageError("--fixed-step takes no value");
+            options.fixedStep = true;
         } else if (arg == "--fps") {
             options.fps = static_cast<int>(ParseWhole(arg, value(), 1, 1000));
         } else {
@@ -87,14 +89,17 @@ AppOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return "usage: brinzel [--data-dir DIR] [--assets DIR] [--config FILE] [--frames N] [--seconds S] [--fps N]\n"
-           "               [--script FILE]\n"
+           "               [--fixed-step] [--script FILE]\n"
            "  --data-dir DIR  persistent data folder (default $XDG_DATA_HOME/brinzel)\n"
            "  --assets DIR    packaged assets folder (default: the source tree's assets/)\n"
            "  --config FILE   SDK deployment settings file (default: the packaged settings)\n"
            "  --frames N      stop after N frames\n"
            "  --seconds S     stop after S seconds\n"
            "  --fps N         frame rate, 1 to 1000 (default 60)\n"
-           "  --script FILE   play the timed input actions of FILE (press, tap, drag, back, dialog)\n"
+           "  --fixed-step    run frames back to back, each 1/fps of game time (waiting only while a\n"
+           "                  worker waits on the network); --seconds then counts game time\n"
+           "  --script FILE   play the timed input actions of FILE (press, tap, drag, back, wait, quit,\n"
+           "                  dialog, match, formation, driver)\n"
            "Runs headless until a limit is reached or the game quits.\n";
 }
 

@@ -16,6 +16,7 @@ struct AppOptions {
     std::optional<std::int64_t> frames;  // --frames N
     std::optional<double> seconds;       // --seconds S
     int fps = 60;                        // --fps N
+    bool fixedStep = false;              // --fixed-step: frames back to back, each 1/fps of engine time
     std::filesystem::path script;        // --script FILE (engine/ScriptDriver.h)
     std::filesystem::path config;        // --config FILE: the SDK's deployment settings (app/Startup.h)
     bool help = false;                   // --help

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "app/MatchScript.h"
 #include "app/NativeDialogs.h"
 #include "app/SceneScript.h"
 #include "app/Scenes.h"
@@ -21,6 +23,7 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
+#include "engine/Time.h"
 #include "frame/NativeAlertDialog.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     engine::ScriptDriver script;
     app::RegisterDialogAction(script, app::NativeAlert());
     app::RegisterSceneAction(script);
+    app::RegisterMatchActions(script);
     TarnwickNativeAlert::NativeAlertDialog::SetPlatformAlert(&app::NativeAlert());
     if (auto read = options.script.empty() ? platform::Status::success() : script.LoadFile(options.script); !read) {
         std::fprintf(stderr, "brinzel: script %s\n", read.error().c_str());
@@ -54,6 +58,14 @@ int main(int argc, char** argv) {
         engineOptions.dataDir = options.dataDir;
         engineOptions.assetsDir = options.assetsDir;
         engineOptions.targetFrameRate = options.fps;
+        if (options.fixedStep) {
+            // Game time moves one frame per frame; the calendar starts from now, so deadlines and
+            // dates read as they would.
+            auto clock = std::make_shared<engine::ManualClock>();
+            clock->SetUtcMilliseconds(engine::RealClock().UtcMilliseconds());
+            engineOptions.clock = clock;
+            engineOptions.paceWithWorkers = true;
+        }
         engine::Engine engine(engineOptions);
         // The default folder, when it cannot be made: nothing of the player's could be kept.
         if (std::error_code ec; !std::filesystem::is_directory(engine::Application::persistentDataPath(), ec))

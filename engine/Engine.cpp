@@ -241,7 +241,13 @@ std::int64_t Engine::Run(const RunLimits& limits) {
         if (Application::quitRequested() || g_signalled) break;
         if (limits.frames && ran >= *limits.frames) break;
         if (limits.seconds && static_cast<double>(clock_->NowNanoseconds() - start) >= *limits.seconds * 1e9) break;
-        if (manual) manual->Advance(std::chrono::nanoseconds(period > 0 ? period : 16'666'667));
+        if (manual) {
+            const std::int64_t step = period > 0 ? period : 16'666'667;
+            if (options_.paceWithWorkers)
+                impl_->pool->WaitIdle(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::nanoseconds(step) + std::chrono::microseconds(999)));
+            manual->Advance(std::chrono::nanoseconds(step));
+        }
         Step();
         ++ran;
         if (!manual && period > 0) {

@@ -44,8 +44,14 @@ struct EngineOptions {
     // Packaged assets; empty: the source tree's assets/ folder.
     std::filesystem::path assetsDir;
     DeviceSettings device;
-    // Real clock only: frames per second the loop paces itself to (0: as fast as it can).
+    // Real clock only: frames per second the loop paces itself to (0: as fast as it can). With a
+    // manual clock, Run advances it by one frame of this rate before each frame instead.
     int targetFrameRate = 60;
+    // Manual clock only: before each frame of Run, wait up to one frame time of wall time while a
+    // worker job is queued or running. Frames then run back to back while nothing waits on the
+    // outside world, and engine time never runs ahead of wall time while a worker does (an HTTP
+    // reply that takes 80 ms costs about 80 ms of engine time, not thousands of frames).
+    bool paceWithWorkers = false;
     // 0: hardware threads, between 2 and 8.
     int workerThreads = 0;
     float fixedDeltaTime = 0.02f;

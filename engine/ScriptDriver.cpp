@@ -1,18 +1,24 @@
 // The scripted input driver: parsing (strict: a script that does not read is refused whole, with
-// its line), and playing the actions from the engine's frame-start hook.
+// its line), and playing the actions from the engine's frame-start hook, part by part between the
+// waits.
 #include "engine/ScriptDriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/ui/EventSystem.h"
 
@@ -65,18 +71,107 @@ bool Point(const std::vector<std::string>& args, std::size_t at, Vector2& out) {
     return Number(args[at], out.x) && Number(args[at + 1], out.y);
 }
 
+// What a wait line says: "wait <bound> scene|object|log <target>".
+struct WaitSpec {
+    enum class Kind { Scene, Object, Log } kind = Kind::Scene;
+    std::int64_t frames = 0;         // the bound, when in frames
+    double seconds = 0;              // the bound, when in seconds
+    std::string target;              // scene name, object path or the log texts as written
+    std::vector<std::string> texts;  // log: the alternatives
+};
+
+constexpr std::int64_t kMaxWaitFrames = 100'000'000;
+constexpr double kMaxWaitSeconds = 1e7;
+
+// The text after the first n words of s.
+std::string_view AfterWords(std::string_view s, std::size_t n) {
+    s = Trim(s);
+    for (std::size_t i = 0; i < n; ++i) {
+        while (!s.empty() && !IsBlank(s.front())) s.remove_prefix(1);
+        s = Trim(s);
+    }
+    return s;
+}
+
+// "" when the line reads, else why not.
+std::string ReadWait(const ScriptAction& action, WaitSpec& spec) {
+    const char* usage = "wait needs a bound and what to wait for: wait FRAMES|SECONDSs scene NAME|object PATH|log TEXT";
+    if (action.args.size() < 3) return usage;
+    const std::string& bound = action.args[0];
+    if (!bound.empty() && bound.back() == 's') {
+        float seconds = 0;
+        if (!Number(bound.substr(0, bound.size() - 1), seconds) || !(seconds > 0) || seconds > kMaxWaitSeconds)
+            return "a wait's bound in seconds must be above 0 and at most 10000000, not '" + bound + "'";
+        spec.seconds = seconds;
+    } else if (!WholeNumber(bound, spec.frames) || spec.frames < 1 || spec.frames > kMaxWaitFrames) {
+        return "a wait's bound must be frames from 1 to 100000000 or seconds such as 5s, not '" + bound + "'";
+    }
+    const std::string& kind = action.args[1];
+    spec.target = std::string(AfterWords(action.rest, 2));
+    if (kind == "scene") {
+        spec.kind = WaitSpec::Kind::Scene;
+        if (action.args.size() != 3) return "wait for a scene needs one scene name";
+    } else if (kind == "object") {
+        spec.kind = WaitSpec::Kind::Object;
+    } else if (kind == "log") {
+        spec.kind = WaitSpec::Kind::Log;
+        std::string_view texts = spec.target;
+        while (true) {
+            auto bar = texts.find('|');
+            std::string_view one = Trim(texts.substr(0, bar));
+            if (one.empty()) return "a wait for a log line has an empty text between its '|'";
+            spec.texts.emplace_back(one);
+            if (bar == std::string_view::npos) break;
+            texts.remove_prefix(bar + 1);
+        }
+    } else {
+        return "a wait is for a scene, an object or a log line, not '" + kind + "'";
+    }
+    return {};
+}
+
+// Remembers whether a line holding one of the texts was logged. Written under the log's lock on
+// whichever thread logs; read on the main thread.
+class LogWatch : public LogSink {
+  public:
+    explicit LogWatch(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+    void Write(const LogLine& line) override {
+        if (matched_.load() >= 0) return;
+        for (std::size_t i = 0; i < texts_.size(); ++i)
+            if (line.text.find(texts_[i]) != std::string::npos) {
+                matched_.store(static_cast<int>(i));
+                return;
+            }
+    }
+    int matched() const { return matched_.load(); }
+
+  private:
+    const std::vector<std::string> texts_;
+    std::atomic<int> matched_{-1};
+};
+
 }  // namespace
+
+struct ScriptDriver::Waiting {
+    ScriptAction action;
+    WaitSpec spec;
+    std::int64_t startFrame = 0;
+    std::int64_t startNs = 0;
+    std::shared_ptr<LogWatch> watch;
+};
 
 ScriptDriver::ScriptDriver() = default;
 
 ScriptDriver::~ScriptDriver() { Detach(); }
 
-void ScriptDriver::RegisterAction(std::string verb, Handler handler) {
-    handlers_[std::move(verb)] = std::move(handler);
+void ScriptDriver::RegisterAction(std::string verb, Handler handler, Checker checker) {
+    handlers_[std::move(verb)] = Registered{std::move(handler), std::move(checker)};
 }
 
 platform::Status ScriptDriver::Parse(std::string_view text) {
     std::vector<ScriptAction> parsed;
+    std::size_t partBegin = 0;  // the first line of the part after the last wait
+    std::int64_t latest = 0;    // the latest frame named in that part
     int lineNumber = 0;
     auto fail = [&](const std::string& why) {
         return platform::Status::failure(ScriptError::Syntax, "line " + std::to_string(lineNumber) + ": " + why);
@@ -98,8 +193,27 @@ platform::Status ScriptDriver::Parse(std::string_view text) {
         // The trimmed line starts with the frame, and what follows it (trimmed) with the verb.
         std::string_view afterFrame = Trim(line.substr(words[0].size()));
         action.rest = std::string(Trim(afterFrame.substr(action.verb.size())));
-        if (handlers_.count(action.verb) == 0) {
-            if (action.verb == "press") {
+        if (auto registered = handlers_.find(action.verb); registered != handlers_.end()) {
+            if (registered->second.checker) {
+                std::string why;
+                try {
+                    why = registered->second.checker(action);
+                } catch (const std::exception& e) {
+                    why = e.what();
+                }
+                if (!why.empty()) return fail(why);
+            }
+        } else {
+            if (action.verb == "wait") {
+                WaitSpec spec;
+                if (std::string why = ReadWait(action, spec); !why.empty()) return fail(why);
+                if (action.frame < latest)
+                    return fail("the wait starts at frame " + std::to_string(action.frame) +
+                                ", before an earlier line's frame " + std::to_string(latest) +
+                                "; write that line after the wait, counted from its end");
+            } else if (action.verb == "quit") {
+                if (!action.args.empty()) return fail("quit takes no arguments");
+            } else if (action.verb == "press") {
                 if (action.rest.empty()) return fail("press needs an object path");
             } else if (action.verb == "tap") {
                 Vector2 p;
@@ -118,12 +232,24 @@ platform::Status ScriptDriver::Parse(std::string_view text) {
                 return fail("unknown action '" + action.verb + "'");
             }
         }
+        const bool wait = action.verb == "wait" && handlers_.count(action.verb) == 0;
+        latest = std::max(latest, action.frame);
         parsed.push_back(std::move(action));
+        if (wait) {
+            // The wait closes its part: the lines before it run in frame order, then it.
+            std::stable_sort(parsed.begin() + static_cast<std::ptrdiff_t>(partBegin), parsed.end(),
+                             [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+            partBegin = parsed.size();
+            latest = 0;
+        }
     }
-    std::stable_sort(parsed.begin(), parsed.end(),
+    std::stable_sort(parsed.begin() + static_cast<std::ptrdiff_t>(partBegin), parsed.end(),
                      [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
     actions_ = std::move(parsed);
     next_ = 0;
+    partStart_ = 1;
+    EndWait();
+    stopped_ = false;
     return platform::Status::success();
 }
 
@@ -147,19 +273,94 @@ void ScriptDriver::Detach() {
     if (engine_ && Engine::Current() == engine_) engine_->RemoveFrameStartHook(hookId_);
     engine_ = nullptr;
     hookId_ = 0;
+    // A wait cut short by the detach stays pending; only its log watch goes.
+    if (waiting_ && waiting_->watch) {
+        Log::RemoveSink(waiting_->watch);
+        waiting_->watch.reset();
+    }
 }
 
-std::size_t ScriptDriver::pending() const { return actions_.size() - next_; }
+std::size_t ScriptDriver::pending() const { return actions_.size() - next_ + (waiting_ ? 1 : 0); }
 
 void ScriptDriver::RunFrame(std::int64_t frame) {
-    while (next_ < actions_.size() && actions_[next_].frame <= frame) {
-        const ScriptAction& action = actions_[next_++];
-        if (action.frame < frame) {
+    for (;;) {
+        if (stopped_) return;
+        if (waiting_) {
+            if (!CheckWait(frame)) return;
+            continue;
+        }
+        if (next_ >= actions_.size()) return;
+        const ScriptAction& action = actions_[next_];
+        const std::int64_t due = partStart_ + action.frame - 1;
+        if (due > frame) return;
+        ++next_;
+        if (due < frame) {
             Fail(action, "its frame " + std::to_string(action.frame) + " had passed when the script started");
             continue;
         }
-        Perform(action);
+        if (action.verb == "wait" && handlers_.count(action.verb) == 0) {
+            StartWait(action, frame);
+        } else {
+            Perform(action);
+        }
     }
+}
+
+void ScriptDriver::StartWait(const ScriptAction& action, std::int64_t frame) {
+    auto waiting = std::make_unique<Waiting>();
+    waiting->action = action;
+    ReadWait(action, waiting->spec);
+    waiting->startFrame = frame;
+    waiting->startNs = Time::clock().NowNanoseconds();
+    if (waiting->spec.kind == WaitSpec::Kind::Log) {
+        waiting->watch = std::make_shared<LogWatch>(waiting->spec.texts);
+        Log::AddSink(waiting->watch);
+    }
+    waiting_ = std::move(waiting);
+}
+
+void ScriptDriver::EndWait() {
+    if (waiting_ && waiting_->watch) Log::RemoveSink(waiting_->watch);
+    waiting_.reset();
+}
+
+bool ScriptDriver::CheckWait(std::int64_t frame) {
+    Waiting& w = *waiting_;
+    std::string seen;
+    switch (w.spec.kind) {
+        case WaitSpec::Kind::Scene:
+            if (SceneManager::GetActiveSceneName() == w.spec.target) seen = "scene " + w.spec.target;
+            break;
+        case WaitSpec::Kind::Object:
+            if (FindInWorld(w.spec.target, true)) seen = "object " + w.spec.target;
+            break;
+        case WaitSpec::Kind::Log:
+            if (int i = w.watch ? w.watch->matched() : -1; i >= 0) seen = "log line \"" + w.spec.texts[i] + "\"";
+            break;
+    }
+    const std::int64_t frames = frame - w.startFrame;
+    const double seconds = static_cast<double>(Time::clock().NowNanoseconds() - w.startNs) / 1e9;
+    char took[64];
+    std::snprintf(took, sizeof took, "%lld frames (%.2f s)", static_cast<long long>(frames), seconds);
+    if (!seen.empty()) {
+        Log::Info("Script line " + std::to_string(w.action.line) + ": waited " + took + " for " + seen);
+        ++performed_;
+        partStart_ = frame;
+        EndWait();
+        return true;
+    }
+    const bool over = w.spec.frames > 0 ? frames >= w.spec.frames : seconds >= w.spec.seconds;
+    if (!over) return false;
+    ScriptAction action = w.action;
+    std::string what = w.spec.kind == WaitSpec::Kind::Scene    ? "scene " + w.spec.target
+                       : w.spec.kind == WaitSpec::Kind::Object ? "object " + w.spec.target
+                                                               : "a log line with " + w.spec.target;
+    EndWait();
+    Fail(action, "waited " + std::string(took) + " for " + what + "; it did not come, so the script stops here");
+    // The rest stays pending: its actions were written for a state that never came.
+    stopped_ = true;
+    Application::Quit();
+    return true;
 }
 
 void ScriptDriver::Fail(const ScriptAction& action, const std::string& why) {
@@ -172,7 +373,7 @@ void ScriptDriver::Perform(const ScriptAction& action) {
     if (auto it = handlers_.find(action.verb); it != handlers_.end()) {
         std::string why;
         try {
-            why = it->second(action);
+            why = it->second.handler(action);
         } catch (const std::exception& e) {
             why = e.what();
         }
@@ -215,6 +416,10 @@ void ScriptDriver::Perform(const ScriptAction& action) {
         ++performed_;
     } else if (action.verb == "back") {
         Input::PressBackKey();
+        ++performed_;
+    } else if (action.verb == "quit") {
+        Log::Info("Script line " + std::to_string(action.line) + ": quit");
+        Application::Quit();
         ++performed_;
     } else {
         Fail(action, "unknown action");

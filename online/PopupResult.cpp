@@ -1,7 +1,10 @@
 #include "online/PopupResult.h"
 
+#include <utility>
+
 #include "engine/Input.h"
 #include "engine/Transform.h"
+#include "engine/ui/Image.h"
 #include "frame/clog.h"
 #include "lobby/PopupController.h"
 #include "match/CarromPlayer.h"
@@ -14,8 +17,13 @@ engine::ui::Text* AddText(const char* name, engine::GameObject& parent) {
     return &engine::GameObject::CreateUI(name, &parent).AddComponent<engine::ui::Text>();
 }
 
+// A button is hit where its image is; without one a tap goes through it.
 engine::ui::Button* AddButton(const char* name, engine::GameObject& parent) {
-    return &engine::GameObject::CreateUI(name, &parent).AddComponent<engine::ui::Button>();
+    auto& object = engine::GameObject::CreateUI(name, &parent);
+    auto* image = &object.AddComponent<engine::ui::Image>();
+    auto* button = &object.AddComponent<engine::ui::Button>();
+    button->targetGraphic = image;
+    return button;
 }
 
 void SetActive(engine::GameObject* object, bool active) {
@@ -50,6 +58,12 @@ PopupResult& PopupResult::Build(engine::GameObject* parent) {
     popup.rightPlayerScore = AddText("Score", *popup.rightPlayer);
     popup.playAgainButton = AddButton("PlayAgainButton", root);
     popup.exitButton = AddButton("ExitButton", root);
+    // Side by side below the players, clear of the texts: a tap must reach the buttons.
+    for (auto [button, x] : {std::pair{popup.playAgainButton, -150.0f}, std::pair{popup.exitButton, 150.0f}}) {
+        auto* rect = button->gameObject().rectTransform();
+        rect->SetAnchoredPosition({x, -400});
+        rect->SetSizeDelta({240, 100});
+    }
     popup.BindButtons();
     root.SetActive(false);
     return popup;

@@ -74,7 +74,8 @@ TEST_F(ClientRun, BadOptionsGiveAUsageErrorAndStatusTwo) {
     const std::string notSections = fixture("not-sections.json", R"({"TWSDK": 3})");
     const std::string folder = (dataDir / "a-folder").string();
     const std::pair<std::string, std::string> cases[] = {
-        {"--seconds 0x10", "--seconds needs a number of seconds (0 or more, digits with an optional fraction), not '0x10'"},
+        {"--seconds 0x10",
+         "--seconds needs a number of seconds (0 or more, digits with an optional fraction), not '0x10'"},
         {"'--seconds= 1'", "--seconds needs a number of seconds"},
         {"--seconds 1e3", "--seconds needs a number of seconds"},
         {"--seconds -1", "--seconds needs a number of seconds"},
@@ -101,6 +102,7 @@ TEST_F(ClientRun, BadOptionsGiveAUsageErrorAndStatusTwo) {
         {"--config /nonexistent/brinzel-settings.json",
          "--config: no settings file /nonexistent/brinzel-settings.json"},
         {"--config " BRINZEL_SOURCE_DIR, "--config: " BRINZEL_SOURCE_DIR " is not a settings file"},
+        {"--fixed-step=1", "--fixed-step takes no value"},
         {"--windowed", "unknown option '--windowed'"},
         {"stray", "unknown option 'stray'"},
     };
@@ -195,7 +197,9 @@ TEST(AppOptions, AcceptsBothSpellingsOfValues) {
     EXPECT_DOUBLE_EQ(options.seconds.value(), 2.5);
     EXPECT_EQ(options.fps, 30);
     EXPECT_EQ(options.config, "/etc/brinzel.json");
+    EXPECT_FALSE(options.fixedStep);
     EXPECT_FALSE(app::ParseOptions({}).frames.has_value());
+    EXPECT_TRUE(app::ParseOptions({"--fixed-step", "--fps", "30"}).fixedStep);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // frames they name.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "UiBuilder.h"
+#include "engine/Application.h"
 #include "engine/Component.h"
 #include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
 #include "engine/Time.h"
 #include "engine/testing/TestEngine.h"
@@ -67,6 +72,17 @@ TEST(ScriptDriver, RefusesAScriptWithABadLineAndSaysWhere) {
         {"5 drag 1 2 3 4 0", "line 1: drag needs two points"},
         {"5 back now", "line 1: back takes no arguments"},
         {"1 back\n5 dialog 1", "line 2: unknown action 'dialog'"},
+        {"5 wait 10 scene", "line 1: wait needs a bound and what to wait for"},
+        {"5 wait 0 scene lobby", "line 1: a wait's bound must be frames from 1"},
+        {"5 wait 0s scene lobby", "line 1: a wait's bound in seconds must be above 0"},
+        {"5 wait -2s scene lobby", "line 1: a wait's bound in seconds must be above 0"},
+        {"5 wait soon scene lobby", "line 1: a wait's bound must be frames from 1"},
+        {"5 wait 10 mood happy", "line 1: a wait is for a scene, an object or a log line, not 'mood'"},
+        {"5 wait 10 scene a b", "line 1: wait for a scene needs one scene name"},
+        {"5 wait 10 log Won||Lost", "line 1: a wait for a log line has an empty text between its '|'"},
+        {"5 wait 10 log Won|", "line 1: a wait for a log line has an empty text"},
+        {"9 back\n5 wait 10 scene lobby", "line 2: the wait starts at frame 5, before an earlier line's frame 9"},
+        {"5 quit now", "line 1: quit takes no arguments"},
     };
     for (const auto& [script, error] : cases) {
         SCOPED_TRACE(script);
@@ -167,6 +183,134 @@ TEST(ScriptDriver, ActionsForFramesAlreadyRunAreFailures) {
     EXPECT_EQ(driver.failures(), 1u);
     EXPECT_EQ(driver.performed(), 1u);
     EXPECT_TRUE(t.log().Contains("its frame 3 had passed when the script started"));
+}
+
+// A line the test code writes, as the game would.
+class Logger : public engine::Component {
+  public:
+    std::map<int, std::string> lines;  // frame -> text
+    void Update() override {
+        if (auto it = lines.find(engine::Time::frameCount()); it != lines.end()) engine::Log::Info(it->second);
+    }
+};
+
+TEST(ScriptDriverWait, TheLinesAfterAWaitCountTheirFramesFromItsEnd) {
+    TestEngine t;
+    auto& log = GameObject::Create("Log").AddComponent<InputLog>();
+    auto& game = GameObject::Create("Game").AddComponent<Logger>();
+    game.lines[6] = "Show Ribbon - Player 2 Won";
+    ScriptDriver driver;
+    ASSERT_TRUE(
+        driver.Parse("2 back\n"
+                     "3 wait 100 log Player 1 Won | Player 2 Won\n"
+                     "1 back\n"
+                     "3 back\n"));
+    driver.Attach(t.engine());
+    t.Step(12);
+    // Logged in frame 6, seen at the start of frame 7: that frame is frame 1 of the next part.
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"2 back", "7 back", "9 back"}));
+    EXPECT_EQ(driver.performed(), 4u);
+    EXPECT_EQ(driver.failures(), 0u);
+    EXPECT_EQ(driver.pending(), 0u);
+    EXPECT_TRUE(t.log().Contains("Script line 2: waited 4 frames (0.07 s) for log line \"Player 2 Won\""));
+}
+
+TEST(ScriptDriverWait, WaitsForASceneOrAnObjectThatIsThereNowOrComesLater) {
+    TestEngine t;
+    engine::SceneManager::RegisterScene("lobbyScene", [] { GameObject::Create("LobbyRoot"); });
+    auto& log = GameObject::Create("Log").AddComponent<InputLog>();
+    GameObject::DontDestroyOnLoad(&log.gameObject());
+    auto& popup = GameObject::Create("Popup");
+    GameObject::DontDestroyOnLoad(&popup);
+    auto& ok = GameObject::Create("Ok", &popup);
+    ok.SetActive(false);
+    ScriptDriver driver;
+    // The scene is there from frame 3; the button shows from frame 7; the popup is there already.
+    ASSERT_TRUE(
+        driver.Parse("1 wait 50 scene lobbyScene\n"
+                     "1 back\n"
+                     "1 wait 50 object Popup/Ok\n"
+                     "2 back\n"
+                     "2 wait 50 object Popup\n"
+                     "1 tap 5 5\n"));
+    driver.Attach(t.engine());
+    t.Step(2);
+    engine::SceneManager::LoadScene("lobbyScene");
+    t.Step(4);
+    ok.SetActive(true);
+    t.Step(4);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"3 back", "8 back", "8 began 5", "9 ended 5"}));
+    EXPECT_EQ(driver.failures(), 0u);
+    EXPECT_EQ(driver.pending(), 0u);
+}
+
+TEST(ScriptDriverWait, AWaitThatRunsOutFailsStopsTheScriptAndAsksToQuit) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 wait 5 scene gameScene\n1 back\n", "waited 5 frames (0.08 s) for scene gameScene; it did not come"},
+        {"1 wait 0.25s log Player 1 Won\n1 back\n",
+         "waited 15 frames (0.25 s) for a log line with Player 1 Won; it did not come"},
+        {"1 wait 3 object Canvas/Nowhere\n1 back\n", "waited 3 frames (0.05 s) for object Canvas/Nowhere"},
+    };
+    for (const auto& [script, error] : cases) {
+        SCOPED_TRACE(script);
+        TestEngine t;
+        auto& log = GameObject::Create("Log").AddComponent<InputLog>();
+        ScriptDriver driver;
+        ASSERT_TRUE(driver.Parse(script));
+        driver.Attach(t.engine());
+        t.Step(60);
+        EXPECT_TRUE(log.seen.empty());
+        EXPECT_EQ(driver.failures(), 1u);
+        EXPECT_EQ(driver.pending(), 1u);  // the back key after the wait never ran
+        EXPECT_TRUE(driver.stopped());
+        EXPECT_TRUE(engine::Application::quitRequested());
+        EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, error)) << error;
+    }
+}
+
+TEST(ScriptDriverWait, ALogLineWrittenBeforeTheWaitStartsDoesNotCount) {
+    TestEngine t;
+    auto& game = GameObject::Create("Game").AddComponent<Logger>();
+    game.lines[3] = "Player 1 Won";
+    ScriptDriver driver;
+    ASSERT_TRUE(driver.Parse("4 wait 0.25s log Player 1 Won\n1 back\n"));
+    driver.Attach(t.engine());
+    t.Step(30);
+    EXPECT_EQ(driver.failures(), 1u);
+    EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error,
+                                 "waited 15 frames (0.25 s) for a log line with Player 1 Won; it did not come"));
+}
+
+TEST(ScriptDriverWait, ARunThatStopsDuringAWaitCountsItAsPendingAndQuitEndsTheRun) {
+    {
+        TestEngine t;
+        ScriptDriver driver;
+        ASSERT_TRUE(driver.Parse("1 wait 1000 scene gameScene\n1 back\n"));
+        driver.Attach(t.engine());
+        t.Step(3);
+        driver.Detach();
+        EXPECT_EQ(driver.pending(), 2u);
+        EXPECT_EQ(driver.failures(), 0u);
+    }
+    TestEngine t;
+    ScriptDriver driver;
+    ASSERT_TRUE(driver.Parse("3 quit\n"));
+    driver.Attach(t.engine());
+    EXPECT_EQ(t.engine().Run({100, std::nullopt}), 3);
+    EXPECT_EQ(driver.performed(), 1u);
+}
+
+TEST(ScriptDriverWait, RegisteredActionsAreCheckedWhenTheScriptIsRead) {
+    ScriptDriver driver;
+    driver.RegisterAction(
+        "match", [](const engine::ScriptAction&) { return std::string(); },
+        [](const engine::ScriptAction& action) {
+            return action.args.size() == 1 ? std::string() : std::string("match needs one type");
+        });
+    EXPECT_TRUE(driver.Parse("1 match OFFLINE\n"));
+    auto read = driver.Parse("1 back\n2 match\n");
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.error().find("line 2: match needs one type"), std::string::npos) << read.error();
 }
 
 }  // namespace

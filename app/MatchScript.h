@@ -1,0 +1,36 @@
+// The scripted driver's match actions, for headless runs that play a match:
+//
+//     1 match OFFLINE              # select the match as the lobby would and load "gameScene"
+//     1 match OFFLINE_BOT 2 1      # with a mode id and a room id (default "2" and "0")
+//     1 formation FORMATION3       # the running match's formation (a name or a mask: 0x7F, 127),
+//                                  # then a board reset, as the debug tools change it
+//     1 driver both                # the play driver plays both seats (bottom, top, off, or seat
+//                                  # numbers 0 to 3), in this match and the ones after it
+//
+// Play again is a press of the result popup's button, like any other:
+//     1 press Canvas/PopupController/PopupResult/PlayAgainButton
+//
+// A line that names no known type, mode or formation is refused when the script is read. A
+// formation without a running match is a failed action.
+// Depends on engine/ScriptDriver.h, match/gameScene.h, frame/Utils.h and tools/playdriver/PlayDriver.h.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/ScriptDriver.h"
+#include "match/Gameplay.h"
+
+namespace app {
+
+void RegisterMatchActions(engine::ScriptDriver& driver);
+
+// "OFFLINE" or "3" -> the type; nothing for other words. GAMEPLAY_MAX is no type to select.
+std::optional<Gameplay::GAMEPLAY_TYPE> MatchTypeByName(const std::string& word);
+// "FORMATION3", "0x7F" or "127" -> the mask; nothing for other words or masks above 37 coins.
+std::optional<std::int64_t> FormationByName(const std::string& word);
+
+}  // namespace app

@@ -1,0 +1,75 @@
+// The script's match actions: what their lines read as, and that `match` selects the next match
+// and loads the game scene as the lobby does.
+#include <gtest/gtest.h>
+
+#include "app/MatchScript.h"
+#include "engine/SceneManager.h"
+#include "engine/ScriptDriver.h"
+#include "engine/testing/TestEngine.h"
+#include "match/gameScene.h"
+
+namespace {
+
+TEST(MatchScript, TypesAndFormationsByNameOrNumber) {
+    using Type = Gameplay::GAMEPLAY_TYPE;
+    EXPECT_EQ(app::MatchTypeByName("OFFLINE"), Type::OFFLINE);
+    EXPECT_EQ(app::MatchTypeByName("OFFLINE_BOT"), Type::OFFLINE_BOT);
+    EXPECT_EQ(app::MatchTypeByName("2"), Type::Rush);
+    for (const char* word : {"GAMEPLAY_MAX", "12", "-1", "offline", "", "3x"}) {
+        SCOPED_TRACE(word);
+        EXPECT_FALSE(app::MatchTypeByName(word).has_value());
+    }
+    EXPECT_EQ(app::FormationByName("FORMATION3"), 0x7F);
+    EXPECT_EQ(app::FormationByName("0x7e"), 0x7E);
+    EXPECT_EQ(app::FormationByName("524287"), 0x7FFFF);
+    EXPECT_EQ(app::FormationByName("FORMATION_FULL_SET"), (std::int64_t{1} << 37) - 1);
+    for (const char* word : {"0x", "0x2000000000", "-1", "FORMATION9", "7f", "0x7g"}) {
+        SCOPED_TRACE(word);
+        EXPECT_FALSE(app::FormationByName(word).has_value());
+    }
+}
+
+TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 match", "line 1: match needs a type and an optional mode and room id"},
+        {"1 match Arena2", "line 1: match: no match type 'Arena2'"},
+        {"1 match OFFLINE 3", "line 1: match: no mode id '3' (1, 2 or 4)"},
+        {"1 match OFFLINE 2 x", "line 1: match: the room id must be a whole number, not 'x'"},
+        {"1 match OFFLINE 2 1 9", "line 1: match needs a type"},
+        {"1 formation", "line 1: formation needs one formation name or mask"},
+        {"1 formation small", "line 1: formation: no formation 'small'"},
+        {"1 driver", "line 1: driver needs both, bottom, top, off or seat numbers from 0 to 3"},
+        {"1 driver 4", "line 1: driver needs both"},
+        {"1 driver both 1", "line 1: driver needs both"},
+        {"1 driver everyone", "line 1: driver needs both"},
+    };
+    for (const auto& [script, error] : cases) {
+        SCOPED_TRACE(script);
+        engine::ScriptDriver driver;
+        app::RegisterMatchActions(driver);
+        auto read = driver.Parse(script);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().find(error), std::string::npos) << read.error();
+    }
+}
+
+TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
+    engine::testing::TestEngine t;
+    gameScene::ResetSelection();
+    engine::SceneManager::RegisterScene("gameScene", [] {});
+    engine::ScriptDriver driver;
+    app::RegisterMatchActions(driver);
+    ASSERT_TRUE(driver.Parse("1 match OFFLINE 4 3\n3 formation FORMATION3\n"));
+    driver.Attach(t.engine());
+    t.Step(3);
+    EXPECT_EQ(gameScene::selectedGamePlayType, Gameplay::GAMEPLAY_TYPE::OFFLINE);
+    EXPECT_EQ(gameScene::modeId, "4");
+    EXPECT_EQ(gameScene::roomTypeId, "3");
+    EXPECT_EQ(gameScene::roomCode, "default");
+    EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "gameScene");
+    // The scene builds no match here: a formation has nothing to change.
+    EXPECT_EQ(driver.failures(), 1u);
+    EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "formation: no match is running"));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The checked-in run scripts of scripts/, played by the built client with back-to-back frames
+// against the stand-in servers on loopback (a free port of their own, so runs never meet): each
+// road ends by itself with status 0 and its log shows the steps it promises.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/devserver/BackendRoutes.h"
+#include "tools/devserver/ContentRoutes.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/Rendezvous.h"
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+    bool Shows(const std::string& text) const { return output.find(text) != std::string::npos; }
+    // Where text first shows in the log, or npos.
+    std::size_t At(const std::string& text, std::size_t from = 0) const { return output.find(text, from); }
+};
+
+class RunScript : public ::testing::Test {
+  protected:
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brinzel-run-script-" + std::to_string(::getpid()));
+    devserver::DevServer server;
+    std::unique_ptr<devserver::BackendRoutes> backend;
+    std::unique_ptr<devserver::ContentRoutes> content;
+    devserver::Rendezvous rendezvous;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder / "data");
+        backend = std::make_unique<devserver::BackendRoutes>(server);
+        content = std::make_unique<devserver::ContentRoutes>(server, devserver::ContentOptions{});
+        server.start();
+        rendezvous.start(server.port());
+        // The packaged settings, pointed at this server.
+        std::string settings = ReadText(BRINZEL_SOURCE_DIR "/assets/twsdk/twsdkconfig/config");
+        const std::string packaged = "http://127.0.0.1:18080";
+        const std::string base = server.baseUrl();
+        for (auto at = settings.find(packaged); at != std::string::npos; at = settings.find(packaged, at))
+            settings.replace(at, packaged.size(), base), at += base.size();
+        std::ofstream(folder / "settings.json") << settings;
+    }
+    void TearDown() override {
+        rendezvous.stop();
+        server.stop();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    // A script of the test's own, after the guest road to the lobby.
+    std::string Write(const std::string& afterLobby) {
+        const auto file = folder / "test.script";
+        std::ofstream(file) << "1 wait 1200 object Canvas/LoginView/AndroidView/GuestButton\n"
+                               "1 press Canvas/LoginView/AndroidView/GuestButton\n"
+                               "10 dialog 1\n"
+                               "10 wait 1200 scene lobbyScene\n"
+                            << afterLobby;
+        return file.string();
+    }
+
+    // The client on a fresh player, bounded in game time by frames and in wall time by timeout.
+    // A script named without a folder is one of scripts/.
+    Outcome Play(const std::string& script, std::int64_t frames, const std::string& extra = "") {
+        const std::string file =
+            script.find('/') == std::string::npos ? std::string(BRINZEL_SOURCE_DIR "/scripts/") + script : script;
+        const std::string command = "timeout 180 " + Quote(BRINZEL_APP_PATH) + " --data-dir " +
+                                    Quote((folder / "data").string()) + " --assets " +
+                                    Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --fixed-step --frames " +
+                                    std::to_string(frames) + " --script " + Quote(file) + " " + extra + " 2>&1";
+        Outcome outcome;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return outcome;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+        const int raw = pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return outcome;
+    }
+};
+
+TEST_F(RunScript, TheGuestRoadReachesTheLobby) {
+    Outcome run = Play("run-guest.script", 3600);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows("login suceeded.")) << run.output;
+    EXPECT_TRUE(run.Shows("Script: reached lobbyScene")) << run.output;
+}
+
+// The frames a wait of the script took, from its "waited N frames" line; -1 when absent.
+int WaitedFrames(const Outcome& run, const std::string& what) {
+    for (std::size_t at = run.At("waited "); at != std::string::npos; at = run.At("waited ", at + 1)) {
+        const std::size_t end = run.output.find('\n', at);
+        const std::string line = run.output.substr(at, end - at);
+        if (line.find(" for " + what) == std::string::npos) continue;
+        return std::stoi(line.substr(7));
+    }
+    return -1;
+}
+
+bool Won(const Outcome& run) {
+    return run.Shows("Show Ribbon - Player 1 Won") || run.Shows("Show Ribbon - Player 2 Won");
+}
+
+// 60 frames a second: 120 frames are the result ribbon's 2 s.
+constexpr int kRibbonFrames = 120;
+// An hour of game time at 60 frames a second, far beyond any match the driver plays.
+constexpr std::int64_t kMatchFrames = 216000;
+
+TEST_F(RunScript, TheOfflineRoadPlaysBothSeatsOfAFullBoardToTheResult) {
+    Outcome run = Play("run-offline.script", kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows("Script: reached lobbyScene") || run.Shows("for scene lobbyScene")) << run.output;
+    EXPECT_TRUE(run.Shows("Selected GamePlay - OFFLINE")) << run.output;
+    EXPECT_TRUE(run.Shows("Show Ribbon - Player 1's Turn")) << run.output;
+    // Both seats played through the board's touches, each turn in the log.
+    EXPECT_TRUE(run.Shows("PlayDriver: seat 0 shoots")) << run.output;
+    EXPECT_TRUE(run.Shows("PlayDriver: seat 1 shoots")) << run.output;
+    EXPECT_TRUE(Won(run)) << run.output;
+    // The popup opens once the ribbon's 2 s are over, not before.
+    EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, TheBotRoadPlaysTheBottomSeatAgainstTheBotToTheResult) {
+    Outcome run = Play("run-bot.script", kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Splash, login, lobby, the match, every turn of both seats and the result, in that order.
+    std::size_t at = 0;
+    for (const char* step :
+         {"bz-client : Splash", "login suceeded.", "for scene lobbyScene", "Selected GamePlay - OFFLINE_BOT",
+          "PlayDriver: seat 0 shoots", "Bot state changed to SHOOT"}) {
+        at = run.At(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
+    }
+    EXPECT_TRUE(run.Shows("Show Ribbon - You Won") || run.Shows("Show Ribbon - Opponent Won")) << run.output;
+    EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 11 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, ASmallFormationPlaysToItsResultAndPlayAgainStartsANewGame) {
+    Outcome run = Play(Write("1 match OFFLINE\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 formation FORMATION3\n"
+                             "1 driver both\n"
+                             "1 wait 216000 log Show Ribbon - Player 1 Won|Show Ribbon - Player 2 Won\n"
+                             "1 wait 600 object Canvas/PopupController/PopupResult\n"
+                             "1 press Canvas/PopupController/PopupResult/PlayAgainButton\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 quit\n"),
+                       kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows("Script line 7: formation FORMATION3")) << run.output;
+    EXPECT_TRUE(Won(run)) << run.output;
+    EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
+    // Seven coins: the driver names none of the others in its shots.
+    for (const char* coin : {"at c7 ", "at c12 ", "at c18 "}) EXPECT_FALSE(run.Shows(coin)) << coin;
+    // Play again: a new game from the first player's turn, after the result.
+    const std::size_t result = run.At(" Won\n");
+    ASSERT_NE(result, std::string::npos);
+    EXPECT_NE(run.At("Show Ribbon - Player 1's Turn", result), std::string::npos) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 13 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, ARoadWhoseMatchNeverEndsStopsAtItsBoundWithStatusOne) {
+    // Nobody plays the seats, so no result comes: the wait runs out and stops the run at once.
+    Outcome run = Play(Write("1 match OFFLINE\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 wait 300 log Show Ribbon - Player 1 Won|Show Ribbon - Player 2 Won\n"
+                             "1 quit\n"),
+                       kMatchFrames);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(
+        run.Shows("waited 300 frames (5.00 s) for a log line with Show Ribbon - Player 1 Won|Show Ribbon - "
+                  "Player 2 Won; it did not come, so the script stops here"))
+        << run.output;
+    EXPECT_TRUE(run.Shows("Script: 1 actions never ran")) << run.output;
+}
+
+}  // namespace
