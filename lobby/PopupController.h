@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "lobby/PopupDebug.h"
+#include "online/PopupResult.h"
 
 class PopupBase;
 class PopupFriends;
@@ -20,12 +22,12 @@ class PopupController : public engine::Component {
 
     // The scene's popups; any may be absent in a scene.
     PopupBase* popupMiniSettings = nullptr;
-    PopupBase* popupResult = nullptr;
+    PopupResult* popupResult = nullptr;
     PopupBase* popupRoomJoin = nullptr;
     PopupBase* popupDeepeningLevelEnd = nullptr;
     PopupDeepeningLevel* popupDeepeningLevel = nullptr;
     PopupBase* popupPauseMenu = nullptr;
-    PopupBase* popupDebug = nullptr;
+    PopupDebug* popupDebug = nullptr;
     PopupFriends* popupFriends = nullptr;
     PopupPlayWithFriends* popupPlayWithFriends = nullptr;
 

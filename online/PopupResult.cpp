@@ -1,0 +1,121 @@
+#include "online/PopupResult.h"
+
+#include "engine/Input.h"
+#include "engine/Transform.h"
+#include "frame/clog.h"
+#include "lobby/PopupController.h"
+#include "match/CarromPlayer.h"
+#include "match/Gameplay.h"
+#include "match/solver/CarromPlugin.h"
+
+namespace {
+
+engine::ui::Text* AddText(const char* name, engine::GameObject& parent) {
+    return &engine::GameObject::CreateUI(name, &parent).AddComponent<engine::ui::Text>();
+}
+
+engine::ui::Button* AddButton(const char* name, engine::GameObject& parent) {
+    return &engine::GameObject::CreateUI(name, &parent).AddComponent<engine::ui::Button>();
+}
+
+void SetActive(engine::GameObject* object, bool active) {
+    if (object) object->SetActive(active);
+}
+
+void Raise(engine::GameObject* object, float by) {
+    if (!object) return;
+    auto& t = object->transform();
+    auto p = t.localPosition();
+    p.y += by;
+    t.SetLocalPosition(p);
+}
+
+}  // namespace
+
+PopupResult& PopupResult::Build(engine::GameObject* parent) {
+    auto& root = engine::GameObject::CreateUI("PopupResult", parent);
+    auto& popup = root.AddComponent<PopupResult>();
+    popup.titleText = AddText("Title", root);
+    popup.winnerNameText = AddText("WinnerName", root);
+    popup.legendText = AddText("Legend", root);
+    popup.legendText->gameObject().SetActive(false);
+    auto& left = engine::GameObject::CreateUI("LeftPlayer", &root);
+    popup.leftAvatar = &engine::GameObject::CreateUI("Avatar", &left);
+    popup.leftAvatarDecoration = &engine::GameObject::CreateUI("AvatarDecoration", &left);
+    popup.leftPlayerName = AddText("Name", left);
+    popup.leftPlayerScore = AddText("Score", left);
+    popup.versusText = &engine::GameObject::CreateUI("Versus", &root);
+    popup.rightPlayer = &engine::GameObject::CreateUI("RightPlayer", &root);
+    popup.rightPlayerName = AddText("Name", *popup.rightPlayer);
+    popup.rightPlayerScore = AddText("Score", *popup.rightPlayer);
+    popup.playAgainButton = AddButton("PlayAgainButton", root);
+    popup.exitButton = AddButton("ExitButton", root);
+    root.SetActive(false);
+    return popup;
+}
+
+void PopupResult::Awake() {
+    if (playAgainButton) playAgainButton->onClick.AddListener([this] { OnPlayAgainButton(); });
+    if (exitButton) exitButton->onClick.AddListener([this] { OnExitButton(); });
+}
+
+void PopupResult::Update() {
+    // The device back key leaves, but only when this popup is the one on top.
+    if (!engine::Input::GetBackKeyDown() || !IsViewVisible()) return;
+    if (auto* popups = PopupController::instance) {
+        const auto& stack = popups->backStack();
+        if (!stack.empty() && stack.back() != this) return;
+    }
+    OnExitButton();
+}
+
+void PopupResult::ShowResult(Gameplay* gameplay, CallBackDelegate_PlayAgain onPlayAgain,
+                             CallBackDelegate_ExitToLobby onExitToLobby, CarromPlayer* winnerPlayer,
+                             std::shared_ptr<const LevelUpInfo> levelUp) {
+    (void)levelUp;
+    playAgain_ = std::move(onPlayAgain);
+    exitToLobby_ = std::move(onExitToLobby);
+
+    CarromPlayer* left = gameplay ? gameplay->GetCarromPlayer(CarromPlugin::PLAYER_SELF) : nullptr;
+    CarromPlayer* right = gameplay ? gameplay->GetCarromPlayer(CarromPlugin::PLAYER_TOP) : nullptr;
+    if (winnerNameText) winnerNameText->text = winnerPlayer ? winnerPlayer->GetDisplayName() : "";
+    if (titleText) titleText->text = winnerPlayer ? "Winner" : "";
+    if (leftPlayerName) leftPlayerName->text = left ? left->GetDisplayName() : "";
+    if (leftPlayerScore) leftPlayerScore->text = left ? std::to_string(left->GetScore()) : "";
+    if (rightPlayerName) rightPlayerName->text = right ? right->GetDisplayName() : "";
+    if (rightPlayerScore) rightPlayerScore->text = right ? std::to_string(right->GetScore()) : "";
+
+    if (playAgainButton) playAgainButton->gameObject().SetActive(static_cast<bool>(playAgain_));
+    if (exitButton) exitButton->gameObject().SetActive(true);
+    ShowView();
+}
+
+void PopupResult::NewModeWinBanner() {
+    SetActive(versusText, false);
+    SetActive(rightPlayer, false);
+    if (legendText) {
+        legendText->text = kLegendText;
+        legendText->gameObject().SetActive(true);
+    }
+    // Once per popup: showing the banner again must not push the avatar off the screen.
+    if (bannerRaised_) return;
+    bannerRaised_ = true;
+    Raise(leftAvatar, kBannerAvatarRise);
+    Raise(leftAvatarDecoration, kBannerAvatarRise);
+}
+
+void PopupResult::OnPlayAgainButton() {
+    if (!playAgain_) return;
+    // Keep the answer alive through the call: it may show this popup again with a new one.
+    auto answer = playAgain_;
+    if (answer(!Gameplay::IsFourPlayer(), false)) HideView();
+}
+
+void PopupResult::OnExitButton() {
+    if (!exitToLobby_) {
+        clog::warn("Result popup exit without a callback");
+        return;
+    }
+    auto leave = exitToLobby_;
+    leave();
+}
