@@ -1,6 +1,12 @@
 #include "match/Board.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 #include "economy/EquipmentConfig.h"
+#include "engine/Camera.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
@@ -10,6 +16,8 @@
 #include "frame/GameModeConfig.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
+#include "levels/LocalOfflineDeepeningGameplay.h"
+#include "levels/LocalOfflineLuckyShotGameplay.h"
 #include "match/CarromPlayer.h"
 #include "match/Coin.h"
 #include "match/Gameplay.h"
@@ -514,6 +522,7 @@ void Board::OnStrickerToBoardPit(const std::string&, const std::string& rbName, 
         warn("couldn't find stricker " + rbName + " in the map");
         return;
     }
+    MoveDupeStriker(*FindStricker(rbName));
     log("OnStrickerToBoardPit called");
 }
 
@@ -634,83 +643,114 @@ void Board::OnCoin_CameToHalt(const std::string& rbName) {
     }
 }
 
-void Board::OnCoin_Collide(const std::string& rbName, std::int32_t, std::int32_t, const std::string& colliders,
-                           std::int32_t flag) {
+void Board::OnCoin_Collide(const std::string& rbName, std::int32_t vel, std::int32_t maxVelocity,
+                           const std::string& colliders, std::int32_t flag) {
+    PlayCollisionSound(false, vel, maxVelocity, colliders);
     if (gameplay) gameplay->CoinCollided(rbName, colliders, flag);
+    // Written whatever the board log switch says: a coin the solver knows and the board does not is
+    // worth seeing in every log.
+    if ((flag & 2) != 0 && !GetCoin(rbName)) {
+        clog::warn("couldn't find coin " + rbName + " in the map. Ignore this warning if this is a stricker.");
+    }
 }
 
-// The striker states: the match hears of them while a turn is being set up; the striker's own
-// presentation of each state joins with the board's touch input.
+void Board::OnStricker_Collide(const std::string& rbName, std::int32_t vel, std::int32_t maxVelocity,
+                               const std::string& colliders, std::int32_t flag) {
+    if (gameplay) gameplay->CoinCollided(rbName, colliders, flag);
+    PlayCollisionSound(true, vel, maxVelocity, colliders);
+}
+
+// ---- Striker states -------------------------------------------------------------------------------------------
+// Each state sets the striker's tools; the match hears of it only while a turn is being set up.
+
+bool Board::ShowsTools(const Stricker& s) const {
+    return !(gameplay && gameplay->disableStrikerTouch) || s.id == "O";
+}
 
 void Board::OnStricker_StateChangeTo_Grab(const std::string& rbName) {
     Stricker* s = FindStricker(rbName);
     if (!s) return;
+    s->hideAllDecorations();
     s->OnGrabbed();
+    if (ShowsTools(*s)) s->showMovetoolInAction();
     if (gameplay && InPlaceState()) gameplay->StateChangeToGrab(GetCarromPlayerOfThisStricker(*s));
+    log("OnStricker_StateChangeTo_Grab called");
 }
 
 void Board::OnStricker_StateChangeTo_ReleaseGrab(const std::string& rbName) {
     Stricker* s = FindStricker(rbName);
     if (!s) return;
     s->OnGrabRelease();
-    if (gameplay && InPlaceState()) gameplay->StateChangeToReleaseGrab(GetCarromPlayerOfThisStricker(*s));
+    s->hideAllDecorations();
+    log("Board state : " + std::to_string(PluginCarrom_getBoardState()));
+    if (InPlaceState()) {
+        if (ShowsTools(*s)) s->showAimTool();
+        if (gameplay) gameplay->StateChangeToReleaseGrab(GetCarromPlayerOfThisStricker(*s));
+    }
+    log("OnStricker_StateChangeTo_ReleaseGrab called");
 }
 
 void Board::OnStricker_StateChangeTo_Aim(const std::string& rbName, bool releaseAim) {
     Stricker* s = FindStricker(rbName);
     if (!s) return;
+    log(std::string("OnStricker_StateChangeTo_Aim called ") + (releaseAim ? "True" : "False"));
+    s->hideAllDecorations();
     if (gameplay && InPlaceState()) gameplay->StateChangeToStrickerAim(GetCarromPlayerOfThisStricker(*s), releaseAim);
 }
 
 void Board::OnStricker_StateChangeTo_Move(const std::string& rbName) {
     Stricker* s = FindStricker(rbName);
     if (!s) return;
+    log("OnStricker_StateChangeTo_Move called");
+    s->hideAllDecorations();
+    if (ShowsTools(*s)) s->showMovetoolInAction();
     if (gameplay && InPlaceState()) gameplay->StateChangeToStrickerMove(GetCarromPlayerOfThisStricker(*s));
 }
 
 void Board::OnStricker_StateChangeTo_Shoot(const std::string& rbName) {
+    Stricker* s = FindStricker(rbName);
+    if (!s) return;
+    log("OnStricker_StateChangeTo_Shoot called");
     pocketedCoins.clear();
-    Stricker* s = FindStricker(rbName);
-    if (!s) return;
+    if (gameplay) gameplay->StateChangeToShoot(GetCarromPlayerOfThisStricker(*s));
     s->hideAllDecorations();
-    if (CarromPlayer* owner = GetCarromPlayerOfThisStricker(*s); owner && gameplay) gameplay->StateChangeToShoot(owner);
-}
-
-void Board::OnStricker_Move(const std::string& rbName, std::int32_t px, std::int32_t py, std::int32_t vel,
-                            std::int32_t maxVel, std::int32_t) {
-    Stricker* s = FindStricker(rbName);
-    if (!s) {
-        warn("couldn't find stricker " + rbName + " in the map");
-        return;
-    }
-    s->gameObject().transform().SetLocalPosition(BoardUnits(px, py));
-    s->setMoveVeloicty(static_cast<float>(vel), static_cast<float>(maxVel));
-    if (gameplay && InPlaceState()) gameplay->StrickerMoving(GetCarromPlayerOfThisStricker(*s));
-}
-
-void Board::OnStricker_Aim(const std::string& rbName, float angle, float powerScale, float powerLength) {
-    Stricker* s = FindStricker(rbName);
-    if (!s) return;
-    if (gameplay && InPlaceState()) {
-        gameplay->StrickerAiming(GetCarromPlayerOfThisStricker(*s), angle, powerScale, powerLength);
-    }
 }
 
 void Board::OnStricker_StateChangeTo_PlaceStricker(const std::string& rbName) {
     Stricker* s = FindStricker(rbName);
     if (!s) return;
+    s->hideAllDecorations();
     CarromPlayer* owner = GetCarromPlayerOfThisStricker(*s);
-    if (gameplay && owner && owner->myTurn && InPlaceState()) gameplay->StateChangeToPlaceStricker(owner);
+    if (InPlaceState() && owner && owner->myTurn) {
+        s->showStricker();
+        if (ShowsTools(*s)) s->showAimTool();
+        if (gameplay && gameplay->IsOnlineGamePlayType() && maxPlayerCount == 4) {
+            HighlightPlayerNameOnBoard(owner->whichPlayer);
+        }
+        if (gameplay) gameplay->StateChangeToPlaceStricker(owner);
+    }
+    log("OnStricker_StateChangeTo_PlaceStricker called");
 }
 
-void Board::OnStricker_Collide(const std::string& rbName, std::int32_t, std::int32_t, const std::string& colliders,
-                               std::int32_t flag) {
-    if (gameplay) gameplay->CoinCollided(rbName, colliders, flag);
+void Board::OnStricker_StartedMoving(const std::string& rbName) {
+    Stricker* s = FindStricker(rbName);
+    if (!s) return;
+    log("OnStricker_StartedMoving called");
+    s->StartDragSfx();
+    s->OnStartedToMove();
+}
+
+void Board::OnStricker_CameToHalt(const std::string& rbName) {
+    Stricker* s = FindStricker(rbName);
+    if (!s) return;
+    log("OnStricker_CameToHalt called");
+    s->OnStopedMove();
 }
 
 void Board::OnStricker_OverlapWithCoinStateChange(const std::string& rbName, std::int32_t isOverlap) {
     Stricker* s = FindStricker(rbName);
     if (!s) return;
+    log("OnStricker_OverlapWithCoinStateChange called");
     if (isOverlap != 0) {
         s->setAsOverlapped();
     } else {
@@ -718,16 +758,307 @@ void Board::OnStricker_OverlapWithCoinStateChange(const std::string& rbName, std
     }
 }
 
-void Board::OnStricker_StartedMoving(const std::string& rbName) {
-    if (Stricker* s = FindStricker(rbName)) {
-        s->StartDragSfx();
-        s->OnStartedToMove();
+// ---- Striker motion, aim and ghosts --------------------------------------------------------------------------
+
+void Board::OnStricker_Move(const std::string& rbName, std::int32_t px, std::int32_t py, std::int32_t vel,
+                            std::int32_t maxVel, std::int32_t distanceRatio) {
+    Stricker* s = FindStricker(rbName);
+    if (!s) {
+        warn("couldn't find stricker " + rbName + " in the map");
+        return;
+    }
+    s->SfxDragVolume(static_cast<float>(vel), static_cast<float>(maxVel));
+    s->setMoveVeloicty(static_cast<float>(vel), static_cast<float>(maxVel));
+    s->gameObject().transform().SetLocalPosition(BoardUnits(px, py));
+    CarromPlayer* owner = GetCarromPlayerOfThisStricker(*s);
+    const std::int32_t state = PluginCarrom_getBoardState();
+    if (state == static_cast<std::int32_t>(BOARD_STATE::BOARD_PLAYER_STRIKER_TO_BOARD_PIT)) {
+        auto holder = sholders.find(rbName);
+        if (holder == sholders.end()) return;
+        const float m = gameplay ? gameplay->GetHolderMinimumAlphaValue(rbName == "P") : 0.0f;
+        const float r = static_cast<float>(distanceRatio) / 4096.0f;
+        const float b = owner && owner->myTurn ? r : 1.0f - r;
+        const float a = m + b * (1.0f - m);
+        const engine::Color applied = s->setStrickerAlpha(a);
+        SetHolderAlpha(holder->second, applied.a);
+        if (engine::SpriteRenderer* ghost = rbName == "P" ? dupePlayerStricker : dupeOpponentStricker) {
+            ghost->color.a = b < 0.25f ? 0.0f : b;
+        }
+    } else if (state == static_cast<std::int32_t>(BOARD_STATE::BOARD_PLAYER_PLACE_STRICKER)) {
+        if (gameplay) gameplay->StrickerMoving(owner);
+        MoveDupeStriker(*s);
     }
 }
 
-void Board::OnStricker_CameToHalt(const std::string& rbName) {
-    if (Stricker* s = FindStricker(rbName)) {
-        s->StopDragSfx();
-        s->OnStopedMove();
+void Board::OnStricker_Aim(const std::string& rbName, float angle, float powerScale, float powerLength) {
+    Stricker* s = FindStricker(rbName);
+    if (!s) return;
+    s->hideAllDecorations();
+    const float z = gameObject().transform().eulerAngles().z;
+    if (!InPlaceState()) return;
+    CarromPlayer* owner = GetCarromPlayerOfThisStricker(*s);
+    if (!isMultiplayer || (owner && owner->isSelf && owner->myTurn)) {
+        s->showDirectionArrow(z + angle, powerScale, powerLength);
     }
+    if (gameplay) gameplay->StrickerAiming(owner, z + angle, powerScale, powerLength);
+}
+
+void Board::MoveDupeStriker(Stricker& stricker) {
+    const float left = static_cast<float>(PluginCarrom_getStrickerBarMarginLeftX()) / 4096.0f;
+    const float right = static_cast<float>(PluginCarrom_getStrickerBarMarginRightX()) / 4096.0f;
+    const float z = gameObject().transform().eulerAngles().z;
+    const engine::Vector3 local = stricker.gameObject().transform().localPosition();
+    const bool player = stricker.id == "P";
+    engine::SpriteRenderer* ghost = player ? dupePlayerStricker : dupeOpponentStricker;
+    if (!ghost) return;
+    auto& t = ghost->gameObject().transform();
+    engine::Vector3 at = t.localPosition();
+    const float alongX = z < 45 ? local.x : -local.x;
+    if (!player || maxPlayerCount == 2) {
+        at.x = alongX;
+    } else if (maxPlayerCount == 4) {
+        CarromPlayer* self = GetCarromPlayer(PLAYER_SELF);
+        const int order = self ? self->playerPlayOrder : 0;
+        if (order % 2 == 1) {
+            at.x = alongX;
+        } else {
+            at.x = order == 2 ? -local.y : local.y;
+        }
+    }
+    // A solver with its margins the wrong way round still keeps the ghost between them.
+    at.x = std::clamp(at.x, std::min(left, right), std::max(left, right));
+    t.SetLocalPosition(at);
+}
+
+void Board::SetHolderAlpha(engine::SpriteRenderer* holder, float alpha) {
+    if (!holder) return;
+    holder->color.a = alpha;
+    std::vector<engine::GameObject*> pending{&holder->gameObject()};
+    while (!pending.empty()) {
+        engine::GameObject* object = pending.back();
+        pending.pop_back();
+        for (auto* renderer : object->GetComponents<engine::SpriteRenderer>()) renderer->color.a = alpha;
+        for (auto* child : object->children()) {
+            if (child->activeSelf()) pending.push_back(child);
+        }
+    }
+}
+
+void Board::ShowHideOpponentStrickerHolder(bool flag) {
+    if (opponentStrickerHolder) opponentStrickerHolder->gameObject().SetActive(flag);
+}
+
+void Board::DisablePlayerNameOnBoard() { HideNameLabels(); }
+
+void Board::EnablePlayerNameOnBoard() {
+    for (auto* label : {playerNameOnStrickerArea, playerTopNameOnStrickerArea, playerLeftNameOnStrickerArea,
+                        playerRightNameOnStrickerArea}) {
+        if (!label) continue;
+        label->gameObject().SetActive(true);
+        label->color = playerNonTurnColor;
+    }
+}
+
+void Board::HighlightPlayerNameOnBoard(std::int32_t seat) {
+    const std::array<engine::ui::Text*, 4> labels = {playerNameOnStrickerArea, playerTopNameOnStrickerArea,
+                                                      playerLeftNameOnStrickerArea, playerRightNameOnStrickerArea};
+    for (auto* label : labels) {
+        if (label) label->color = playerNonTurnColor;
+    }
+    if (seat < 0 || seat > 3) return;
+    if (auto* label = labels[static_cast<std::size_t>(seat)]) label->color = playerTurnColor;
+}
+
+// ---- Collision sounds ------------------------------------------------------------------------------------------
+
+float Board::CollisionVolume(std::int32_t currentVelocity, std::int32_t maxVelocity) {
+    const double ratio = static_cast<double>(currentVelocity) / static_cast<double>(maxVelocity);
+    // A zero ceiling (or a nonsense ratio) plays at full volume rather than at NaN.
+    if (std::isnan(ratio)) return 1.0f;
+    return static_cast<float>(std::clamp(ratio, 0.1, 1.0));
+}
+
+void Board::PlayCollisionSound(bool collidedWithStriker, std::int32_t currentVelocity, std::int32_t maxVelocity,
+                               const std::string& colliders) {
+    AudioController* audio = Audio();
+    if (!audio) return;
+    const float volume = CollisionVolume(currentVelocity, maxVelocity);
+    const auto* deepening = dynamic_cast<const LocalOfflineDeepeningGameplay*>(gameplay);
+    const bool hard = currentVelocity > HIGH_VELOCITY_THERSHOLD;
+    for (const std::string& name : SliceString(colliders, '|')) {
+        const int r = deepening ? deepening->GetRestitution(NameToId(name)) : -1;
+        if (r == -1 || name[0] == 'w') {
+            if (collidedWithStriker) {
+                hard ? audio->playStrickerHitWallHardSFX(volume) : audio->playStrickerHitWallSFX(volume);
+            } else {
+                hard ? audio->playPuckHitWallHardSFX(volume) : audio->playPuckHitWallSFX(volume);
+            }
+        } else if (name[0] == 'c' || name[0] == 'l') {
+            const ObstacleType shape = name[0] == 'c' ? ObstacleType::CIRCULAR : ObstacleType::LINEAR;
+            if (r < 3000) {
+                audio->PlayOnCollideWithStickyObstacleSfx(volume);
+            } else if (r < 4096) {
+                audio->PlayOnCollideWithWoodenObstacleSfx(shape, volume);
+            } else {
+                audio->PlayOnCollideWithBouncyObstacleSfx(volume);
+            }
+        }
+    }
+}
+
+std::vector<std::string> Board::SliceString(const std::string& container, char devider) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= container.size()) {
+        const std::size_t end = std::min(container.find(devider, start), container.size());
+        if (end > start) pieces.push_back(container.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+int Board::NameToId(const std::string& name) {
+    const std::size_t first = name.find_first_of("0123456789");
+    if (first == std::string::npos) return -1;
+    int value = 0;
+    const char* begin = name.data() + first;
+    const char* end = name.data() + name.size();
+    auto [next, error] = std::from_chars(begin, end, value);
+    // The rest must be the number alone; anything else names no body.
+    if (error != std::errc() || next != end) return -1;
+    return value;
+}
+
+// ---- Frame step and touches ------------------------------------------------------------------------------------
+
+void Board::Update() {
+    if (!gameplay || gameplay->resultGenerated) return;
+    if (gameplay->IsIngameInputBlockedByUI()) {
+        ForgetLostFinger();
+    } else {
+        ProcessInput();
+    }
+    // The input step may have ended the match (a shot cannot, but a mode's hook might): look again.
+    if (gameplay) PluginCarrom_update();
+}
+
+void Board::ForgetLostFinger() {
+    if (touchID < 0) return;
+    for (const engine::Touch& touch : engine::Input::touches()) {
+        if (touch.fingerId != touchID) continue;
+        if (touch.phase != engine::TouchPhase::Ended && touch.phase != engine::TouchPhase::Canceled) return;
+        break;
+    }
+    // Its release is not handed to the solver: a shot must not fire under a popup. The solver drops
+    // the open gesture at the next touch-begin.
+    touchID = -1;
+    mousePressed = false;
+}
+
+void Board::ProcessInput() {
+    // A copy: a solver callback may inject input, which must not move the list under us.
+    const std::vector<engine::Touch> touches = engine::Input::touches();
+    for (const engine::Touch& touch : touches) {
+        if (touchID >= 0 && touch.fingerId != touchID) continue;
+        switch (touch.phase) {
+            case engine::TouchPhase::Began: {
+                if (touchID != -1) break;
+                const auto p = GetMousePos(touch.position);
+                if (!p || !gameplay || !gameplay->IsStrikerMovementEnabled(*p)) break;
+                if (dynamic_cast<LocalOfflineLuckyShotGameplay*>(gameplay) && boardRectTransform &&
+                    std::abs(p->y) > boardRectTransform->rect().height / 2) {
+                    break;
+                }
+                doTouchBegin(GetTransformedLocalPos(p->xy()));
+                touchID = touch.fingerId;
+                break;
+            }
+            case engine::TouchPhase::Moved: {
+                if (const auto p = GetMousePos(touch.position)) doTouchMoved(GetTransformedLocalPos(p->xy()));
+                break;
+            }
+            case engine::TouchPhase::Ended:
+            case engine::TouchPhase::Canceled: {
+                const auto p = GetMousePos(touch.position);
+                doTouchEnd(p ? GetTransformedLocalPos(p->xy()) : lastTouch_);
+                touchID = -1;
+                break;
+            }
+            case engine::TouchPhase::Stationary:
+                break;
+        }
+    }
+}
+
+std::optional<engine::Vector3> Board::GetMousePos(engine::Vector2 screenPoint) const {
+    if (!boardRectTransform) return std::nullopt;
+    const auto local = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*boardRectTransform, screenPoint,
+                                                                                         engine::Camera::main());
+    if (!local) return std::nullopt;
+    return engine::Vector3{local->x, local->y, 0};
+}
+
+engine::Vector2 Board::GetTransformedLocalPos(engine::Vector2 localPt) const {
+    CarromPlayer* self = GetCarromPlayer(PLAYER_SELF);
+    const float x = localPt.x;
+    const float y = localPt.y;
+    switch (self ? self->playerPlayOrder : 0) {
+        case 2:
+            return {-y, x};
+        case 3:
+            return {-x, -y};
+        case 4:
+            return {y, -x};
+        default:
+            return {x, y};
+    }
+}
+
+engine::Vector2 Board::GetBoardLocalPosOfSeatPos(engine::Vector2 seatPt) const {
+    CarromPlayer* self = GetCarromPlayer(PLAYER_SELF);
+    const float x = seatPt.x;
+    const float y = seatPt.y;
+    switch (self ? self->playerPlayOrder : 0) {
+        case 2:
+            return {y, -x};
+        case 3:
+            return {-x, -y};
+        case 4:
+            return {-y, x};
+        default:
+            return {x, y};
+    }
+}
+
+std::int32_t Board::TouchUnits(float value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<std::int32_t>(std::clamp(value, -1.0e6f, 1.0e6f));
+}
+
+void Board::doTouchBegin(engine::Vector2 pos) {
+    mousePressed = true;
+    lastTouch_ = pos;
+    const std::int32_t x = TouchUnits(pos.x);
+    const std::int32_t y = TouchUnits(pos.y);
+    PluginCarrom_touchBegan(x, y);
+    if (debugTouchToAddACoin && std::abs(x) < 270 && std::abs(y) < 270) AddDebugCoin(x, y);
+    debugTouchToAddACoin = false;
+}
+
+void Board::AddDebugCoin(std::int32_t x, std::int32_t y) {
+    for (int n = 0; n <= 18; ++n) {
+        if (coins.count("c" + std::to_string(n)) != 0) continue;
+        PluginCarrom_addCoinToBoardWithPosx(n, x * 4096, y * 4096);
+        return;
+    }
+}
+
+void Board::doTouchMoved(engine::Vector2 pos) {
+    lastTouch_ = pos;
+    PluginCarrom_touchMove(TouchUnits(pos.x), TouchUnits(pos.y));
+}
+
+void Board::doTouchEnd(engine::Vector2 pos) {
+    mousePressed = false;
+    PluginCarrom_touchEnd(TouchUnits(pos.x), TouchUnits(pos.y));
 }

@@ -6,7 +6,10 @@
 // turn end, a virtual of the match).
 // Views are held by engine::Ref: a coin view that destroyed itself (its pocketing or flight ended)
 // reads as gone, and destroying it again is harmless.
-// Touch input and the per-frame solver step join this class later.
+// Each frame the board reads one tracked finger, hands it to the solver in the local seat's frame
+// and advances the solver (whose motion, collision and pocket callbacks arrive inside that step);
+// it presents the strikers while a turn is set up (tools, ghosts on the bars, holder fade, aim
+// arrow) and picks the collision sounds.
 // Depends on match/solver/CarromPlugin.h, match/Coin.h, match/Stricker.h, match/CarromPlayer.h,
 // match/IngameTopHUD.h, match/Gameplay.h and the frame's sounds and configuration (in the .cpp).
 //
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,9 +112,55 @@ class Board : public CarromPlugin {
     engine::RectTransform* boardRectTransform = nullptr;
 
     // Runs before any other start hook of the scene, so the callbacks are registered before the
-    // game scene's start builds the match (whose set-up initialises the solver).
+    // game scene's start builds the match (whose set-up initialises the solver); and before any other
+    // per-frame hook, so the solver has moved before the match, the bot and the views look at it.
     int ExecutionOrder() const override { return -1000; }
     void Start() override;
+    // The frame step: while a match is set and no result is pending, the touches (unless a popup or
+    // menu blocks them), then one solver update.
+    void Update() override;
+
+    // ---- Touch input ------------------------------------------------------------------------------------
+    // One tracked finger: its begin (when the match allows it there) opens a gesture, its moves and
+    // its end or cancel follow; a second finger is ignored while the first is held.
+    void ProcessInput();
+    // One touch event in the local seat's frame (board units), truncated toward zero to whole units.
+    void doTouchBegin(engine::Vector2 pos);
+    void doTouchMoved(engine::Vector2 pos);
+    void doTouchEnd(engine::Vector2 pos);
+    // The board-local point (board units, origin at the centre, z = 0) under a screen point (pixels
+    // from the bottom-left), through the main camera; null when the point's ray never meets the board.
+    std::optional<engine::Vector3> GetMousePos(engine::Vector2 screenPoint) const;
+    // A board-local point rotated into the frame of the local seat, by the SELF panel's play order.
+    engine::Vector2 GetTransformedLocalPos(engine::Vector2 localPt) const;
+    // The inverse of GetTransformedLocalPos: the board-local point of a point in the local seat's frame.
+    engine::Vector2 GetBoardLocalPosOfSeatPos(engine::Vector2 seatPt) const;
+    // A solver touch coordinate: truncated toward zero, held within +-1e6 units (a wild screen point
+    // must not overflow the conversion).
+    static std::int32_t TouchUnits(float value);
+
+    // ---- Striker presentation ------------------------------------------------------------------------
+    // Places the ghost striker of the striker's bar at its x, within the solver's bar margins.
+    void MoveDupeStriker(Stricker& stricker);
+    // The holder's colour and every sprite of it and its active children get that alpha.
+    static void SetHolderAlpha(engine::SpriteRenderer* holder, float alpha);
+    void ShowHideOpponentStrickerHolder(bool flag);
+    void DisablePlayerNameOnBoard();
+    void EnablePlayerNameOnBoard();
+    // The seat's label (SELF, TOP, LEFT, RIGHT) in the turn colour, the others not.
+    void HighlightPlayerNameOnBoard(std::int32_t seat);
+
+    // ---- Collision sounds -------------------------------------------------------------------------------
+    // One sound per collider of the '|'-joined list; volume = v / vmax held to 0.1 .. 1.
+    void PlayCollisionSound(bool collidedWithStriker, std::int32_t currentVelocity, std::int32_t maxVelocity,
+                            const std::string& colliders);
+    // The volume PlayCollisionSound plays at.
+    static float CollisionVolume(std::int32_t currentVelocity, std::int32_t maxVelocity);
+    // The non-empty pieces between dividers, in order.
+    static std::vector<std::string> SliceString(const std::string& container, char devider);
+    // The number from a name's first digit to its end (c12 -> 12, w205 -> 205); -1 without a digit
+    // or when the rest is no number that fits.
+    static int NameToId(const std::string& name);
 
     // ---- Set-up and reset -------------------------------------------------------------------------------
     void InitBoard(Gameplay* gp, bool multiplayer, int playerCount, std::int64_t formation, std::int32_t variant);
@@ -196,5 +246,14 @@ class Board : public CarromPlugin {
     bool InPlaceState() const;
     engine::Vector3 BodyAngles() const;
     void HideNameLabels();
+    // Whether the striker shows its tools: the match has not disabled striker touch, or it is the
+    // top striker (which always shows them).
+    bool ShowsTools(const Stricker& s) const;
+    // While input is blocked, a tracked finger that ended (its end unseen) stops being tracked, so
+    // the next touch is not shut out for good.
+    void ForgetLostFinger();
+    void AddDebugCoin(std::int32_t x, std::int32_t y);
+    // The last point handed to the solver for the tracked finger (for an end that cannot be mapped).
+    engine::Vector2 lastTouch_;
     static void CoinWarning(const std::string& rbName);
 };
