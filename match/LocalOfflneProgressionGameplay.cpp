@@ -83,8 +83,7 @@ void LocalOfflneProgressionGameplay::OnBoardCoinReseted() {
         for (auto& [name, ref] : board->strickers) {
             if (Stricker* s = ref.get()) s->hideAllDecorations();
         }
-        // The lessons have no opponent: its striker holder stays off.
-        if (board->opponentStrickerHolder) board->opponentStrickerHolder->gameObject().SetActive(false);
+        board->ShowHideOpponentStrickerHolder(false);
     }
     CarromPlugin::PluginCarrom_tryTurnForPlayer(CarromPlugin::PLAYER_SELF, true);
     if (Stricker* top = GetPlayerStricker(CarromPlugin::PLAYER_TOP)) top->hideStricker();
