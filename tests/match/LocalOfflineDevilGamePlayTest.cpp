@@ -40,11 +40,12 @@ class RushTest : public matchtest::MatchScene {
     }
     ~RushTest() override { rush.reset(); }
 
-    LocalOfflineDevilGamePlay& StartRush(std::uint64_t seed = 7) {
+    LocalOfflineDevilGamePlay& StartRush(std::uint64_t seed = 7,
+                                         Gameplay::CallbackDelegateToScene_OnExitToLobby onExit = nullptr) {
         engine::Random::InitState(seed);
         gameScene::SetGamePlayType(Type::Rush, "default");
         rush.reset();
-        rush = std::make_unique<LocalOfflineDevilGamePlay>(board, nullptr);
+        rush = std::make_unique<LocalOfflineDevilGamePlay>(board, std::move(onExit));
         return *rush;
     }
 
@@ -338,6 +339,18 @@ TEST_F(RushTest, QuittingDuringRushSendsTheRunsEndRow) {
     gameScene::SetGamePlayType(Type::OFFLINE, "default");
     session.OnApplicationQuit();
     EXPECT_EQ(RowsOf("game_end").size(), 1u) << "only Rush sends it";
+}
+
+TEST_F(RushTest, LeavingThroughTheExitDialogSendsTheRunsEndRow) {
+    int exits = 0;
+    auto& m = StartRush(7, [&](const std::string&) { ++exits; });
+    RunFor(2);
+    CarromPlugin::PluginCarrom_tryFinishTurn(false);
+    m.OnLeaveGame();
+    EXPECT_EQ(exits, 1);
+    const auto ends = RowsOf("game_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], (TW::StatsRow{"game_end", 3, "1", "rush", "exit", "2", m.roomId, false, ends[0].country}));
 }
 
 }  // namespace
