@@ -1,0 +1,164 @@
+// The play driver on the headless match scene with the real solver: its screen points come back
+// through the board's touch path as the whole units it meant (through a camera, a scaled and turned
+// board and every local play order); it pockets a coin of an easy layout for the bottom seat and
+// plays a shot for the top seat, each within a bounded number of frames and through the board's
+// touches only; and a driver that follows the live match plays whichever board that match has.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "tests/match/MatchScene.h"
+#include "tools/playdriver/PlayDriver.h"
+
+namespace {
+
+using matchtest::kUnit;
+using playdriver::PlayDriver;
+using playdriver::Vec;
+using Type = Gameplay::GAMEPLAY_TYPE;
+
+class PlayDriverTest : public matchtest::MatchScene {
+  protected:
+    PlayDriverTest() { board->gameObject().transform().SetLocalPosition({540, 960, 0}); }
+
+    PlayDriver& MakeDriver() { return engine::GameObject::Create("Driver").AddComponent<PlayDriver>(); }
+
+    // The recorded calls of one entry point since index from.
+    std::vector<std::vector<std::int64_t>> Calls(const std::string& name, std::size_t from = 0) const {
+        std::vector<std::vector<std::int64_t>> found;
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            if (calls[i].entryPoint == "PluginCarrom_" + name) found.push_back(calls[i].args);
+        }
+        return found;
+    }
+
+    // An empty board with these coins (id, x, y in board units).
+    void Layout(const std::vector<std::array<int, 3>>& coins) {
+        CarromPlugin::PluginCarrom_clearAllCoins();
+        for (const auto& [id, x, y] : coins) CarromPlugin::PluginCarrom_addCoinToBoardWithPosx(id, x * kUnit, y * kUnit);
+    }
+
+    // Steps frames until the turn has ended (the solver reports it), at most maxFrames.
+    bool PlayUntilTurnEnds(int maxFrames) {
+        const std::size_t before = match->turnEnds.size();
+        return engine().StepUntil([&] { return match->turnEnds.size() > before; }, maxFrames);
+    }
+};
+
+TEST_F(PlayDriverTest, ItsScreenPointsComeBackThroughTheBoardAsTheWholeUnitsMeant) {
+    auto& cameraObject = engine::GameObject::Create("Main Camera");
+    cameraObject.tag = engine::Camera::kMainCameraTag;
+    cameraObject.AddComponent<engine::Camera>();
+    cameraObject.transform().SetPosition({0, 0, -10});
+    // A board of 540 units a little over five world units wide, turned as an online match turns it.
+    auto& t = board->gameObject().transform();
+    t.SetLocalPosition({0.3f, -0.2f, 0});
+    t.SetLocalScale({0.01f, 0.01f, 0.01f});
+    Start(Type::OFFLINE);
+    for (float z : {0.0f, 180.0f, 90.0f}) {
+        t.SetEulerAngles({0, 0, z});
+        for (int order : {1, 2, 3, 4}) {
+            board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)->playerPlayOrder = order;
+            for (const Vec p : {Vec{10, -20}, Vec{-160, -327}, Vec{0, 0}, Vec{-1, 1}, Vec{269, 178}, Vec{-3, -300}}) {
+                SCOPED_TRACE("z " + std::to_string(z) + " order " + std::to_string(order) + " at " +
+                             std::to_string(p.x) + ", " + std::to_string(p.y));
+                const auto local = board->GetMousePos(PlayDriver::ScreenPointOfBoardPoint(*board, p));
+                ASSERT_TRUE(local);
+                const engine::Vector2 q = board->GetTransformedLocalPos(local->xy());
+                // What the board sends is the board point in the local seat's frame: the solver turns it back.
+                const engine::Vector2 expected =
+                    board->GetTransformedLocalPos({static_cast<float>(p.x), static_cast<float>(p.y)});
+                EXPECT_EQ(Board::TouchUnits(q.x), static_cast<std::int32_t>(expected.x));
+                EXPECT_EQ(Board::TouchUnits(q.y), static_cast<std::int32_t>(expected.y));
+            }
+        }
+    }
+}
+
+TEST_F(PlayDriverTest, TheBarFrameOfAStrikerIsFoundFromWhereItStands) {
+    struct Case {
+        Vec at;
+        int quarters;
+    };
+    for (const Case c : {Case{{12, -178}, 0}, Case{{-40, 178}, 2}, Case{{178, 100}, 1}, Case{{-178, -160}, 3},
+                         Case{{0, 0}, -1}, Case{{200, -178}, -1}}) {
+        EXPECT_EQ(PlayDriver::QuartersOfBarPoint(c.at), c.quarters) << c.at.x << ", " << c.at.y;
+    }
+}
+
+TEST_F(PlayDriverTest, ItPocketsAnOwnCoinOfAnEasyLayoutThroughTheBoardsTouches) {
+    Start(Type::OFFLINE, 2, 0);
+    // A white coin (the bottom seat's colour) near the top right pocket, a black one out of the way.
+    Layout({{1, 180, 180}, {2, -150, 60}});
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+    const std::size_t from = calls.size();
+
+    ASSERT_TRUE(PlayUntilTurnEnds(900));
+    EXPECT_EQ(driver.shotsPlayed(), 1);
+    EXPECT_EQ(driver.fallbackShots(), 0);
+    EXPECT_EQ(driver.missedGestures(), 0);
+    ASSERT_TRUE(driver.lastShot());
+    EXPECT_EQ(driver.lastShot()->coin, 1);
+    EXPECT_EQ(driver.lastShot()->tier, 0);
+    ASSERT_EQ(match->turnEnds.size(), 1u);
+    EXPECT_EQ(match->turnEnds[0], (std::vector<std::string>{"c1"}));
+    // Only touches moved the striker: a slide on the strip, then a pull from the striker.
+    EXPECT_TRUE(Calls("remoteFirex", from).empty());
+    EXPECT_TRUE(Calls("testPlayerFirex", from).empty());
+    const auto begins = Calls("touchBegan", from);
+    ASSERT_EQ(begins.size(), 2u);
+    EXPECT_EQ(begins[0][1], -327);
+    EXPECT_EQ(begins[1][1], -178);
+    EXPECT_EQ(Calls("touchEnd", from).size(), 2u);
+}
+
+TEST_F(PlayDriverTest, ItPlaysTheTopSeatFromTheTopBar) {
+    Start(Type::OFFLINE);
+    GiveTurn(CarromPlugin::PLAYER_TOP);
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_TOP});
+    const std::size_t from = calls.size();
+
+    ASSERT_TRUE(PlayUntilTurnEnds(1500));
+    EXPECT_EQ(driver.shotsPlayed(), 1);
+    EXPECT_EQ(driver.lastSeat(), CarromPlugin::PLAYER_TOP);
+    // Its touches began on the top strip or at the top striker (the local seat is the bottom one).
+    const auto begins = Calls("touchBegan", from);
+    ASSERT_FALSE(begins.empty());
+    for (const auto& b : begins) EXPECT_TRUE(b[1] == 327 || b[1] == 178) << b[0] << ", " << b[1];
+    // The striker went across the board toward the formation: some coin was hit.
+    EXPECT_FALSE(Calls("touchMove", from).empty());
+}
+
+TEST_F(PlayDriverTest, ItLeavesSeatsItDoesNotPlayAlone) {
+    Start(Type::OFFLINE);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_TOP});
+    const std::size_t from = calls.size();
+    engine().Step(60);
+    EXPECT_EQ(driver.shotsPlayed(), 0);
+    EXPECT_TRUE(Calls("touchBegan", from).empty());
+    EXPECT_FALSE(engine::Input::HasPendingInput());
+}
+
+TEST_F(PlayDriverTest, FollowingTheLiveMatchItPlaysTheBoardOfWhicheverMatchIsCurrent) {
+    Start(Type::OFFLINE);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    PlayDriver& driver = MakeDriver();
+    driver.SetSeats({CarromPlugin::PLAYER_SELF, CarromPlugin::PLAYER_TOP});
+    ASSERT_TRUE(PlayUntilTurnEnds(1500));
+    EXPECT_EQ(driver.shotsPlayed(), 1);
+
+    // Without a match there is nothing to play, and nothing breaks.
+    match.reset();
+    engine().Step(5);
+    EXPECT_EQ(driver.shotsPlayed(), 1);
+}
+
+}  // namespace
