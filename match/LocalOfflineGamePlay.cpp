@@ -31,11 +31,13 @@ AudioController* Audio() { return AudioController::gameAudioController; }
 std::string BoolText(bool value) { return value ? "True" : "False"; }
 
 // Shortest decimal text of a float ("12.5", "-3"), as the statistics rows carry it.
-std::string FloatText(float value) {
-    char buffer[32];
+template <class Number>
+std::string DecimalText(Number value) {
+    char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+std::string FloatText(float value) { return DecimalText(value); }
 
 bool Contains(const std::vector<Coin*>& list, const Coin* coin) {
     return std::find(list.begin(), list.end(), coin) != list.end();
@@ -83,7 +85,7 @@ LocalOfflineGamePlay::LocalOfflineGamePlay(Board* boardValue, GAMEPLAY_TYPE type
     Globals::gameCount += 1;
     Globals::sendStats(Counter::visit, 1, "gameplay_screen", Globals::GetModeName(),
                        gameScene::modeId + "_" + gameScene::roomTypeId,
-                       FloatText(static_cast<float>(Globals::getSceneLoadTimeForStats())), SceneName::gameplay_screen);
+                       DecimalText(Globals::getSceneLoadTimeForStats()), SceneName::gameplay_screen);
 }
 
 LocalOfflineGamePlay::~LocalOfflineGamePlay() = default;

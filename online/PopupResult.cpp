@@ -50,11 +50,17 @@ PopupResult& PopupResult::Build(engine::GameObject* parent) {
     popup.rightPlayerScore = AddText("Score", *popup.rightPlayer);
     popup.playAgainButton = AddButton("PlayAgainButton", root);
     popup.exitButton = AddButton("ExitButton", root);
+    popup.BindButtons();
     root.SetActive(false);
     return popup;
 }
 
-void PopupResult::Awake() {
+void PopupResult::Awake() { BindButtons(); }
+
+void PopupResult::BindButtons() {
+    if (buttonsBound_) return;
+    if (!playAgainButton && !exitButton) return;
+    buttonsBound_ = true;
     if (playAgainButton) playAgainButton->onClick.AddListener([this] { OnPlayAgainButton(); });
     if (exitButton) exitButton->onClick.AddListener([this] { OnExitButton(); });
 }

@@ -52,6 +52,9 @@ class PopupResult : public PopupBase {
     static PopupResult& Build(engine::GameObject* parent);
 
     void Awake() override;
+    // Connects the two buttons to their actions, once; Awake does it for a popup whose buttons are
+    // already set, Build after laying them out.
+    void BindButtons();
     void Update() override;
 
     // Fills the popup for the finished match and shows it, keeping both answers. The play-again
@@ -71,4 +74,5 @@ class PopupResult : public PopupBase {
     CallBackDelegate_PlayAgain playAgain_;
     CallBackDelegate_ExitToLobby exitToLobby_;
     bool bannerRaised_ = false;
+    bool buttonsBound_ = false;
 };

@@ -1,0 +1,114 @@
+// The result popup's answers: play again only when the match offers it, with the rematch flag by
+// table size and hiding only on a yes; the exit button and the device back key; the one-winner
+// banner.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "lobby/PopupController.h"
+#include "match/gameScene.h"
+#include "online/PopupResult.h"
+#include "tests/sdk/SdkTestSupport.h"
+
+namespace {
+
+class PopupResultTest : public sdktest::SdkTest {
+  protected:
+    PopupResultTest() {
+        gameScene::ResetSelection();
+        auto& root = engine::GameObject::CreateUI("PopupController");
+        popups = &root.AddComponent<PopupController>();
+        popup = &PopupResult::Build(&root);
+        engine().Step();
+    }
+    ~PopupResultTest() override { gameScene::ResetSelection(); }
+
+    // Shows the popup with a play-again answer that records its flags and says answer.
+    void ShowWithPlayAgain(bool answer) {
+        popup->ShowResult(
+            nullptr,
+            [this, answer](bool rematch, bool playNext) {
+                asked.emplace_back(rematch, playNext);
+                return answer;
+            },
+            [this] { ++exits; }, nullptr, nullptr);
+    }
+
+    PopupController* popups = nullptr;
+    PopupResult* popup = nullptr;
+    std::vector<std::pair<bool, bool>> asked;
+    int exits = 0;
+};
+
+TEST_F(PopupResultTest, PlayAgainShowsOnlyWithAnAnswerToGive) {
+    popup->ShowResult(nullptr, nullptr, [this] { ++exits; }, nullptr, nullptr);
+    ASSERT_TRUE(popup->IsViewVisible());
+    EXPECT_TRUE(popups->IsOnBackStack(popup));
+    EXPECT_FALSE(popup->playAgainButton->gameObject().activeSelf());
+    EXPECT_TRUE(popup->exitButton->gameObject().activeSelf());
+
+    ShowWithPlayAgain(true);
+    EXPECT_TRUE(popup->playAgainButton->gameObject().activeSelf());
+}
+
+TEST_F(PopupResultTest, PlayAgainAsksForARematchExceptAtTheFourPlayerTableAndHidesOnYes) {
+    struct Case {
+        const char* modeId;
+        bool answer;
+        bool rematch;
+        bool visibleAfter;
+    };
+    const Case cases[] = {{"2", true, true, false}, {"4", true, false, false}, {"2", false, true, true}};
+    for (const auto& c : cases) {
+        gameScene::modeId = c.modeId;
+        asked.clear();
+        ShowWithPlayAgain(c.answer);
+        popup->playAgainButton->onClick.Invoke();
+        ASSERT_EQ(asked.size(), 1u) << c.modeId;
+        EXPECT_EQ(asked[0], std::make_pair(c.rematch, false)) << c.modeId;
+        EXPECT_EQ(popup->IsViewVisible(), c.visibleAfter) << c.modeId;
+        EXPECT_EQ(popups->IsOnBackStack(popup), c.visibleAfter) << c.modeId;
+    }
+    EXPECT_EQ(exits, 0);
+}
+
+TEST_F(PopupResultTest, TheExitButtonAndTheBackKeyLeave) {
+    ShowWithPlayAgain(true);
+    popup->exitButton->onClick.Invoke();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(asked.empty());
+
+    engine::Input::PressBackKey();
+    engine().Step();
+    EXPECT_EQ(exits, 2);
+
+    // Another popup on top takes the back key.
+    auto& other = engine::GameObject::CreateUI("Other").AddComponent<engine::ui::Text>();
+    popups->PushToBackStack(&other);
+    engine::Input::PressBackKey();
+    engine().Step();
+    EXPECT_EQ(exits, 2);
+
+    // A hidden result popup does not hear it.
+    popups->RemoveFromBackStack(&other);
+    popup->HideView();
+    engine::Input::PressBackKey();
+    engine().Step();
+    EXPECT_EQ(exits, 2);
+}
+
+TEST_F(PopupResultTest, TheOneWinnerBannerHidesTheOpponentAndLiftsTheAvatarOnce) {
+    const float y = popup->leftAvatar->transform().localPosition().y;
+    popup->NewModeWinBanner();
+    popup->NewModeWinBanner();
+    EXPECT_FALSE(popup->versusText->activeSelf());
+    EXPECT_FALSE(popup->rightPlayer->activeSelf());
+    EXPECT_TRUE(popup->legendText->gameObject().activeSelf());
+    EXPECT_EQ(popup->legendText->text, "You are a Legend");
+    EXPECT_FLOAT_EQ(popup->leftAvatar->transform().localPosition().y, y + PopupResult::kBannerAvatarRise);
+}
+
+}  // namespace
