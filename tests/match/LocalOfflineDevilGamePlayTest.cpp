@@ -17,6 +17,7 @@
 #include "match/gameScene.h"
 #include "online/PopupResult.h"
 #include "tests/match/MatchScene.h"
+#include "tools/playdriver/PlayDriver.h"
 
 namespace {
 
@@ -199,6 +200,30 @@ TEST_F(RushTest, ASeededRunClearsLevelOneAndShowsTheLevelTexts) {
 
     // The next level's coins take their own ids again.
     for (const char* name : {"c3", "c5", "c7"}) EXPECT_NE(board->GetCoin(name), nullptr) << name;
+}
+
+TEST_F(RushTest, ADrivenRunClearsLevelOneThroughBoardTouches) {
+    board->gameObject().transform().SetLocalPosition({540, 960, 0});
+    auto& m = StartRush();
+    auto& driver = engine::GameObject::Create("Driver").AddComponent<playdriver::PlayDriver>();
+    driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+    const std::size_t from = calls.size();
+    std::vector<std::string> ribbons;
+    for (int frame = 0; frame < 60 * 120 && m.currentLevel == 1; ++frame) {
+        Frame();
+        if (ribbon->IsShowing() && (ribbons.empty() || ribbons.back() != ribbon->message)) {
+            ribbons.push_back(ribbon->message);
+        }
+        ASSERT_TRUE(board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)->myTurn) << "the turn is always kept";
+    }
+    ASSERT_EQ(m.currentLevel, 2) << driver.shotsPlayed() << " shots, " << Coins() << " coins left";
+    EXPECT_EQ(ribbon->secondaryMessage, "Now Level 2...!");
+    EXPECT_EQ(ribbons.back(), "You Won !");
+    EXPECT_EQ(Coins(), 3);
+    for (std::size_t i = from; i < calls.size(); ++i) {
+        EXPECT_NE(calls[i].entryPoint, "PluginCarrom_remoteFirex") << "only touches played";
+    }
+    EXPECT_GE(driver.shotsPlayed(), 1);
 }
 
 TEST_F(RushTest, TheLevelClockAddsCoinsAtTheLevelsPace) {
