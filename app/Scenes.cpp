@@ -12,6 +12,7 @@
 #include "lobby/PopupController.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupPlayWithFriends.h"
+#include "match/gameScene.h"
 #include "story/FtueHandler.h"
 
 namespace app {
@@ -31,12 +32,7 @@ class LobbySceneStart : public engine::Component {
     }
 };
 
-class GameSceneStart : public engine::Component {
-  protected:
-    void Start() override { clog::log("gameScene"); }
-};
-
-// The popups both placeholder scenes hold: the registry, the private-table join and the shared
+// The popups of the placeholder lobby: the registry, the private-table join and the shared
 // dialog, hidden.
 void BuildPopups() {
     auto& popups = engine::GameObject::Create("PopupController");
@@ -55,10 +51,7 @@ void BuildLobby() {
     engine::GameObject::Create("lobbyScene").AddComponent<LobbySceneStart>();
 }
 
-void BuildGame() {
-    BuildPopups();
-    engine::GameObject::Create("gameScene").AddComponent<GameSceneStart>();
-}
+void BuildGame() { gameScene::BuildLayout(); }
 
 }  // namespace
 

@@ -7,7 +7,12 @@
 #include "engine/Component.h"
 
 class DropdownController : public engine::Component {
+    // The dropdown copies its template, controller included, for each open list.
+    BRINZEL_COPYABLE_COMPONENT(DropdownController)
+
   public:
+    DropdownController() = default;
+
     // Suppresses the list's closing sound on the next hide.
     bool disableSfx = false;
 
@@ -17,5 +22,6 @@ class DropdownController : public engine::Component {
     void ForceHide();
 
   private:
+    DropdownController(const DropdownController&) = default;
     bool IsTemplate() const;
 };

@@ -47,6 +47,11 @@ void FriendsManager::OnFriendNotifPnInteraction(const std::string& type, const s
 
 void FriendsManager::OnIncomingChallenge(const Challenge& challenge) { allChallenges.push_back(challenge); }
 
+void FriendsManager::ResetAllIncomingChallenge() {
+    allChallenges.clear();
+    isChallengeGoingOn = false;
+}
+
 void FriendsManager::OnPnInteraction(const std::string& pid, const std::string& roomCode) {
     const std::string& scene = engine::SceneManager::GetActiveSceneName();
     if (scene == "lobbyScene" || scene == "gameScene") {

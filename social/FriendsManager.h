@@ -20,10 +20,9 @@
 #include <string>
 
 #include "engine/Sprite.h"
-#include "social/FriendMessages.h"
-
 #include "sdk/TWObservable.h"
 #include "sdk/TWSDKServices.h"
+#include "social/FriendMessages.h"
 
 namespace TW {
 
@@ -77,6 +76,9 @@ class FriendsManager {
                                            const std::string& receiverPid, const std::string& friendName);
     // Queues the challenge.
     static void OnIncomingChallenge(const Challenge& challenge);
+    // Empties the queue of incoming challenges and clears the challenge-in-progress flag (a match
+    // starts, so no earlier challenge is still answered).
+    static void ResetAllIncomingChallenge();
     // A tapped challenge push: in the lobby or game scene it becomes the accepted challenge; before
     // the lobby it is kept as the push-accepted challenge until the lobby's queue takes it.
     static void OnPnInteraction(const std::string& pid, const std::string& roomCode);
