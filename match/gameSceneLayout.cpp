@@ -21,6 +21,7 @@
 #include "lobby/DropdownController.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/RibbonText.h"
 #include "lobby/Tooltip.h"
@@ -28,9 +29,11 @@
 #include "match/BurgerSelect.h"
 #include "match/CarromPlayer.h"
 #include "match/Coin.h"
+#include "match/GameSessionController.h"
 #include "match/IngameTopHUD.h"
 #include "match/Stricker.h"
 #include "match/gameScene.h"
+#include "online/PopupResult.h"
 #include "social/PopupFriends.h"
 
 namespace {
@@ -149,8 +152,8 @@ void BuildPopups(GameObject& canvas) {
     auto& object = UI("PopupController", canvas);
     auto& popups = object.AddComponent<PopupController>();
     popups.popupMiniSettings = &AddPopup<PopupBase>("PopupMiniSettings", object);
-    popups.popupResult = &AddPopup<PopupBase>("PopupResult", object);
-    popups.popupDebug = &AddPopup<PopupBase>("PopupDebug", object);
+    popups.popupResult = &PopupResult::Build(&object);
+    popups.popupDebug = &PopupDebug::Build(&object);
     popups.popupFriends = &AddPopup<PopupFriends>("PopupFriends", object);
     AddPopup<PopupGeneric>("PopupGeneric", object);
 }
@@ -204,6 +207,7 @@ void gameScene::BuildLayout() {
     BuildPopups(canvasObject);
     BuildRibbon(canvasObject);
     GameObject::Create("AudioController").AddComponent<AudioController>();
+    GameObject::Create("GameSessionController").AddComponent<GameSessionController>();
 
     auto& rewardRoot = UI("RewardRoot", canvasObject, {0, 30});
     auto& rewardAmount = MakeText("RewardAmount", rewardRoot);

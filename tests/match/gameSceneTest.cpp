@@ -25,6 +25,8 @@
 #include "lobby/PopupGeneric.h"
 #include "match/Board.h"
 #include "match/GameplayHooks.h"
+#include "match/LocalOfflineDevilGamePlay.h"
+#include "match/LocalOfflneProgressionGameplay.h"
 #include "match/gameScene.h"
 #include "match/solver/CarromPlugin.h"
 #include "online/FreestyleGamePlay.h"
@@ -92,6 +94,8 @@ std::string KindOf(const Gameplay* match) {
     if (dynamic_cast<const OnlineGamePlay*>(match)) return "OnlineGamePlay";
     if (dynamic_cast<const LocalOfflineDeepeningGameplay*>(match)) return "LocalOfflineDeepeningGameplay";
     if (dynamic_cast<const LocalOfflineLuckyShotGameplay*>(match)) return "LocalOfflineLuckyShotGameplay";
+    if (dynamic_cast<const LocalOfflineDevilGamePlay*>(match)) return "LocalOfflineDevilGamePlay";
+    if (dynamic_cast<const LocalOfflneProgressionGameplay*>(match)) return "LocalOfflneProgressionGameplay";
     return "other";
 }
 
@@ -133,20 +137,20 @@ TEST_P(gameSceneTypeTest, BuildsTheTypesMatchOnThePreparedScene) {
     engine().Step(3);
 }
 
-// The bot, Rush and story rows log the error until their match classes join the table.
+// The bot row logs the error until its match class joins the table.
 INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                          ::testing::Values(
                              // type, match, unrecognised, multiplayer, hint, reward, burger, opponent holder
                              TypeCase{0, "none", true, false, false, false, true, true},
                              TypeCase{1, "none", true, false, true, true, true, true},
-                             TypeCase{2, "none", true, false, false, false, true, false},
+                             TypeCase{2, "LocalOfflineDevilGamePlay", false, false, false, false, true, false},
                              TypeCase{3, "none", true, false, false, false, true, true},
                              TypeCase{4, "OnlineGamePlay", false, true, false, true, true, true},
                              TypeCase{5, "none", false, true, false, true, true, true},
                              TypeCase{6, "OnlineGamePlay", false, true, false, true, true, true},
                              TypeCase{7, "FreestyleGamePlay", false, true, true, true, true, true},
                              TypeCase{8, "FreestyleGamePlay", false, true, true, true, true, true},
-                             TypeCase{9, "none", true, false, false, false, true, true},
+                             TypeCase{9, "LocalOfflneProgressionGameplay", false, false, false, false, true, false},
                              TypeCase{10, "LocalOfflineDeepeningGameplay", false, false, false, false, true, true},
                              TypeCase{11, "LocalOfflineLuckyShotGameplay", false, false, false, false, false, true},
                              TypeCase{12, "none", true, false, true, true, true, true},
