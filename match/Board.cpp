@@ -649,7 +649,7 @@ void Board::OnCoin_Collide(const std::string& rbName, std::int32_t vel, std::int
     if (gameplay) gameplay->CoinCollided(rbName, colliders, flag);
     // Written whatever the board log switch says: a coin the solver knows and the board does not is
     // worth seeing in every log.
-    if ((flag & 2) != 0 && !GetCoin(rbName)) {
+    if ((flag & 2) != 0 && coins.count(rbName) == 0) {
         clog::warn("couldn't find coin " + rbName + " in the map. Ignore this warning if this is a stricker.");
     }
 }

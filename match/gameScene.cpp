@@ -26,6 +26,7 @@
 #include "match/Board.h"
 #include "match/IngameTopHUD.h"
 #include "match/LocalOfflineDevilGamePlay.h"
+#include "match/LocalOfflineGamePlay.h"
 #include "match/LocalOfflneProgressionGameplay.h"
 #include "online/FreestyleGamePlay.h"
 #include "online/OnlineGamePlay.h"
@@ -167,7 +168,8 @@ void gameScene::BuildGamePlay(Gameplay::GAMEPLAY_TYPE type) {
         case T::OFFLINE:
             if (board && board->ingameTopHUD) board->ingameTopHUD->gameObject().SetActive(true);
             PrepareOfflineScene();
-            break;
+            gamePlay = std::make_unique<LocalOfflineGamePlay>(board, type, ExitCallback());
+            return;
         case T::Rush:
             PrepareOfflineScene();
             if (opponentStrickerHolder) opponentStrickerHolder->SetActive(false);

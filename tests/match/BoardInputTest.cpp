@@ -13,6 +13,7 @@
 #include "frame/AudioController.h"
 #include "levels/DeepeningHelper.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
+#include "levels/LocalOfflineLuckyShotGameplay.h"
 #include "sdk/BremSerializationUtil.h"
 #include "sdk/UserManager.h"
 #include "tests/match/MatchScene.h"
@@ -223,6 +224,26 @@ TEST_F(BoardInputTest, AModeThatRefusesTheSpotIgnoresTheTouchBegin) {
     Input::BeginTouch(0, Screen(5, 0));
     engine().Step();
     EXPECT_EQ(Calls("touchBegan", from), (std::vector<std::vector<std::int64_t>>{{5, 0}}));
+}
+
+TEST_F(BoardInputTest, LuckyShotTakesTouchBeginsOnlyWithinTheBoardsHeight) {
+    match.reset();
+    board->boardRectTransform->SetSizeDelta({540, 540});
+    LocalOfflineLuckyShotGameplay level(board, nullptr, Type::OFFLINE_LUCKY_SHOT, nullptr);
+    struct Case {
+        Vector2 local;
+        bool taken;
+    };
+    for (const Case c : {Case{{0, 270}, true}, Case{{0, -271}, false}, Case{{0, 300}, false}, Case{{400, 0}, true},
+                         Case{{-400, -100}, true}}) {
+        SCOPED_TRACE(std::to_string(c.local.x) + ", " + std::to_string(c.local.y));
+        const std::size_t from = calls.size();
+        Input::BeginTouch(0, Screen(c.local.x, c.local.y));
+        engine().Step();
+        EXPECT_EQ(Calls("touchBegan", from).size(), c.taken ? 1u : 0u);
+        Input::EndTouch(0, Screen(c.local.x, c.local.y));
+        engine().Step();
+    }
 }
 
 // ---- Striker presentation ----------------------------------------------------------------------------------------

@@ -22,10 +22,14 @@
 #include "lobby/DropdownController.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
+#include "lobby/RibbonText.h"
 #include "match/Board.h"
 #include "match/GameplayHooks.h"
+#include "match/IngameTopHUD.h"
 #include "match/LocalOfflineDevilGamePlay.h"
+#include "match/LocalOfflineGamePlay.h"
 #include "match/LocalOfflneProgressionGameplay.h"
 #include "match/gameScene.h"
 #include "match/solver/CarromPlugin.h"
@@ -92,9 +96,10 @@ std::string KindOf(const Gameplay* match) {
     if (!match) return "none";
     if (dynamic_cast<const FreestyleGamePlay*>(match)) return "FreestyleGamePlay";
     if (dynamic_cast<const OnlineGamePlay*>(match)) return "OnlineGamePlay";
+    if (dynamic_cast<const LocalOfflineDevilGamePlay*>(match)) return "LocalOfflineDevilGamePlay";
+    if (dynamic_cast<const LocalOfflineGamePlay*>(match)) return "LocalOfflineGamePlay";
     if (dynamic_cast<const LocalOfflineDeepeningGameplay*>(match)) return "LocalOfflineDeepeningGameplay";
     if (dynamic_cast<const LocalOfflineLuckyShotGameplay*>(match)) return "LocalOfflineLuckyShotGameplay";
-    if (dynamic_cast<const LocalOfflineDevilGamePlay*>(match)) return "LocalOfflineDevilGamePlay";
     if (dynamic_cast<const LocalOfflneProgressionGameplay*>(match)) return "LocalOfflneProgressionGameplay";
     return "other";
 }
@@ -141,7 +146,7 @@ TEST_P(gameSceneTypeTest, BuildsTheTypesMatchOnThePreparedScene) {
 INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                          ::testing::Values(
                              // type, match, unrecognised, multiplayer, hint, reward, burger, opponent holder
-                             TypeCase{0, "none", true, false, false, false, true, true},
+                             TypeCase{0, "LocalOfflineGamePlay", false, false, false, false, true, true},
                              TypeCase{1, "none", true, false, true, true, true, true},
                              TypeCase{2, "LocalOfflineDevilGamePlay", false, false, false, false, true, false},
                              TypeCase{3, "none", true, false, false, false, true, true},
@@ -168,6 +173,19 @@ TEST_F(gameSceneTest, TheBoardStartsBeforeTheSceneBuildsItsMatch) {
     ASSERT_NE(reset, calls.end());
     EXPECT_NE(std::find(calls.begin(), reset, "PluginCarrom_setListener"), reset);
     EXPECT_FALSE(scene.board->holes.empty());
+}
+
+TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
+    gameScene& scene = Load(T::OFFLINE);
+    engine().Step(5);
+    auto* match = dynamic_cast<LocalOfflineGamePlay*>(scene.gamePlay.get());
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(scene.board->CoinsOnBoard().size(), 19u);
+    EXPECT_TRUE(scene.board->ingameTopHUD->gameObject().activeSelf());
+    // The match reached the scene's popups and ribbon.
+    EXPECT_TRUE(PopupController::instance->popupDebug->IsDebugViewCreated());
+    ASSERT_NE(RibbonText::instance, nullptr);
+    EXPECT_EQ(RibbonText::instance->message, "Player 1's Turn");
 }
 
 // ---- Delayed connection and the room code's server -------------------------------------------------

@@ -161,4 +161,32 @@ TEST_F(PlayDriverTest, FollowingTheLiveMatchItPlaysTheBoardOfWhicheverMatchIsCur
     EXPECT_EQ(driver.shotsPlayed(), 1);
 }
 
+// The match here has no rules: the test hands the turn over (a miss or a foul passes it) and takes
+// pocketed coins off, as the classic rules would, so the driver meets the layouts of a whole rack.
+TEST_F(PlayDriverTest, OverAWholeRackEveryTurnEndsAndTheBoardIsCleared) {
+    Start(Type::OFFLINE);
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_SELF, CarromPlugin::PLAYER_TOP});
+    std::int32_t seat = CarromPlugin::PLAYER_SELF;
+    int turns = 0;
+    for (; turns < 60 && CarromPlugin::PluginCarrom_getCoinCountOnBoard() > 0; ++turns) {
+        GiveTurn(seat);
+        ASSERT_TRUE(PlayUntilTurnEnds(3000)) << "turn " << turns;
+        bool keepsTurn = false;
+        for (const std::string& name : match->turnEnds.back()) {
+            if (name[0] != 'c') {
+                keepsTurn = false;
+                break;
+            }
+            keepsTurn = true;
+            CarromPlugin::PluginCarrom_removeCoinFromBoard(std::stoi(name.substr(1)));
+        }
+        board->GetCarromPlayer(seat)->SetMyTurn(false);
+        if (!keepsTurn) seat = seat == CarromPlugin::PLAYER_SELF ? CarromPlugin::PLAYER_TOP : CarromPlugin::PLAYER_SELF;
+    }
+    EXPECT_EQ(CarromPlugin::PluginCarrom_getCoinCountOnBoard(), 0) << "after " << turns << " turns";
+    EXPECT_EQ(driver.shotsPlayed(), turns);
+    EXPECT_EQ(driver.missedGestures(), 0);
+}
+
 }  // namespace
