@@ -157,6 +157,7 @@ bool LocalOfflineGamePlay::EvaluatePoints(CarromPlayer* turnPlayer, bool& turnPl
     std::vector<Coin*> returnList;
     std::vector<Coin*> grantList;
     bool keepTurn = false;
+    bool queenGrantedWithoutView = false;
 
     if (foul) {
         if (status == 1) {
@@ -206,14 +207,30 @@ bool LocalOfflineGamePlay::EvaluatePoints(CarromPlayer* turnPlayer, bool& turnPl
         } else if (status == 1) {
             turnPlayer->redCoveredStatus = turnPotted.empty() ? 0 : 2;
             clog::log("b) redCoverStatus changing to " + std::to_string(turnPlayer->redCoveredStatus));
+            // Without the held view (it went with the scene's views) the queen still changes
+            // hands: collected without a flight, or put back through the solver. Otherwise a
+            // failed cover would leave the board without its queen and nobody could win.
             if (turnPlayer->redCoveredStatus == 2) {
                 turnPlayer->ShowRedCoin(false);
-                if (Coin* held = waitingRed.get()) AddOnce(grantList, held);
+                if (Coin* held = waitingRed.get()) {
+                    AddOnce(grantList, held);
+                } else {
+                    clog::warn("The queen to cover has no view; collected without a flight");
+                    turnPlayer->GrantCoin("c0");
+                    outcome.granted.push_back("c0");
+                    queenGrantedWithoutView = true;
+                }
                 waitingRed.reset();
                 QueenCoverSucccess(turnPlayer);
             } else {
                 turnPlayer->HideRedCoin();
-                if (Coin* held = waitingRed.get()) AddOnce(returnList, held);
+                if (Coin* held = waitingRed.get()) {
+                    AddOnce(returnList, held);
+                } else {
+                    clog::warn("The queen to return has no view; put back without a flight");
+                    CarromPlugin::PluginCarrom_addCoinToBoard(0);
+                    outcome.returned.push_back("c0");
+                }
                 waitingRed.reset();
                 QueenCoverFailed(turnPlayer);
             }
@@ -227,7 +244,7 @@ bool LocalOfflineGamePlay::EvaluatePoints(CarromPlayer* turnPlayer, bool& turnPl
               ", turnPlayer.redCoveredStatus:" + std::to_string(turnPlayer->redCoveredStatus) +
               ", turnPlayerWin:" + BoolText(turnPlayerWin) + ", opponentPlayerWin:" + BoolText(opponentPlayerWin));
 
-    int playerCount = 0;
+    int playerCount = queenGrantedWithoutView ? 1 : 0;
     int opponentCount = 0;
     for (Coin* coin : grantList) {
         outcome.granted.push_back(coin->id);

@@ -4,6 +4,7 @@
 // drops the coin (whose view the board keeps for its animation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ class OfflineMatch : public MatchScene {
 
     CarromPlayer* Bottom() const { return board->GetCarromPlayer(CarromPlugin::PLAYER_SELF); }
     CarromPlayer* Top() const { return board->GetCarromPlayer(CarromPlugin::PLAYER_TOP); }
+    CarromPlayer* GetOtherSeat(const CarromPlayer* seat) const { return seat == Bottom() ? Top() : Bottom(); }
 
     // One body falls into pocket 0 as the solver reports it.
     void Pocket(const std::string& name) {
@@ -199,6 +201,28 @@ TEST_F(OfflineMatch, TheHeldQueenIsAliveWhileTheCoverIsPendingAndGoneAfterAStrik
     EXPECT_EQ(ribbon->secondaryMessage, "Do not pot the striker");
 }
 
+TEST_F(OfflineMatch, AQueenWhoseHeldViewIsGoneStillChangesHands) {
+    struct Case {
+        const char* name;
+        Names next;
+        int status;
+        bool collected;
+        bool onBoard;
+    };
+    const Case cases[] = {{"miss", {}, 0, false, true}, {"cover", {"c1"}, 2, true, false}};
+    for (const auto& c : cases) {
+        Begin();
+        Shot(Bottom(), {"c0"});
+        ASSERT_TRUE(game->waitingRed) << c.name;
+        engine::GameObject::DestroyImmediate(&game->waitingRed->gameObject());
+        Shot(Bottom(), c.next);
+        EXPECT_EQ(Bottom()->redCoveredStatus, c.status) << c.name;
+        const auto& mine = Bottom()->GetMyCoins();
+        EXPECT_EQ(std::find(mine.begin(), mine.end(), "c0") != mine.end(), c.collected) << c.name;
+        EXPECT_EQ(board->GetCoin("c0") != nullptr, c.onBoard) << c.name;
+    }
+}
+
 TEST_F(OfflineMatch, QueenCoverTooltipsAndFoulTexts) {
     Begin();
     Shot(Bottom(), {"c0"});
@@ -258,6 +282,49 @@ TEST_F(OfflineMatch, AShotSendsTheBottomStrikersSpotAndAngle) {
     EXPECT_TRUE(found);
 }
 
+// Shots fired through the solver, each evaluated when the solver reports the turn's end: after
+// every shot each coin is on the board, collected by a seat or held as the queen awaiting cover,
+// and a seat's score counts its collected coins.
+TEST_F(OfflineMatch, PlayedShotsLoseNoCoinAndScoresMatchTheCollection) {
+    Begin();
+    const float aims[] = {0.0f, 0.35f, -0.35f, 0.15f, -0.6f, 0.6f, -0.15f, 0.05f};
+    int evaluated = 0;
+    for (int shot = 0; shot < 40 && !game->isGameEnded; ++shot) {
+        CarromPlayer* seat = Bottom()->IsMyTurn() ? Bottom() : Top();
+        ASSERT_NE(seat->IsMyTurn(), GetOtherSeat(seat)->IsMyTurn()) << "exactly one seat on turn";
+        for (int k = 0; k < 300 && CarromPlugin::PluginCarrom_getBoardState() != 3; ++k) {
+            CarromPlugin::PluginCarrom_update();
+        }
+        ASSERT_EQ(CarromPlugin::PluginCarrom_getBoardState(), 3);
+        const auto* striker = board->GetStricker(seat->whichPlayer);
+        ASSERT_NE(striker, nullptr);
+        const auto at = striker->gameObject().transform().localPosition();
+        const float up = seat == Bottom() ? 1.0f : -1.0f;
+        const float aim = aims[shot % 8];
+        CarromPlugin::PluginCarrom_remoteFirex(seat->whichPlayer, static_cast<std::int32_t>(at.x * matchtest::kUnit),
+                                               static_cast<std::int32_t>(at.y * matchtest::kUnit),
+                                               static_cast<std::int32_t>(aim * 400000 * matchtest::kUnit),
+                                               static_cast<std::int32_t>(up * 400000 * matchtest::kUnit));
+        const int before = game->turnCounter;
+        for (int k = 0; k < 5000 && game->turnCounter == before; ++k) CarromPlugin::PluginCarrom_update();
+        ASSERT_EQ(game->turnCounter, before + 1) << "the solver reported the end of shot " << shot;
+        ++evaluated;
+        engine().StepSeconds(1.5);
+
+        std::size_t held = 0;
+        for (CarromPlayer* s : {Bottom(), Top()}) {
+            held += s->GetMyCoins().size();
+            int points = 0;
+            for (const auto& name : s->GetMyCoins()) points += Coin::GetCoinValue(name) == 0 ? 0 : 1;
+            EXPECT_EQ(s->GetScore(), points) << "after shot " << shot;
+        }
+        if (game->waitingRed) ++held;
+        EXPECT_EQ(board->CoinsOnBoard().size() + held, 19u) << "after shot " << shot;
+    }
+    EXPECT_GT(evaluated, 0);
+    EXPECT_LT(board->CoinsOnBoard().size(), 19u) << "the shots pocketed something";
+}
+
 // ---- Start, turns and ribbons ------------------------------------------------------------------------
 
 TEST_F(OfflineMatch, StartSeatsTheTwoPlayersAndGivesTheBottomSeatTheFirstTurn) {
@@ -277,6 +344,33 @@ TEST_F(OfflineMatch, StartSeatsTheTwoPlayersAndGivesTheBottomSeatTheFirstTurn) {
 
     Begin(Type::OFFLINE_BOT);
     EXPECT_EQ(game->roomId.rfind("offbot_", 0), 0u);
+}
+
+TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsTheGame) {
+    for (const char* name : {"a0", "a1", "a2"}) {
+        hud->vsType1x1_Player2->avatars.push_back(std::make_shared<engine::Sprite>(engine::Sprite{name, {}, {1, 1}}));
+    }
+    const std::size_t from = calls.size();
+    const auto games = Globals::gameCount;
+    Begin();
+    const auto names = CallNames(from);
+    const std::vector<std::string> order = {"forceReset", "setFormation", "getSolverVersion", "setDebugVariant",
+                                            "init"};
+    std::size_t next = 0;
+    for (const auto& name : names) {
+        if (next < order.size() && name == order[next]) ++next;
+    }
+    EXPECT_EQ(next, order.size()) << "the solver sees reset, formation, version, debug variant, init in order";
+    EXPECT_EQ(game->formation, 0x7FFFF);
+    EXPECT_EQ(board->CoinsOnBoard().size(), 19u);
+    EXPECT_EQ(Bottom()->avatarID, 0);
+    EXPECT_EQ(Top()->avatarID, 2) << "two on from the local avatar, within the top panel's art";
+    EXPECT_EQ(Globals::gameCount, games + 1);
+    bool visit = false;
+    for (const auto& row : Rows()) {
+        if (row.counter == "visit" && row.kingdom == "gameplay_screen" && row.classs == "2_0") visit = true;
+    }
+    EXPECT_TRUE(visit);
 }
 
 TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
