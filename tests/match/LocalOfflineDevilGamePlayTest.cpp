@@ -198,8 +198,13 @@ TEST_F(RushTest, ASeededRunClearsLevelOneAndShowsTheLevelTexts) {
     EXPECT_EQ(shots.back().classs, "0") << "coins left";
     EXPECT_EQ(RowsOf("game_level_start").back().count, 2);
 
-    // The next level's coins take their own ids again.
-    for (const char* name : {"c3", "c5", "c7"}) EXPECT_NE(board->GetCoin(name), nullptr) << name;
+    // The next level's coins take the same ids again, each with a fresh view in sight.
+    for (const char* name : {"c3", "c5", "c7"}) {
+        Coin* coin = board->GetCoin(name);
+        ASSERT_NE(coin, nullptr) << name;
+        EXPECT_TRUE(coin->gameObject().activeInHierarchy()) << name;
+        EXPECT_EQ(Lines(std::string("Coin ") + name + " already exist in map !!!"), 0u) << name;
+    }
 }
 
 TEST_F(RushTest, ADrivenRunClearsLevelOneThroughBoardTouches) {
