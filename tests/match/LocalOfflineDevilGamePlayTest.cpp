@@ -361,7 +361,7 @@ TEST_F(RushTest, QuittingDuringRushSendsTheRunsEndRow) {
     auto& session = engine::GameObject::Create("Session").AddComponent<GameSessionController>();
     RunFor(3);
     CarromPlugin::PluginCarrom_tryFinishTurn(false);
-    session.OnApplicationQuit();
+    engine().RaiseQuit();
     const auto ends = RowsOf("game_end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0], (TW::StatsRow{"game_end", 3, "1", "rush", "3", "force", m.roomId, false, ends[0].country}));
