@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/Random.h"
+#include "engine/Time.h"
 #include "frame/Globals.h"
 #include "lobby/PopupController.h"
 #include "lobby/RibbonText.h"
@@ -260,10 +261,14 @@ TEST_F(RushTest, TheLevelClockAddsCoinsAtTheLevelsPace) {
 
 TEST_F(RushTest, TheClockRunsWhileCoinsMove) {
     auto& m = StartRush();
+    const int framesBefore = engine::Time::frameCount();
     PotCoinNearestItsPocket(3, 300);
     if (HasFatalFailure()) return;
-    // The shot took frames; the clock counted them all (it is not reset by a shot).
-    EXPECT_GT(m.elapsedTurnTimer, 100.0f);
+    // Every frame of the shot counted, none of which was spent placing the striker; the shot's end
+    // does not reset the clock.
+    const int frames = engine::Time::frameCount() - framesBefore;
+    ASSERT_GT(frames, 30);
+    EXPECT_NEAR(m.elapsedTurnTimer, frames * 1000.0f / 60, 20.0f);
 }
 
 TEST_F(RushTest, EightCoinsAddNothingAndTheClockStartsAgain) {
