@@ -28,7 +28,8 @@ const std::vector<PopupDebug::Parameter>& PopupDebug::Parameters() {
          [](std::int32_t v) { P::PluginCarrom_setStrickerFrictionThresholdx(kSelf, v); }},
         {"sbounce", [] { return P::PluginCarrom_getStrickerBounceFactorx(kSelf); },
          [](std::int32_t v) { P::PluginCarrom_setStrickerBounceFactorx(kSelf, v); }},
-        {"sstaticfrictionvelocitythreshold", [] { return P::PluginCarrom_getStrickerSaticFrictionVelocityThreshold(kSelf); },
+        {"sstaticfrictionvelocitythreshold",
+         [] { return P::PluginCarrom_getStrickerSaticFrictionVelocityThreshold(kSelf); },
          [](std::int32_t v) { P::PluginCarrom_setStrickerSaticFrictionVelocityThreshold(kSelf, v); }},
         {"sstaticfrictioncoeff", [] { return P::PluginCarrom_getStrickerStaticFrictionCoefficient(kSelf); },
          [](std::int32_t v) { P::PluginCarrom_setStrickerStaticFrictionCoefficient(kSelf, v); }},
@@ -42,7 +43,8 @@ const std::vector<PopupDebug::Parameter>& PopupDebug::Parameters() {
          [](std::int32_t v) {
              P::PluginCarrom_setStrickerStrikePowerx(kSelf, P::PluginCarrom_getStrickerMinStrikePowerx(kSelf), v);
          }},
-        {"cmass", [] { return P::PluginCarrom_getCoinMassx(); }, [](std::int32_t v) { P::PluginCarrom_setCoinMassx(v); }},
+        {"cmass", [] { return P::PluginCarrom_getCoinMassx(); },
+         [](std::int32_t v) { P::PluginCarrom_setCoinMassx(v); }},
         {"cfrictionthreshold", [] { return P::PluginCarrom_getCoinFrictionThresholdx(); },
          [](std::int32_t v) { P::PluginCarrom_setCoinFrictionThresholdx(v); }},
         {"cbounce", [] { return P::PluginCarrom_getCoinBounceFactorx(); },

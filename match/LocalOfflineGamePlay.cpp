@@ -7,7 +7,6 @@
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "engine/Transform.h"
-#include "engine/Tween.h"
 #include "frame/AudioController.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
@@ -49,14 +48,6 @@ void AddOnce(std::vector<Coin*>& list, Coin* coin) {
 
 // A non-negative 32-bit random number in decimal, for the analytics room id.
 std::string RandomRoomNumber() { return std::to_string(engine::Random::Range(0, 0x7FFFFFFF)); }
-
-void SetNameLook(CarromPlayer* seat, const char* hex, float scale) {
-    if (!seat || !seat->playerNameNormal) return;
-    auto& name = *seat->playerNameNormal;
-    const auto c = Globals::GetColorFromHexaDecimal(hex);
-    name.color = engine::Color(c.r, c.g, c.b, c.a);
-    engine::Tween::Scale(name.gameObject().transform(), scale, 0.2f);
-}
 
 }  // namespace
 
@@ -126,7 +117,9 @@ bool LocalOfflineGamePlay::EvaluatePoints(CarromPlayer* turnPlayer, bool& turnPl
     if (queen) waitingRed = queen;
 
     const bool strikerFoul = isStrickerPotted();
-    const auto claimed = [](const CarromPlayer* p) { return p && (p->redCoveredStatus == 1 || p->redCoveredStatus == 2); };
+    const auto claimed = [](const CarromPlayer* p) {
+        return p && (p->redCoveredStatus == 1 || p->redCoveredStatus == 2);
+    };
     const bool queenUnclaimed = !queenPotted && !claimed(turnPlayer) && !claimed(other);
     const bool queenInFormation = isQueenInFormation();
     const int turnLeft = getNumberOfPlayersCoinsInBoard(turnPlayer);
@@ -334,7 +327,8 @@ void LocalOfflineGamePlay::SendShotStats(const CarromPlayer* turnPlayer, const S
     if (outcome.foul && outcome.strikerFoul) {
         Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "striker", family, roomId);
     }
-    if (queenRuleFoulTurn) Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "lastplayer", family, roomId);
+    if (queenRuleFoulTurn)
+        Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "lastplayer", family, roomId);
     if (queenRuleFoulOther) {
         Globals::sendGenericStat("game_pocket", -1, "", phylum, prefix + "lastopponent", family, roomId);
     }
@@ -345,7 +339,8 @@ void LocalOfflineGamePlay::SendShotStats(const CarromPlayer* turnPlayer, const S
         Globals::sendGenericStat("game_pocket", 1, "", phylum, prefix + "playerfollow", family, roomId);
         playerCount -= 1;
     }
-    if (playerCount >= 1) Globals::sendGenericStat("game_pocket", playerCount, "", phylum, prefix + "player", family, roomId);
+    if (playerCount >= 1)
+        Globals::sendGenericStat("game_pocket", playerCount, "", phylum, prefix + "player", family, roomId);
     if (outcome.opponentCount >= 1) {
         Globals::sendGenericStat("game_pocket", outcome.opponentCount, "", phylum, prefix + "opponent", family, roomId);
     }
@@ -546,11 +541,15 @@ void LocalOfflineGamePlay::OnFinishTurn(CarromPlayer* turnPlayer, bool expiredOn
 }
 
 void LocalOfflineGamePlay::OnStateChangeToPlaceStricker(CarromPlayer* turnPlayer) {
-    for (CarromPlayer* seat : GetAllCarromPlayers()) {
-        if (seat == turnPlayer) continue;
-        SetNameLook(seat, "6F6F6F", 1.0f);
+    // Every seat of the board, not only those with a network player: offline seats have none, and
+    // the seat that just handed over must dim again.
+    if (board) {
+        for (int seat = 0; seat < board->maxPlayerCount; ++seat) {
+            CarromPlayer* panel = GetCarromPlayer(seat);
+            if (panel && panel != turnPlayer) panel->DoDimPlayerName();
+        }
     }
-    SetNameLook(turnPlayer, "FFFFFF", 1.2f);
+    if (turnPlayer) turnPlayer->DoBrightPlayerName();
     if (auto* audio = Audio()) audio->playStrikerAppear(1);
     clog::log("=========== OnStateChangeToPlaceStricker LocalOfflineGamePlay");
 }
@@ -623,7 +622,6 @@ void LocalOfflineGamePlay::OnQueenJustPocketed(CarromPlayer* turnPlayer) {
 
 bool LocalOfflineGamePlay::IsGameStarted() { return board != nullptr; }
 
-void LocalOfflineGamePlay::OnCoinCollided(const std::string& rbName, const std::string& colliders,
-                                          std::int32_t flag) {
+void LocalOfflineGamePlay::OnCoinCollided(const std::string& rbName, const std::string& colliders, std::int32_t flag) {
     (void)rbName, (void)colliders, (void)flag;
 }

@@ -15,6 +15,9 @@
 #include "lobby/Tooltip.h"
 #include "match/LocalOfflineGamePlay.h"
 #include "online/PopupResult.h"
+#include "platform/json/JsonRecord.h"
+#include "sdk/BremSerializationUtil.h"
+#include "sdk/UserManager.h"
 #include "tests/match/MatchScene.h"
 
 namespace {
@@ -96,6 +99,20 @@ class OfflineMatch : public MatchScene {
         return false;
     }
 
+    // A logged-in player with these preferences (the reply taken in as a login's would be).
+    void LogIn(const platform::json::Json& preference) {
+        platform::json::Json text = {
+            {"pid", "42"},
+            {"accessToken", "t"},
+            {"expiryTime", 1},
+            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", preference}}},
+            {"data", platform::json::Json::object()}};
+        auto manager = TW::UserManager::SharedController();
+        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
+        ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
+                  nullptr);
+    }
+
     RibbonText* ribbon = nullptr;
     PopupController* popups = nullptr;
     std::unique_ptr<LocalOfflineGamePlay> game;
@@ -125,31 +142,36 @@ struct ShotCase {
 };
 
 // Formations: bit n = coin n; 0x7 is the queen with c1 and c2, 0xF adds c3, 0x6 is c1 and c2 only.
+// clang-format off
+// name, formation, shots before, pocketed | foul, turn seat wins, other wins, keep turn | granted,
+// returned, penalty, queen status after | solver additions, bottom and top scores.
 const ShotCase kShots[] = {
-    {"QueenWithOwnCoinCoversAtOnce", 0x7FFFF, {}, {"c0", "c1"}, false, false, false, true, {"c0", "c1"}, {}, "", 2,
-     {}, 1, 0},
-    {"QueenAloneWaitsForCover", 0x7FFFF, {}, {"c0"}, false, false, false, true, {}, {}, "", 1, {}, 0, 0},
-    {"QueenAloneThenMissReturnsTheQueen", 0x7FFFF, {{"c0"}}, {}, false, false, false, false, {}, {"c0"}, "", 0, {0},
-     0, 0},
-    {"QueenAloneThenOwnCoinCovers", 0x7FFFF, {{"c0"}}, {"c3"}, false, false, false, true, {"c0", "c3"}, {}, "", 2,
-     {}, 1, 0},
-    {"OpponentCoinGoesToOpponentAndEndsTheTurn", 0x7FFFF, {}, {"c2"}, false, false, false, false, {"c2"}, {}, "", 0,
-     {}, 0, 1},
-    {"LastOwnCoinWithQueenOnBoardIsAFoulWithPenalty", 0xF, {{"c1"}}, {"c3"}, true, false, false, false, {}, {"c3"},
-     "c1", 0, {1, 3}, 0, 0},
-    {"LastOwnCoinAfterTheCoverWins", 0xF, {{"c0", "c1"}}, {"c3"}, false, true, false, true, {"c3"}, {}, "", 2, {}, 2,
-     0},
-    {"OpponentsLastCoinWithoutQueenLetsTheOpponentWin", 0x6, {}, {"c2"}, false, false, true, false, {"c2"}, {}, "",
-     0, {}, 0, 1},
-    {"OpponentsLastCoinWithQueenOnBoardIsAFoul", 0x7, {}, {"c2"}, true, false, false, false, {}, {"c2"}, "", 0, {2},
-     0, 0},
-    {"StrikerWhileQueenAwaitsCoverPutsTheQueenBackOnce", 0x7FFFF, {{"c0"}}, {"P"}, true, false, false, false, {}, {},
-     "", 0, {0}, 0, 0},
-    {"StrikerFoulWithNothingCollectedHasNoPenalty", 0x7FFFF, {}, {"P"}, true, false, false, false, {}, {}, "", 0, {},
-     0, 0},
-    {"StrikerFoulGivesTheOpponentItsCoinsAndReturnsOwn", 0x7FFFF, {{"c1"}}, {"P", "c2", "c3"}, true, false, false,
-     false, {"c2"}, {"c3"}, "c1", 0, {1, 3}, 0, 1},
+    {"QueenWithOwnCoinCoversAtOnce", 0x7FFFF, {}, {"c0", "c1"},
+     false, false, false, true, {"c0", "c1"}, {}, "", 2, {}, 1, 0},
+    {"QueenAloneWaitsForCover", 0x7FFFF, {}, {"c0"},
+     false, false, false, true, {}, {}, "", 1, {}, 0, 0},
+    {"QueenAloneThenMissReturnsTheQueen", 0x7FFFF, {{"c0"}}, {},
+     false, false, false, false, {}, {"c0"}, "", 0, {0}, 0, 0},
+    {"QueenAloneThenOwnCoinCovers", 0x7FFFF, {{"c0"}}, {"c3"},
+     false, false, false, true, {"c0", "c3"}, {}, "", 2, {}, 1, 0},
+    {"OpponentCoinGoesToOpponentAndEndsTheTurn", 0x7FFFF, {}, {"c2"},
+     false, false, false, false, {"c2"}, {}, "", 0, {}, 0, 1},
+    {"LastOwnCoinWithQueenOnBoardIsAFoulWithPenalty", 0xF, {{"c1"}}, {"c3"},
+     true, false, false, false, {}, {"c3"}, "c1", 0, {1, 3}, 0, 0},
+    {"LastOwnCoinAfterTheCoverWins", 0xF, {{"c0", "c1"}}, {"c3"},
+     false, true, false, true, {"c3"}, {}, "", 2, {}, 2, 0},
+    {"OpponentsLastCoinWithoutQueenLetsTheOpponentWin", 0x6, {}, {"c2"},
+     false, false, true, false, {"c2"}, {}, "", 0, {}, 0, 1},
+    {"OpponentsLastCoinWithQueenOnBoardIsAFoul", 0x7, {}, {"c2"},
+     true, false, false, false, {}, {"c2"}, "", 0, {2}, 0, 0},
+    {"StrikerWhileQueenAwaitsCoverPutsTheQueenBackOnce", 0x7FFFF, {{"c0"}}, {"P"},
+     true, false, false, false, {}, {}, "", 0, {0}, 0, 0},
+    {"StrikerFoulWithNothingCollectedHasNoPenalty", 0x7FFFF, {}, {"P"},
+     true, false, false, false, {}, {}, "", 0, {}, 0, 0},
+    {"StrikerFoulGivesTheOpponentItsCoinsAndReturnsOwn", 0x7FFFF, {{"c1"}}, {"P", "c2", "c3"},
+     true, false, false, false, {"c2"}, {"c3"}, "c1", 0, {1, 3}, 0, 1},
 };
+// clang-format on
 
 class OfflineShotTable : public OfflineMatch, public ::testing::WithParamInterface<ShotCase> {};
 
@@ -373,6 +395,28 @@ TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsT
     EXPECT_TRUE(visit);
 }
 
+TEST_F(OfflineMatch, TheFirstTurnsHintNamesThePlayersPuck) {
+    EXPECT_FALSE(Bottom()) << "no seats before the board is laid out";
+    Begin();
+    EXPECT_FALSE(Bottom()->tooltip->IsShowing()) << "no hint without a player profile";
+
+    struct Case {
+        platform::json::Json preference;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {platform::json::Json::object(), "Pot all White coins to win."},
+        {{{"puckID", "default_puck"}}, "Pot all White coins to win."},
+        {{{"puckID", "neon_puck"}}, "Pot all neon_puck coins to win."},
+    };
+    for (const auto& c : cases) {
+        LogIn(c.preference);
+        Begin();
+        EXPECT_EQ(Bottom()->tooltip->message, c.hint);
+        EXPECT_FLOAT_EQ(Bottom()->tooltip->remainingSeconds, 7.0f);
+    }
+}
+
 TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
     Begin();
     engine().StepSeconds(3);
@@ -394,6 +438,27 @@ TEST_F(OfflineMatch, TheTurnPassesOnAMissAndTheFirstHandOverIsAnnounced) {
     game->FinishTurn(Bottom(), false);
     EXPECT_TRUE(Top()->IsMyTurn());
     EXPECT_FALSE(ribbon->IsShowing()) << "only the first hand-over of a game is announced";
+}
+
+TEST_F(OfflineMatch, TheSeatPlacingItsStrikerIsHighlighted) {
+    Begin();
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    engine().StepSeconds(0.5);
+    const engine::Color white(1, 1, 1, 1);
+    EXPECT_EQ(Bottom()->playerNameNormal->color, white);
+    EXPECT_NE(Top()->playerNameNormal->color, white);
+    EXPECT_NEAR(Top()->playerNameNormal->color.r, 0x6F / 255.0f, 1e-3);
+    EXPECT_NEAR(Bottom()->playerNameNormal->gameObject().transform().localScale().x, 1.2f, 1e-3);
+    EXPECT_NEAR(Top()->playerNameNormal->gameObject().transform().localScale().x, 1.0f, 1e-3);
+
+    // After the hand-over the seat that played dims again.
+    game->FinishTurn(Bottom(), false);
+    for (int k = 0; k < 300 && CarromPlugin::PluginCarrom_getBoardState() != 3; ++k)
+        CarromPlugin::PluginCarrom_update();
+    engine().StepSeconds(0.5);
+    EXPECT_EQ(Top()->playerNameNormal->color, white);
+    EXPECT_NEAR(Bottom()->playerNameNormal->color.r, 0x6F / 255.0f, 1e-3);
+    EXPECT_NEAR(Bottom()->playerNameNormal->gameObject().transform().localScale().x, 1.0f, 1e-3);
 }
 
 TEST_F(OfflineMatch, ScoringKeepsTheTurnAndAFinishForTheWrongSeatIsIgnored) {

@@ -44,7 +44,8 @@ class PopupResultTest : public sdktest::SdkTest {
 };
 
 TEST_F(PopupResultTest, PlayAgainShowsOnlyWithAnAnswerToGive) {
-    popup->ShowResult(nullptr, nullptr, [this] { ++exits; }, nullptr, nullptr);
+    popup->ShowResult(
+        nullptr, nullptr, [this] { ++exits; }, nullptr, nullptr);
     ASSERT_TRUE(popup->IsViewVisible());
     EXPECT_TRUE(popups->IsOnBackStack(popup));
     EXPECT_FALSE(popup->playAgainButton->gameObject().activeSelf());
