@@ -661,11 +661,10 @@ void Board::OnStricker_Collide(const std::string& rbName, std::int32_t vel, std:
 }
 
 // ---- Striker states -------------------------------------------------------------------------------------------
-// Each state sets the striker's tools; the match hears of it only while a turn is being set up.
+// Each state sets the striker's tools; the match hears of it only while a turn is being set up. A name
+// the board has not mapped changes nothing; the callbacks whose log line comes first still write it.
 
-bool Board::ShowsTools(const Stricker& s) const {
-    return !(gameplay && gameplay->disableStrikerTouch) || s.id == "O";
-}
+bool Board::ShowsTools(const Stricker& s) const { return !(gameplay && gameplay->disableStrikerTouch) || s.id == "O"; }
 
 void Board::OnStricker_StateChangeTo_Grab(const std::string& rbName) {
     Stricker* s = FindStricker(rbName);
@@ -691,27 +690,27 @@ void Board::OnStricker_StateChangeTo_ReleaseGrab(const std::string& rbName) {
 }
 
 void Board::OnStricker_StateChangeTo_Aim(const std::string& rbName, bool releaseAim) {
+    log(std::string("OnStricker_StateChangeTo_Aim called ") + (releaseAim ? "True" : "False"));
     Stricker* s = FindStricker(rbName);
     if (!s) return;
-    log(std::string("OnStricker_StateChangeTo_Aim called ") + (releaseAim ? "True" : "False"));
     s->hideAllDecorations();
     if (gameplay && InPlaceState()) gameplay->StateChangeToStrickerAim(GetCarromPlayerOfThisStricker(*s), releaseAim);
 }
 
 void Board::OnStricker_StateChangeTo_Move(const std::string& rbName) {
+    log("OnStricker_StateChangeTo_Move called");
     Stricker* s = FindStricker(rbName);
     if (!s) return;
-    log("OnStricker_StateChangeTo_Move called");
     s->hideAllDecorations();
     if (ShowsTools(*s)) s->showMovetoolInAction();
     if (gameplay && InPlaceState()) gameplay->StateChangeToStrickerMove(GetCarromPlayerOfThisStricker(*s));
 }
 
 void Board::OnStricker_StateChangeTo_Shoot(const std::string& rbName) {
-    Stricker* s = FindStricker(rbName);
-    if (!s) return;
     log("OnStricker_StateChangeTo_Shoot called");
     pocketedCoins.clear();
+    Stricker* s = FindStricker(rbName);
+    if (!s) return;
     if (gameplay) gameplay->StateChangeToShoot(GetCarromPlayerOfThisStricker(*s));
     s->hideAllDecorations();
 }
@@ -733,24 +732,24 @@ void Board::OnStricker_StateChangeTo_PlaceStricker(const std::string& rbName) {
 }
 
 void Board::OnStricker_StartedMoving(const std::string& rbName) {
+    log("OnStricker_StartedMoving called");
     Stricker* s = FindStricker(rbName);
     if (!s) return;
-    log("OnStricker_StartedMoving called");
     s->StartDragSfx();
     s->OnStartedToMove();
 }
 
 void Board::OnStricker_CameToHalt(const std::string& rbName) {
+    log("OnStricker_CameToHalt called");
     Stricker* s = FindStricker(rbName);
     if (!s) return;
-    log("OnStricker_CameToHalt called");
     s->OnStopedMove();
 }
 
 void Board::OnStricker_OverlapWithCoinStateChange(const std::string& rbName, std::int32_t isOverlap) {
+    log("OnStricker_OverlapWithCoinStateChange called");
     Stricker* s = FindStricker(rbName);
     if (!s) return;
-    log("OnStricker_OverlapWithCoinStateChange called");
     if (isOverlap != 0) {
         s->setAsOverlapped();
     } else {
@@ -861,7 +860,7 @@ void Board::EnablePlayerNameOnBoard() {
 
 void Board::HighlightPlayerNameOnBoard(std::int32_t seat) {
     const std::array<engine::ui::Text*, 4> labels = {playerNameOnStrickerArea, playerTopNameOnStrickerArea,
-                                                      playerLeftNameOnStrickerArea, playerRightNameOnStrickerArea};
+                                                     playerLeftNameOnStrickerArea, playerRightNameOnStrickerArea};
     for (auto* label : labels) {
         if (label) label->color = playerNonTurnColor;
     }
@@ -992,8 +991,8 @@ void Board::ProcessInput() {
 
 std::optional<engine::Vector3> Board::GetMousePos(engine::Vector2 screenPoint) const {
     if (!boardRectTransform) return std::nullopt;
-    const auto local = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*boardRectTransform, screenPoint,
-                                                                                         engine::Camera::main());
+    const auto local = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        *boardRectTransform, screenPoint, engine::Camera::main());
     if (!local) return std::nullopt;
     return engine::Vector3{local->x, local->y, 0};
 }

@@ -4,6 +4,7 @@
 // aim arrow); and the collision sounds with their volume and the Deepening restitution rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class FadeMatch : public matchtest::RecordingMatch {
     float GetHolderMinimumAlphaValue(bool) override { return minimumAlpha; }
     std::vector<float> aims;
     void OnStrickerAiming(CarromPlayer*, float angle, float, float) override { aims.push_back(angle); }
+    std::vector<CarromPlayer*> placed;
+    void OnStateChangeToPlaceStricker(CarromPlayer* p) override { placed.push_back(p); }
 };
 
 class BoardInputTest : public matchtest::MatchScene {
@@ -190,9 +193,9 @@ TEST_F(BoardInputTest, TheDebugCoinTakesTheFirstFreeNumberOnTheNextTouchInsideTh
     };
     // Coins 0, 2 and 3 are missing at the start; each added coin is on the board for the next touch.
     Start(Type::OFFLINE, 2, 0x7FFF2);
-    for (const Case& c : {Case{{20, -30}, {{0, 20 * kUnit, -30 * kUnit}}}, Case{{-269, 0}, {{2, -269 * kUnit, 0}}},
-                          Case{{270, 0}, {}}, Case{{0, -270}, {}}, Case{{0, 269}, {{3, 0, 269 * kUnit}}},
-                          Case{{1, 1}, {}}}) {
+    for (const Case& c :
+         {Case{{20, -30}, {{0, 20 * kUnit, -30 * kUnit}}}, Case{{-269, 0}, {{2, -269 * kUnit, 0}}}, Case{{270, 0}, {}},
+          Case{{0, -270}, {}}, Case{{0, 269}, {{3, 0, 269 * kUnit}}}, Case{{1, 1}, {}}}) {
         SCOPED_TRACE(std::to_string(c.local.x) + ", " + std::to_string(c.local.y));
         match->DebugAddACoinOnNextTouch();
         const std::size_t from = calls.size();
@@ -301,7 +304,8 @@ TEST_F(BoardInputTest, TheGlideFadesHolderAndStrikerAndShowsTheGhostFromAQuarter
         board->OnStricker_Move(c.name, 0, 0, 0, 0, c.ratio);
         Stricker* s = board->strickers[c.name].get();
         EXPECT_NEAR(s->strickerSprite->color.a, c.alpha, 1e-5f);
-        engine::SpriteRenderer* ghost = std::string(c.name) == "P" ? board->dupePlayerStricker : board->dupeOpponentStricker;
+        engine::SpriteRenderer* ghost =
+            std::string(c.name) == "P" ? board->dupePlayerStricker : board->dupeOpponentStricker;
         EXPECT_NEAR(ghost->color.a, c.ghost, 1e-5f);
         if (std::string(c.name) == "P") {
             EXPECT_NEAR(holder->color.a, c.alpha, 1e-5f);
@@ -327,7 +331,8 @@ TEST_F(BoardInputTest, TheGhostFollowsTheStrikerAlongItsBarWithinTheSolversMargi
                          Case{"O", 40, 180, -40}, Case{"O", -250, 180, right}}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.x));
         board->gameObject().transform().SetEulerAngles({0, 0, c.boardZ});
-        engine::SpriteRenderer* ghost = std::string(c.name) == "P" ? board->dupePlayerStricker : board->dupeOpponentStricker;
+        engine::SpriteRenderer* ghost =
+            std::string(c.name) == "P" ? board->dupePlayerStricker : board->dupeOpponentStricker;
         ghost->gameObject().transform().SetLocalPosition({0, 7, 2});
         board->OnStricker_Move(c.name, static_cast<std::int32_t>(c.x * kUnit), -178 * kUnit, 0, 0, 0);
         const auto at = ghost->gameObject().transform().localPosition();
@@ -335,6 +340,75 @@ TEST_F(BoardInputTest, TheGhostFollowsTheStrikerAlongItsBarWithinTheSolversMargi
         EXPECT_FLOAT_EQ(at.y, 7) << "the ghost keeps its own y";
         EXPECT_FLOAT_EQ(at.z, 2);
     }
+}
+
+TEST_F(BoardInputTest, InFourSeatsTheBottomGhostRunsAlongTheLocalSeatsOwnBar) {
+    struct Case {
+        int order;
+        float ghostX;
+    };
+    Start(Type::OFFLINE, 4);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    // The bottom striker at (-178, 40): a bar along y when the local seat is even in order.
+    for (const Case c : {Case{1, -160}, Case{3, -160}, Case{2, -40}, Case{4, 40}}) {
+        SCOPED_TRACE(c.order);
+        SetSelfOrder(c.order);
+        board->OnStricker_Move("P", -178 * kUnit, 40 * kUnit, 0, 0, 0);
+        EXPECT_FLOAT_EQ(board->dupePlayerStricker->gameObject().transform().localPosition().x, c.ghostX);
+    }
+}
+
+TEST_F(BoardInputTest, PlacingShowsTheStrikerWithItsAimToolOnlyForTheSeatOnTurn) {
+    auto& m = StartFade();
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    m.placed.clear();
+    Stricker* p = board->strickers["P"].get();
+    Stricker* o = board->strickers["O"].get();
+    GiveTools(*p);
+    GiveTools(*o);
+    o->hideStricker();
+    board->OnStricker_StateChangeTo_PlaceStricker("O");
+    EXPECT_FALSE(o->gameObject().activeSelf());
+    EXPECT_FALSE(o->isAimToolVisible());
+    EXPECT_TRUE(m.placed.empty()) << "the top seat does not have the turn";
+    board->OnStricker_StateChangeTo_PlaceStricker("P");
+    EXPECT_TRUE(p->gameObject().activeSelf());
+    EXPECT_TRUE(p->isAimToolVisible());
+    EXPECT_EQ(m.placed, (std::vector<CarromPlayer*>{board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)}));
+    EXPECT_TRUE(log().Contains("OnStricker_StateChangeTo_PlaceStricker called"));
+}
+
+TEST_F(BoardInputTest, AStrikerNameTheBoardDoesNotKnowChangesNothingAndLogsOnlyWhereTheLogComesFirst) {
+    Start(Type::OFFLINE);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    board->OnPocketed("c4", 0, 100);
+    struct Case {
+        std::string line;
+        std::function<void()> call;
+        bool logs;
+    };
+    const std::vector<Case> cases = {
+        {"OnStricker_StateChangeTo_Grab called", [&] { board->OnStricker_StateChangeTo_Grab("Q"); }, false},
+        {"OnStricker_StateChangeTo_ReleaseGrab called", [&] { board->OnStricker_StateChangeTo_ReleaseGrab("Q"); },
+         false},
+        {"OnStricker_StateChangeTo_PlaceStricker called", [&] { board->OnStricker_StateChangeTo_PlaceStricker("Q"); },
+         false},
+        {"OnStricker_StateChangeTo_Aim called False", [&] { board->OnStricker_StateChangeTo_Aim("Q", false); }, true},
+        {"OnStricker_StateChangeTo_Move called", [&] { board->OnStricker_StateChangeTo_Move("Q"); }, true},
+        {"OnStricker_StartedMoving called", [&] { board->OnStricker_StartedMoving("Q"); }, true},
+        {"OnStricker_CameToHalt called", [&] { board->OnStricker_CameToHalt("Q"); }, true},
+        {"OnStricker_OverlapWithCoinStateChange called", [&] { board->OnStricker_OverlapWithCoinStateChange("Q", 1); },
+         true},
+        {"OnStricker_StateChangeTo_Shoot called", [&] { board->OnStricker_StateChangeTo_Shoot("Q"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::size_t before = Lines(c.line);
+        c.call();
+        EXPECT_EQ(Lines(c.line), before + (c.logs ? 1 : 0));
+    }
+    // Shoot empties the shot's pocketed list whoever it names.
+    EXPECT_TRUE(board->pocketedCoins.empty());
 }
 
 TEST_F(BoardInputTest, TheAimArrowIsDrawnForTheLocalTurnAndEveryAimReachesTheMatch) {
@@ -372,8 +446,8 @@ TEST_F(BoardInputTest, TheNameLabelsHighlightOneSeat) {
         board->HighlightPlayerNameOnBoard(seat);
         for (std::size_t i = 0; i < labels.size(); ++i) {
             EXPECT_TRUE(labels[i]->gameObject().activeSelf());
-            EXPECT_EQ(labels[i]->color, static_cast<std::int32_t>(i) == seat ? board->playerTurnColor
-                                                                             : board->playerNonTurnColor)
+            EXPECT_EQ(labels[i]->color,
+                      static_cast<std::int32_t>(i) == seat ? board->playerTurnColor : board->playerNonTurnColor)
                 << seat << " " << i;
         }
     }
@@ -450,11 +524,10 @@ TEST_F(CollisionSoundTest, OutsideDeepeningEveryColliderPlaysAWallSound) {
     };
     Start(Type::OFFLINE);
     const std::int32_t hard = Board::HIGH_VELOCITY_THERSHOLD;
-    for (const Case& c :
-         {Case{false, 50, "c3|c7", {{"puckWall", 0.5f}, {"puckWall", 0.5f}}},
-          Case{false, 5, "w1", {{"puckWall", 0.1f}}}, Case{true, hard, "c2", {{"strikerWall", 1.0f}}},
-          Case{true, hard + 1, "w0|c4", {{"strikerWallHard", 1.0f}, {"strikerWallHard", 1.0f}}},
-          Case{false, hard + 1, "|c101||", {{"puckWallHard", 1.0f}}}, Case{false, 50, "", {}}}) {
+    for (const Case& c : {Case{false, 50, "c3|c7", {{"puckWall", 0.5f}, {"puckWall", 0.5f}}},
+                          Case{false, 5, "w1", {{"puckWall", 0.1f}}}, Case{true, hard, "c2", {{"strikerWall", 1.0f}}},
+                          Case{true, hard + 1, "w0|c4", {{"strikerWallHard", 1.0f}, {"strikerWallHard", 1.0f}}},
+                          Case{false, hard + 1, "|c101||", {{"puckWallHard", 1.0f}}}, Case{false, 50, "", {}}}) {
         SCOPED_TRACE(c.colliders);
         engine::AudioOutput::Clear();
         board->PlayCollisionSound(c.striker, c.v, c.v > 100 ? c.v : 100, c.colliders);
@@ -471,11 +544,11 @@ TEST_F(CollisionSoundTest, InDeepeningAnObstaclesRestitutionPicksStickyWoodenOrB
         int restitution;
         std::vector<Played> sounds;
     };
-    for (const Case& c : {Case{"c101", 2048, {{"sticky", 0.5f}}}, Case{"c101", 2999, {{"sticky", 0.5f}}},
-                          Case{"c101", 3000, {{"woodenCoin", 0.5f}}}, Case{"c101", 4095, {{"woodenCoin", 0.5f}}},
-                          Case{"c101", 4096, {{"bouncy", 0.5f}}}, Case{"l201", 4095, {{"woodenLine", 0.5f}}},
-                          Case{"w201", 2048, {{"puckWall", 0.5f}}}, Case{"x201", 2048, {}},
-                          Case{"c5", 2048, {{"puckWall", 0.5f}}}}) {
+    for (const Case& c :
+         {Case{"c101", 2048, {{"sticky", 0.5f}}}, Case{"c101", 2999, {{"sticky", 0.5f}}},
+          Case{"c101", 3000, {{"woodenCoin", 0.5f}}}, Case{"c101", 4095, {{"woodenCoin", 0.5f}}},
+          Case{"c101", 4096, {{"bouncy", 0.5f}}}, Case{"l201", 4095, {{"woodenLine", 0.5f}}},
+          Case{"w201", 2048, {{"puckWall", 0.5f}}}, Case{"x201", 2048, {}}, Case{"c5", 2048, {{"puckWall", 0.5f}}}}) {
         SCOPED_TRACE(c.colliders + " " + std::to_string(c.restitution));
         level.restitutions = {{101, c.restitution}, {201, c.restitution}};
         engine::AudioOutput::Clear();

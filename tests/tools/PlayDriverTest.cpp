@@ -38,7 +38,8 @@ class PlayDriverTest : public matchtest::MatchScene {
     // An empty board with these coins (id, x, y in board units).
     void Layout(const std::vector<std::array<int, 3>>& coins) {
         CarromPlugin::PluginCarrom_clearAllCoins();
-        for (const auto& [id, x, y] : coins) CarromPlugin::PluginCarrom_addCoinToBoardWithPosx(id, x * kUnit, y * kUnit);
+        for (const auto& [id, x, y] : coins)
+            CarromPlugin::PluginCarrom_addCoinToBoardWithPosx(id, x * kUnit, y * kUnit);
     }
 
     // Steps frames until the turn has ended (the solver reports it), at most maxFrames.
@@ -133,6 +134,27 @@ TEST_F(PlayDriverTest, ItPlaysTheTopSeatFromTheTopBar) {
     for (const auto& b : begins) EXPECT_TRUE(b[1] == 327 || b[1] == 178) << b[0] << ", " << b[1];
     // The striker went across the board toward the formation: some coin was hit.
     EXPECT_FALSE(Calls("touchMove", from).empty());
+}
+
+TEST_F(PlayDriverTest, WithTheLocalSeatAtPlayOrderThreeItsTouchesStillStartOnTheLocalStrip) {
+    // Four seats, the local seat third in order: its bar lies at the top of the solver's board and
+    // the board's touches turn half round on their way there.
+    Start(Type::OFFLINE, 4);
+    board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)->playerPlayOrder = 3;
+    CarromPlugin::PluginCarrom_setPlayerPlayOrder(3);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    const auto at = CarromPlugin::CopyStrickerPosAndForceOrVelx(CarromPlugin::PLAYER_SELF);
+    ASSERT_EQ(PlayDriver::QuartersOfBarPoint({at[0] / double(kUnit), at[1] / double(kUnit)}), 2);
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+    const std::size_t from = calls.size();
+
+    ASSERT_TRUE(PlayUntilTurnEnds(1500));
+    EXPECT_EQ(driver.shotsPlayed(), 1);
+    EXPECT_EQ(driver.missedGestures(), 0);
+    const auto begins = Calls("touchBegan", from);
+    ASSERT_FALSE(begins.empty());
+    for (const auto& b : begins) EXPECT_TRUE(b[1] == -327 || b[1] == -178) << b[0] << ", " << b[1];
 }
 
 TEST_F(PlayDriverTest, ItLeavesSeatsItDoesNotPlayAlone) {

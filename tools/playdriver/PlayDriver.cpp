@@ -26,7 +26,7 @@ constexpr double kCoinClearance = 28.5;  // two coin radii and a little
 constexpr double kMaxCutDegrees = 65;
 // A heavy striker that hits a coin full on follows it into the pocket; a slight cut sends it aside.
 constexpr double kPreferredCutDegrees = 20;
-constexpr double kBoardHalf = 265;       // the cushions
+constexpr double kBoardHalf = 265;  // the cushions
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kPlaceState = 3;
 
@@ -74,8 +74,10 @@ double PowerScaleFor(std::int32_t seat, double strikerDistance, double coinDista
     using P = CarromPlugin;
     const double ms = std::max(P::PluginCarrom_getStrickerMassx(seat) / kUnit, 0.1);
     const double mc = std::max(P::PluginCarrom_getCoinMassx() / kUnit, 0.1);
-    const double e = (P::PluginCarrom_getStrickerBounceFactorx(seat) + P::PluginCarrom_getCoinBounceFactorx()) / (2 * kUnit);
-    const double strikerDecel = std::max(P::PluginCarrom_getStrickerKineticFrictionCoefficient(seat) / kUnit, 0.0) * 600;
+    const double e =
+        (P::PluginCarrom_getStrickerBounceFactorx(seat) + P::PluginCarrom_getCoinBounceFactorx()) / (2 * kUnit);
+    const double strikerDecel =
+        std::max(P::PluginCarrom_getStrickerKineticFrictionCoefficient(seat) / kUnit, 0.0) * 600;
     const double coinDecel = std::max(P::PluginCarrom_getCoinKineticFrictionCoefficient() / kUnit, 0.0) * 600;
     const double share = (1 + e) * ms / (ms + mc) * std::max(std::cos(cutDegrees * kPi / 180), 0.3);
     const double coinSpeed = 2.0 * std::sqrt(2 * coinDecel * coinDistance);
@@ -247,7 +249,8 @@ std::optional<Shot> PlayDriver::Plan(Board& board, std::int32_t seat, int quarte
                     return s.coin == c.id && s.pocket == pocketIndex && std::abs(s.barX - x) < 0.5;
                 });
                 if (triedBefore) continue;
-                const double score = c.tier * 1000 + std::abs(cut - kPreferredCutDegrees) + lineLength * 0.02 + toPocketLength * 0.03;
+                const double score =
+                    c.tier * 1000 + std::abs(cut - kPreferredCutDegrees) + lineLength * 0.02 + toPocketLength * 0.03;
                 if (best && score >= bestScore) continue;
                 bestScore = score;
                 Shot shot;
@@ -382,11 +385,12 @@ void PlayDriver::Step() {
             plan_ = shot;
             lastShot_ = shot;
             lastSeat_ = seat;
-            engine::Log::Info("PlayDriver: seat " + std::to_string(seat) + " shoots" +
-                              (shot->coin >= 0 ? " at c" + std::to_string(shot->coin) : std::string()) +
-                              (shot->pocket >= 0 ? " for pocket " + std::to_string(shot->pocket) : std::string(" (plain)")) +
-                              " from bar x " + Fixed(shot->barX, 1) + ", cut " + Fixed(shot->cutDegrees, 1) +
-                              ", power " + Fixed(shot->powerScale, 2));
+            engine::Log::Info(
+                "PlayDriver: seat " + std::to_string(seat) + " shoots" +
+                (shot->coin >= 0 ? " at c" + std::to_string(shot->coin) : std::string()) +
+                (shot->pocket >= 0 ? " for pocket " + std::to_string(shot->pocket) : std::string(" (plain)")) +
+                " from bar x " + Fixed(shot->barX, 1) + ", cut " + Fixed(shot->cutDegrees, 1) + ", power " +
+                Fixed(shot->powerScale, 2));
             if (std::abs(shot->barX - striker->x) >= 0.5) {
                 QueueStrip(*board, quarters, *striker, shot->barX);
                 phase_ = Phase::Strip;

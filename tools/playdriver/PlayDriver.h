@@ -47,13 +47,13 @@ struct Vec {
 
 // One planned turn, in the turn seat's frame.
 struct Shot {
-    int coin = -1;             // target coin id; -1 for a plain shot with no target
-    int pocket = -1;           // pocket index the coin is driven at; -1 when none
-    double barX = 0;           // where the striker stands on the bar
-    Vec direction{0, 1};       // unit direction of the shot
-    double powerScale = 2.0;   // 1 < scale <= 2; the solver's power circle is scale 1
-    int tier = 0;              // 0 own colour, 1 the queen, 2 any coin, 3 the plain fallback
-    double cutDegrees = 0;     // angle between the striker's line and the coin's line to the pocket
+    int coin = -1;            // target coin id; -1 for a plain shot with no target
+    int pocket = -1;          // pocket index the coin is driven at; -1 when none
+    double barX = 0;          // where the striker stands on the bar
+    Vec direction{0, 1};      // unit direction of the shot
+    double powerScale = 2.0;  // 1 < scale <= 2; the solver's power circle is scale 1
+    int tier = 0;             // 0 own colour, 1 the queen, 2 any coin, 3 the plain fallback
+    double cutDegrees = 0;    // angle between the striker's line and the coin's line to the pocket
 };
 
 class PlayDriver : public engine::Component {
