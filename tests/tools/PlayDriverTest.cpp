@@ -5,6 +5,7 @@
 // touches only; and a driver that follows the live match plays whichever board that match has.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,28 @@ TEST_F(PlayDriverTest, WithTheLocalSeatAtPlayOrderThreeItsTouchesStillStartOnThe
     const auto begins = Calls("touchBegan", from);
     ASSERT_FALSE(begins.empty());
     for (const auto& b : begins) EXPECT_TRUE(b[1] == -327 || b[1] == -178) << b[0] << ", " << b[1];
+}
+
+TEST_F(PlayDriverTest, WithNoClearLineItDrivesAtTheNearestCoinSoTheTurnStillEnds) {
+    // The closed formation: every coin is walled in by its neighbours.
+    Start(Type::OFFLINE);
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    std::map<std::string, engine::Vector3> before;
+    for (Coin* coin : board->CoinsOnBoard()) before[coin->id] = coin->gameObject().transform().localPosition();
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+
+    ASSERT_TRUE(PlayUntilTurnEnds(1500));
+    EXPECT_EQ(driver.shotsPlayed(), 1);
+    EXPECT_EQ(driver.fallbackShots(), 1);
+    ASSERT_TRUE(driver.lastShot());
+    EXPECT_EQ(driver.lastShot()->tier, 3);
+    const std::string target = "c" + std::to_string(driver.lastShot()->coin);
+    ASSERT_TRUE(before.count(target));
+    Coin* hit = board->GetCoin(target);
+    const bool moved = !hit || hit->gameObject().transform().localPosition().x != before[target].x ||
+                       hit->gameObject().transform().localPosition().y != before[target].y;
+    EXPECT_TRUE(moved) << target;
 }
 
 TEST_F(PlayDriverTest, ItLeavesSeatsItDoesNotPlayAlone) {
