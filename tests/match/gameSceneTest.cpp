@@ -17,6 +17,7 @@
 #include "engine/ui/Dropdown.h"
 #include "frame/ConfigManager.h"
 #include "frame/Globals.h"
+#include "levels/DeepeningHelper.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
 #include "levels/LocalOfflineLuckyShotGameplay.h"
 #include "lobby/DropdownController.h"
@@ -39,6 +40,8 @@
 #include "realtime/MGSocket.h"
 #include "realtime/MiniGame.h"
 #include "sdk/TWSDK.h"
+#include "social/FriendsManager.h"
+#include "social/PopupFriends.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
 namespace {
@@ -176,6 +179,7 @@ TEST_F(gameSceneTest, TheBoardStartsBeforeTheSceneBuildsItsMatch) {
 }
 
 TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
+    CacheReply("{}");
     gameScene& scene = Load(T::OFFLINE);
     engine().Step(5);
     auto* match = dynamic_cast<LocalOfflineGamePlay*>(scene.gamePlay.get());
@@ -186,6 +190,12 @@ TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
     EXPECT_TRUE(PopupController::instance->popupDebug->IsDebugViewCreated());
     ASSERT_NE(RibbonText::instance, nullptr);
     EXPECT_EQ(RibbonText::instance->message, "Player 1's Turn");
+    // The laid-out scene lacks nothing the match reaches for; the test has no logged-in player.
+    for (const auto& text : log().texts(engine::LogLevel::Error)) {
+        if (text.find("Logger is not configured") == std::string::npos &&
+            text.find("Reading the player's equipment failed") == std::string::npos)
+            ADD_FAILURE() << text;
+    }
 }
 
 TEST_F(gameSceneTest, ScreenTouchesMapOntoTheBoardInBoardUnits) {
@@ -493,6 +503,7 @@ TEST_F(gameSceneTest, BurgerSettingsShowsTheMiniSettings) {
 }
 
 TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
+    DeepeningHelper::levelToPlay = "12";
     gameScene& scene = Load(T::OFFLINE_DEEPENING);
     auto* dropdown = scene.burgerMenuImg->gameObject().GetComponent<engine::ui::Dropdown>();
     dropdown->SetValueWithoutNotify(1);
@@ -502,6 +513,15 @@ TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
     EXPECT_TRUE(dialog->IsViewVisible());
     EXPECT_EQ(dialog->message, Gameplay::ExitConfirmationMessage(T::OFFLINE_DEEPENING));
     ASSERT_EQ(RowsOf("exit_popup").size(), 2u);  // the burger's and the Deepening's
+    // The Deepening row with the level's progress, stars and level type.
+    const auto exit = RowsOf("exit");
+    ASSERT_EQ(exit.size(), 2u);
+    EXPECT_EQ(exit[1].counter, "button");
+    EXPECT_EQ(exit[1].count, 12);
+    EXPECT_EQ(exit[1].phylum, "0.00");
+    EXPECT_EQ(exit[1].classs, "0");
+    EXPECT_EQ(exit[1].genus, "options_popup");
+    DeepeningHelper::Reset();
 }
 
 // ---- The quit dialog -------------------------------------------------------------------------
@@ -541,6 +561,17 @@ TEST_F(gameSceneTest, TheQuitDialogAsksAndItsButtonsReport) {
         engine::Application::ClearQuit();
         Unload();
     }
+}
+
+TEST_F(gameSceneTest, StartingClearsWaitingChallengesAndLoadsTheFriends) {
+    FriendsManager::OnIncomingChallenge(Challenge{"friend", "2100006", "play?"});
+    FriendsManager::isChallengeGoingOn = true;
+    Load(T::ONLINE_BOT);
+    EXPECT_TRUE(FriendsManager::allChallenges.empty());
+    EXPECT_FALSE(FriendsManager::isChallengeGoingOn);
+    ASSERT_NE(PopupController::instance->popupFriends, nullptr);
+    EXPECT_EQ(PopupController::instance->popupFriends->loadsStarted, 1);
+    EXPECT_TRUE(HasBreadcrumb("gameScene_START_Start"));
 }
 
 // ---- Debug view ------------------------------------------------------------------------------
