@@ -20,6 +20,8 @@
 #include "match/Board.h"
 #include "match/CarromPlayer.h"
 #include "match/Coin.h"
+#include "match/GameSessionController.h"
+#include "match/LocalOfflineDevilGamePlay.h"
 #include "match/Stricker.h"
 #include "match/gameScene.h"
 #include "match/solver/CarromPlugin.h"
@@ -546,6 +548,12 @@ void Gameplay::OnLeaveGame() {
     }
     Globals::sendStatWithRoomId(Counter::debug, 1, "gameplay.c.exittolobby", mode, "reason.exit_confirmation_btn",
                                 "gameplay_screen");
+    if (gameScene::selectedGamePlayType == T::Rush) {
+        Globals::sendGenericStat("game_end", CarromPlugin::PluginCarrom_getCoinCountOnBoard(),
+                                 std::to_string(LocalOfflineDevilGamePlay::finalLevel), "rush", "exit",
+                                 std::to_string(GameSessionController::getModeTimer()),
+                                 LocalOfflineDevilGamePlay::staticRoomId);
+    }
     ExitToLobby();
 }
 

@@ -26,7 +26,9 @@
 #include "match/Board.h"
 #include "match/IngameTopHUD.h"
 #include "match/LocalOfflineBotGamePlay.h"
+#include "match/LocalOfflineDevilGamePlay.h"
 #include "match/LocalOfflineGamePlay.h"
+#include "match/LocalOfflneProgressionGameplay.h"
 #include "online/FreestyleGamePlay.h"
 #include "online/OnlineGamePlay.h"
 #include "realtime/MiniGame.h"
@@ -172,7 +174,8 @@ void gameScene::BuildGamePlay(Gameplay::GAMEPLAY_TYPE type) {
         case T::Rush:
             PrepareOfflineScene();
             if (opponentStrickerHolder) opponentStrickerHolder->SetActive(false);
-            break;
+            gamePlay = std::make_unique<LocalOfflineDevilGamePlay>(board, ExitCallback());
+            return;
         case T::OFFLINE_BOT:
             PrepareOfflineScene();
             gamePlay = std::make_unique<LocalOfflineBotGamePlay>(board, ExitCallback());
@@ -200,7 +203,8 @@ void gameScene::BuildGamePlay(Gameplay::GAMEPLAY_TYPE type) {
             return;
         case T::OFFLINE_PLAYER_PROGRESSION:
             PrepareOfflineScene();
-            break;
+            gamePlay = std::make_unique<LocalOfflneProgressionGameplay>(board, type, ExitCallback());
+            return;
         case T::OFFLINE_DEEPENING:
             PrepareOfflineScene();
             gamePlay = std::make_unique<LocalOfflineDeepeningGameplay>(board, deepeningBoard, type, ExitCallback());

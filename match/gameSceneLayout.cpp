@@ -30,6 +30,7 @@
 #include "match/BurgerSelect.h"
 #include "match/CarromPlayer.h"
 #include "match/Coin.h"
+#include "match/GameSessionController.h"
 #include "match/IngameTopHUD.h"
 #include "match/Stricker.h"
 #include "match/gameScene.h"
@@ -207,6 +208,7 @@ void gameScene::BuildLayout() {
     BuildPopups(canvasObject);
     BuildRibbon(canvasObject);
     GameObject::Create("AudioController").AddComponent<AudioController>();
+    GameObject::Create("GameSessionController").AddComponent<GameSessionController>();
 
     auto& rewardRoot = UI("RewardRoot", canvasObject, {0, 30});
     auto& rewardAmount = MakeText("RewardAmount", rewardRoot);

@@ -32,7 +32,9 @@
 #include "match/GameplayHooks.h"
 #include "match/IngameTopHUD.h"
 #include "match/LocalOfflineBotGamePlay.h"
+#include "match/LocalOfflineDevilGamePlay.h"
 #include "match/LocalOfflineGamePlay.h"
+#include "match/LocalOfflneProgressionGameplay.h"
 #include "match/gameScene.h"
 #include "match/solver/CarromPlugin.h"
 #include "online/FreestyleGamePlay.h"
@@ -101,9 +103,11 @@ std::string KindOf(const Gameplay* match) {
     if (dynamic_cast<const FreestyleGamePlay*>(match)) return "FreestyleGamePlay";
     if (dynamic_cast<const OnlineGamePlay*>(match)) return "OnlineGamePlay";
     if (dynamic_cast<const LocalOfflineBotGamePlay*>(match)) return "LocalOfflineBotGamePlay";
+    if (dynamic_cast<const LocalOfflineDevilGamePlay*>(match)) return "LocalOfflineDevilGamePlay";
     if (dynamic_cast<const LocalOfflineGamePlay*>(match)) return "LocalOfflineGamePlay";
     if (dynamic_cast<const LocalOfflineDeepeningGameplay*>(match)) return "LocalOfflineDeepeningGameplay";
     if (dynamic_cast<const LocalOfflineLuckyShotGameplay*>(match)) return "LocalOfflineLuckyShotGameplay";
+    if (dynamic_cast<const LocalOfflneProgressionGameplay*>(match)) return "LocalOfflneProgressionGameplay";
     return "other";
 }
 
@@ -146,19 +150,20 @@ TEST_P(gameSceneTypeTest, BuildsTheTypesMatchOnThePreparedScene) {
 }
 
 // The Rush and story rows log the error until their match classes join the table.
+// The bot row logs the error until its match class joins the table.
 INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                          ::testing::Values(
                              // type, match, unrecognised, multiplayer, hint, reward, burger, opponent holder
                              TypeCase{0, "LocalOfflineGamePlay", false, false, false, false, true, true},
                              TypeCase{1, "none", true, false, true, true, true, true},
-                             TypeCase{2, "none", true, false, false, false, true, false},
+                             TypeCase{2, "LocalOfflineDevilGamePlay", false, false, false, false, true, false},
                              TypeCase{3, "LocalOfflineBotGamePlay", false, false, false, false, true, true},
                              TypeCase{4, "OnlineGamePlay", false, true, false, true, true, true},
                              TypeCase{5, "none", false, true, false, true, true, true},
                              TypeCase{6, "OnlineGamePlay", false, true, false, true, true, true},
                              TypeCase{7, "FreestyleGamePlay", false, true, true, true, true, true},
                              TypeCase{8, "FreestyleGamePlay", false, true, true, true, true, true},
-                             TypeCase{9, "none", true, false, false, false, true, true},
+                             TypeCase{9, "LocalOfflneProgressionGameplay", false, false, false, false, true, false},
                              TypeCase{10, "LocalOfflineDeepeningGameplay", false, false, false, false, true, true},
                              TypeCase{11, "LocalOfflineLuckyShotGameplay", false, false, false, false, false, true},
                              TypeCase{12, "none", true, false, true, true, true, true},
