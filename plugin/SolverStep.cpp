@@ -253,13 +253,10 @@ void Solver::Simulate(Batch& batch) {
     dynamicEnd_ = static_cast<size_t>(
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; }) -
         bodies_.begin());
+    // Also lists the bodies that start the first segment moving.
     RefreshRestGrid();
 
     // Segments of at most 1/60 s, so friction is taken often enough at any acceleration factor.
-    starters_.clear();
-    for (size_t i = 0; i < dynamicEnd_; ++i) {
-        if (bodies_[i].speed != 0) starters_.push_back(static_cast<uint32_t>(i));
-    }
     const i64 segments = (factor + kOne - 1) / kOne;
     for (i64 k = 0; k < segments && !starters_.empty(); ++k) {
         const i64 span = dtUpdate / segments + (k == segments - 1 ? dtUpdate % segments : 0);
@@ -447,6 +444,7 @@ void Solver::RefreshRestGrid() {
         restGrid_.resize(kGridSide * kGridSide);
         pathGrid_.resize(kGridSide * kGridSide);
     }
+    starters_.clear();
     if (restGridEpoch_ != bodiesEpoch_) {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
         // entries; the order of candidates never decides anything (contacts are ordered by time and index).
@@ -454,7 +452,11 @@ void Solver::RefreshRestGrid() {
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Body& b = bodies_[i];
             b.restCells = {1, 0, 1, 0};
-            if (b.speed == 0) RestEnter(static_cast<uint32_t>(i));
+            if (b.speed == 0) {
+                RestEnter(static_cast<uint32_t>(i));
+            } else if (i < dynamicEnd_) {
+                starters_.push_back(static_cast<uint32_t>(i));
+            }
         }
         restGridEpoch_ = bodiesEpoch_;
         return;
@@ -465,6 +467,7 @@ void Solver::RefreshRestGrid() {
         const bool entered = b.restCells[0] <= b.restCells[1];
         if (b.speed != 0) {
             if (entered) RestLeave(static_cast<uint32_t>(i));
+            if (i < dynamicEnd_) starters_.push_back(static_cast<uint32_t>(i));
         } else if (!entered || b.restX != b.x || b.restY != b.y) {
             if (entered) RestLeave(static_cast<uint32_t>(i));
             RestEnter(static_cast<uint32_t>(i));
