@@ -189,12 +189,16 @@ void Solver::QueueHalt(Body& b) {
 
 void Solver::Update() {
     Batch batch = TakeBatch();
-    if (state_ == BOARD_PLAYER_STRIKER_TO_BOARD_PIT) Glide(batch);
+    if (state_ == BOARD_PLAYER_STRIKER_TO_BOARD_PIT) {
+        restGridCurrent_ = false;
+        Glide(batch);
+    }
     const u64 shot = shotSerial_;
     if (AnythingMoving()) Simulate(batch);
     Flush(batch);
 
     if (!postRemoveCoins_.empty() || !postRemoveLines_.empty()) {
+        restGridCurrent_ = false;
         Batch removals = TakeBatch();
         ProcessPostUpdateRemovals(removals);
         Flush(removals);
@@ -202,6 +206,7 @@ void Solver::Update() {
 
     // A callback above may have ended the turn or fired again; finish only the shot this update ran.
     if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !AnythingMoving()) {
+        restGridCurrent_ = false;
         Batch finish = TakeBatch();
         Settle(finish);
         SnapAll();
@@ -233,6 +238,8 @@ void Solver::PrepareMaterials() {
 void Solver::Simulate(Batch& batch) {
     PrepareMaterials();
     pendingHalts_.clear();
+    movedInUpdate_.clear();
+    capturedInUpdate_ = false;
 
     i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
     factor = std::min<i64>(factor, 16 * kOne);
@@ -263,9 +270,12 @@ void Solver::Simulate(Batch& batch) {
         Segment(batch, span);
     }
 
+    // The grid and starters_ are as the last segment left them unless what follows changes the bodies.
+    bool current = true;
     if (state_ == BOARD_PLAYER_FIRE) {
         shotTime_ += dtUpdate;
         if (shotTime_ >= kShotTimeCap) {
+            current = false;
             for (Body& b : bodies_) {
                 if (b.captured) continue;
                 b.vx = b.vy = b.speed = b.ux = b.uy = 0;
@@ -275,44 +285,21 @@ void Solver::Simulate(Batch& batch) {
     }
 
     // Pocketed bodies leave the vector now that no index into it is held.
-    const size_t before = bodies_.size();
-    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.captured; }),
-                  bodies_.end());
-    if (bodies_.size() != before) ++bodiesEpoch_;
+    if (capturedInUpdate_) {
+        const size_t before = bodies_.size();
+        bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.captured; }),
+                      bodies_.end());
+        if (bodies_.size() != before) ++bodiesEpoch_;
+    }
     if (!AnythingMoving()) {
+        current = false;
         Settle(batch);
         SnapAll();
     }
+    restGridCurrent_ = current;
+    restGridEntries_ = entries_;
 
-    // Per-body reports: coins in ascending id, then the striker.
-    const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
-    for (Body& b : bodies_) {
-        if (!b.movedInUpdate || b.kind == Kind::Striker) continue;
-        b.movedInUpdate = false;
-        if (!coinMoves) continue;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnCoin_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[kSeats].maxSpeed);
-    }
-    for (Body& b : bodies_) {
-        if (b.kind != Kind::Striker) break;
-        if (!b.movedInUpdate) continue;
-        b.movedInUpdate = false;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnStricker_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
-        e.i[4] = 0;
-    }
+    ReportMoves(batch);
     for (u64 serial : pendingHalts_) {
         for (const Body& b : bodies_) {
             if (b.serial != serial) continue;
@@ -324,6 +311,54 @@ void Solver::Simulate(Batch& batch) {
     pendingHalts_.clear();
 }
 
+void Solver::ReportMoves(Batch& batch) {
+
+    // Per-body reports: coins in ascending id, then the striker.
+    const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
+    auto coin = [&](Body& b) {
+        b.movedInUpdate = false;
+        if (!coinMoves) return;
+        Event& e = batch.emplace_back();
+        e.cb = Cb::OnCoin_Move;
+        e.s1 = b.name;
+        e.guard = b.serial;
+        e.i[0] = toBoundary(b.x);
+        e.i[1] = toBoundary(b.y);
+        e.i[2] = toBoundary(b.speed);
+        e.i[3] = toBoundary(mats_[kSeats].maxSpeed);
+    };
+    auto striker = [&](Body& b) {
+        b.movedInUpdate = false;
+        Event& e = batch.emplace_back();
+        e.cb = Cb::OnStricker_Move;
+        e.s1 = b.name;
+        e.guard = b.serial;
+        e.i[0] = toBoundary(b.x);
+        e.i[1] = toBoundary(b.y);
+        e.i[2] = toBoundary(b.speed);
+        e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
+        e.i[4] = 0;
+    };
+    if (capturedInUpdate_) {
+        // Indexes moved when the pocketed bodies left: look at every body.
+        for (Body& b : bodies_) {
+            if (b.movedInUpdate && b.kind != Kind::Striker) coin(b);
+        }
+        for (Body& b : bodies_) {
+            if (b.kind != Kind::Striker) break;
+            if (b.movedInUpdate) striker(b);
+        }
+    } else {
+        // Strikers sort first, so those in the list are its head.
+        std::sort(movedInUpdate_.begin(), movedInUpdate_.end());
+        size_t strikers = 0;
+        while (strikers < movedInUpdate_.size() && bodies_[movedInUpdate_[strikers]].kind == Kind::Striker) ++strikers;
+        for (size_t k = strikers; k < movedInUpdate_.size(); ++k) coin(bodies_[movedInUpdate_[k]]);
+        for (size_t k = 0; k < strikers; ++k) striker(bodies_[movedInUpdate_[k]]);
+    }
+    movedInUpdate_.clear();
+}
+
 void Solver::AdvanceTo(Body& b, i64 t) {
     const i64 dt = t - b.t;
     if (dt <= 0) return;
@@ -331,7 +366,7 @@ void Solver::AdvanceTo(Body& b, i64 t) {
     if (b.vx == 0 && b.vy == 0) return;
     b.x += (b.vx * dt) >> kTimeShift;
     b.y += (b.vy * dt) >> kTimeShift;
-    b.movedInUpdate = true;
+    MarkMoved(b);
     b.movedInTurn = true;
 }
 
@@ -444,6 +479,9 @@ void Solver::RefreshRestGrid() {
         restGrid_.resize(kGridSide * kGridSide);
         pathGrid_.resize(kGridSide * kGridSide);
     }
+    const bool current = restGridCurrent_ && restGridEpoch_ == bodiesEpoch_ && entries_ == restGridEntries_ + 1;
+    restGridCurrent_ = false;
+    if (current) return;  // starters_ are the bodies the last segment left moving, in body order
     starters_.clear();
     if (restGridEpoch_ != bodiesEpoch_) {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
@@ -782,7 +820,8 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
         a.y += mulShift(pushA, ny, kUnitShift);
         b.x -= mulShift(pushB, nx, kUnitShift);
         b.y -= mulShift(pushB, ny, kUnitShift);
-        a.movedInUpdate = b.movedInUpdate = true;
+        MarkMoved(a);
+        MarkMoved(b);
         a.movedInTurn = b.movedInTurn = true;
     }
 
@@ -886,7 +925,8 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
             const i64 push = reach - d + kClearance;
             b.x += mulShift(push, nx, kUnitShift);
             b.y += mulShift(push, ny, kUnitShift);
-            b.movedInUpdate = b.movedInTurn = true;
+            MarkMoved(b);
+            b.movedInTurn = true;
         }
     }
     const i64 before = b.speed;
@@ -911,6 +951,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     NoteRemoved(b.serial);
     if (b.active) nextTimes_[b.boxSlot] = kNever;
     b.captured = true;
+    capturedInUpdate_ = true;
     b.active = false;
     b.moving = false;
     b.movedInUpdate = false;
