@@ -321,6 +321,7 @@ class Solver {
     void FindNext(uint32_t index, i64 now, i64 span);
     void AdvanceTo(Body& b, i64 t);
     void Wake(Batch& batch, Body& b, i64 now);
+    void NoteStart(Batch& batch, Body& b);  // the start-moving report and turn record of a woken body
     void ResolveBodies(Batch& batch, Body& a, Body& b);
     void ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other);
     void ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore);
@@ -336,6 +337,9 @@ class Solver {
     }
     void ReportMoves(Batch& batch);
     bool AnythingMoving() const;
+    // AnythingMoving, answered without a pass over the bodies when the last update left some moving and the
+    // count of entry-point calls is `entries` (no call came in between).
+    bool StillMoving(u64 entries) const;
     const Material& MaterialOf(const Body& b) const {
         return mats_[b.kind == Kind::Striker ? static_cast<size_t>(b.id) : kSeats];
     }

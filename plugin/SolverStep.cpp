@@ -162,6 +162,12 @@ void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
     }
 }
 
+bool Solver::StillMoving(u64 entries) const {
+    // starters_ holds only bodies with a speed, so while they are as the last update left them they answer.
+    if (restGridCurrent_ && entries_ == entries && !starters_.empty()) return true;
+    return AnythingMoving();
+}
+
 bool Solver::AnythingMoving() const {
     for (const Body& b : bodies_) {
         if (b.speed != 0 || b.moving) return true;
@@ -194,7 +200,7 @@ void Solver::Update() {
         Glide(batch);
     }
     const u64 shot = shotSerial_;
-    if (AnythingMoving()) Simulate(batch);
+    if (StillMoving(restGridEntries_ + 1)) Simulate(batch);
     Flush(batch);
 
     if (!postRemoveCoins_.empty() || !postRemoveLines_.empty()) {
@@ -205,7 +211,7 @@ void Solver::Update() {
     }
 
     // A callback above may have ended the turn or fired again; finish only the shot this update ran.
-    if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !AnythingMoving()) {
+    if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !StillMoving(restGridEntries_)) {
         restGridCurrent_ = false;
         Batch finish = TakeBatch();
         Settle(finish);
@@ -276,6 +282,7 @@ void Solver::Simulate(Batch& batch) {
         shotTime_ += dtUpdate;
         if (shotTime_ >= kShotTimeCap) {
             current = false;
+            starters_.clear();
             for (Body& b : bodies_) {
                 if (b.captured) continue;
                 b.vx = b.vy = b.speed = b.ux = b.uy = 0;
@@ -291,7 +298,7 @@ void Solver::Simulate(Batch& batch) {
                       bodies_.end());
         if (bodies_.size() != before) ++bodiesEpoch_;
     }
-    if (!AnythingMoving()) {
+    if (starters_.empty() && !AnythingMoving()) {
         current = false;
         Settle(batch);
         SnapAll();
@@ -359,7 +366,7 @@ void Solver::ReportMoves(Batch& batch) {
     movedInUpdate_.clear();
 }
 
-void Solver::AdvanceTo(Body& b, i64 t) {
+inline void Solver::AdvanceTo(Body& b, i64 t) {
     const i64 dt = t - b.t;
     if (dt <= 0) return;
     b.t = t;
@@ -393,6 +400,10 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
         usePathGrid_ = true;
         for (uint32_t i : active_) GridInsert(i, pathSpan_);
     }
+    NoteStart(batch, b);
+}
+
+void Solver::NoteStart(Batch& batch, Body& b) {
     if (b.moving) return;
     // Set in motion (a shot, or a contact): that is reported first.
     b.moving = true;
@@ -687,12 +698,30 @@ void Solver::Segment(Batch& batch, i64 span) {
     pathCellsUsed_.clear();
     usePathGrid_ = false;
     pathSpan_ = span;
+    // The bodies moving at the start, woken in body order: as Wake does for each, with the boxes laid out once.
     for (uint32_t i : starters_) {
         Body& b = bodies_[i];
         b.lastTime = -1;
-        if (!b.captured) Wake(batch, b, 0);
+        if (b.captured || b.active || b.speed == 0) continue;
+        b.active = true;
+        b.t = 0;
+        b.tMove = 0;
+        b.cells = {1, 0, 1, 0};
+        if (b.restCells[0] <= b.restCells[1]) RestLeave(i);
+        b.boxSlot = static_cast<uint32_t>(active_.size());
+        active_.push_back(i);
+        nextTimes_.push_back(kNever);
+        NoteStart(batch, b);
     }
     if (active_.empty()) return;
+    const size_t slots = (active_.size() + 3) & ~size_t{3};
+    for (auto* column : {&boxX0_, &boxY0_}) column->assign(slots, INT32_MAX);
+    for (auto* column : {&boxX1_, &boxY1_}) column->assign(slots, INT32_MIN);
+    for (uint32_t i : active_) PathChanged(i, span);
+    if (active_.size() > kFewMovers) {
+        usePathGrid_ = true;
+        for (uint32_t i : active_) GridInsert(i, span);
+    }
     // Only bodies woken below are added to active_ from here on; the first ones were woken in body order.
     for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
 
