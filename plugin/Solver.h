@@ -311,6 +311,7 @@ class Solver {
     // Simulation.
     void Glide(Batch& batch);
     void Simulate(Batch& batch);
+    void SetUpCaptures();  // the pockets' capture radii and where the bodies that can move end
     // One straight-line segment of `span` simulated time: contacts in order of their exact times, then friction.
     void Segment(Batch& batch, i64 span);
     void GridInsert(uint32_t index, i64 span);

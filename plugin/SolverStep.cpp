@@ -241,15 +241,7 @@ void Solver::PrepareMaterials() {
     matShotCap_ = shotCap_;
 }
 
-void Solver::Simulate(Batch& batch) {
-    PrepareMaterials();
-    pendingHalts_.clear();
-    movedInUpdate_.clear();
-    capturedInUpdate_ = false;
-
-    i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
-    factor = std::min<i64>(factor, 16 * kOne);
-    const i64 dtUpdate = factor * (kSecond / kOne) / 60;
+void Solver::SetUpCaptures() {
     // Capture radii of the pockets, per kind of body.
     const i64 strikerDepth = std::clamp<i64>(strikerPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
     const i64 coinDepth = std::clamp<i64>(coinPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
@@ -266,6 +258,23 @@ void Solver::Simulate(Batch& batch) {
     dynamicEnd_ = static_cast<size_t>(
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; }) -
         bodies_.begin());
+}
+
+void Solver::Simulate(Batch& batch) {
+    // Parameters, pockets and bodies change only through the entry points: with no call since the last update
+    // and the same bodies, what that update derived from them holds.
+    const bool unchanged = restGridCurrent_ && entries_ == restGridEntries_ + 1 && restGridEpoch_ == bodiesEpoch_;
+    if (!unchanged) {
+        PrepareMaterials();
+        SetUpCaptures();
+    }
+    pendingHalts_.clear();
+    movedInUpdate_.clear();
+    capturedInUpdate_ = false;
+
+    i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
+    factor = std::min<i64>(factor, 16 * kOne);
+    const i64 dtUpdate = factor * (kSecond / kOne) / 60;
     // Also lists the bodies that start the first segment moving.
     RefreshRestGrid();
 
