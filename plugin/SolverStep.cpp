@@ -95,7 +95,8 @@ inline bool near(const Body& a, const Body& b) {
 // comes within `reach` of the origin, as the time now + span * fraction rounded down (so contacts are found at
 // or just before touching). kNever when it does not. A pair already deeper than rounding is due at once; one
 // touching and approaching too. `inside` (pockets): any point within reach is due at once.
-i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, bool inside = false) {
+[[gnu::always_inline]] inline i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
+                                               bool inside = false) {
     const i128 c = static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy - static_cast<i128>(reach) * reach;
     if (c < -static_cast<i128>(2 * kOverlapTolerance) * reach || (inside && c <= 0)) return now;
     const i128 b = static_cast<i128>(dx) * wx + static_cast<i128>(dy) * wy;
@@ -366,7 +367,9 @@ void Solver::ReportMoves(Batch& batch) {
         }
     } else {
         // Strikers sort first, so those in the list are its head.
-        std::sort(movedInUpdate_.begin(), movedInUpdate_.end());
+        if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
+            std::sort(movedInUpdate_.begin(), movedInUpdate_.end());
+        }
         size_t strikers = 0;
         while (strikers < movedInUpdate_.size() && bodies_[movedInUpdate_[strikers]].kind == Kind::Striker) ++strikers;
         for (size_t k = strikers; k < movedInUpdate_.size(); ++k) coin(bodies_[movedInUpdate_[k]]);
