@@ -602,29 +602,39 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
         const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
         const size_t groups = boxX0_.size();
+        // The boxes first, all in one pass, then the candidates they name (at most kFewMovers: beyond them the
+        // path grid is used).
+        std::array<uint32_t, kFewMovers + 4> found;
+        size_t count = 0;
+        const int32_t* const x0 = boxX0_.data();
+        const int32_t* const x1 = boxX1_.data();
+        const int32_t* const y0 = boxY0_.data();
+        const int32_t* const y1 = boxY1_.data();
         for (size_t k = 0; k < groups; k += 4) {
             unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
 #if defined(__SSE2__)
-            auto load = [k](const std::vector<int32_t>& column) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column.data() + k));
+            auto load = [k](const int32_t* column) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
             };
-            const __m128i apart = _mm_or_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(boxX0_), _mm_set1_epi32(qx1)),
-                             _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(boxX1_))),
-                _mm_or_si128(_mm_cmpgt_epi32(load(boxY0_), _mm_set1_epi32(qy1)),
-                             _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(boxY1_))));
+            const __m128i apart =
+                _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                             _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
             hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
 #else
             for (size_t j = 0; j < 4; ++j) {
                 const size_t q = k + j;
-                if (boxX0_[q] <= qx1 && boxX1_[q] >= qx0 && boxY0_[q] <= qy1 && boxY1_[q] >= qy0) hits |= 1u << j;
+                if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
             }
 #endif
             while (hits != 0) {
-                const size_t slot = k + static_cast<size_t>(__builtin_ctz(hits));
+                found[count++] = static_cast<uint32_t>(k) + static_cast<uint32_t>(__builtin_ctz(hits));
                 hits &= hits - 1;
-                if (slot != b.boxSlot) consider(active_[slot]);
             }
+        }
+        for (size_t m = 0; m < count; ++m) {
+            if (found[m] != b.boxSlot) consider(active_[found[m]]);
         }
     }
 
