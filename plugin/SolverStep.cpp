@@ -329,9 +329,11 @@ void Solver::Simulate(Batch& batch) {
 }
 
 void Solver::ReportMoves(Batch& batch) {
-
     // Per-body reports: coins in ascending id, then the striker.
     const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
+    const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
+    const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
+    batch.reserve(batch.size() + movedInUpdate_.size());
     auto coin = [&](Body& b) {
         b.movedInUpdate = false;
         if (!coinMoves) return;
@@ -342,10 +344,11 @@ void Solver::ReportMoves(Batch& batch) {
         e.i[0] = toBoundary(b.x);
         e.i[1] = toBoundary(b.y);
         e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[kSeats].maxSpeed);
+        e.i[3] = coinCap;
     };
     auto striker = [&](Body& b) {
         b.movedInUpdate = false;
+        if (!strikerMoves) return;
         Event& e = batch.emplace_back();
         e.cb = Cb::OnStricker_Move;
         e.s1 = b.name;
