@@ -870,10 +870,27 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
         const i64 pen = reach - d + kClearance;
         const i64 pushA = mulShift(pen, shareA, kUnitShift);
         const i64 pushB = pen - pushA;
+        const i64 ax0 = a.x, ay0 = a.y, bx0 = b.x, by0 = b.y;
         a.x += mulShift(pushA, nx, kUnitShift);
         a.y += mulShift(pushA, ny, kUnitShift);
         b.x -= mulShift(pushB, nx, kUnitShift);
         b.y -= mulShift(pushB, ny, kUnitShift);
+        // A push never carries a body through a cushion (one left resting out there would never meet the cushion
+        // that brings it back); what the cushion holds back of one body's share the other takes.
+        auto hold = [](Body& p, i64 x0, i64 y0) {
+            const i64 lim = std::max<i64>(0, kCushion - p.r);
+            const i64 wx = p.x, wy = p.y;
+            p.x = std::clamp(p.x, std::min(x0, -lim), std::max(x0, lim));
+            p.y = std::clamp(p.y, std::min(y0, -lim), std::max(y0, lim));
+            return std::array<i64, 2>{wx - p.x, wy - p.y};
+        };
+        const auto heldB = hold(b, bx0, by0);
+        a.x -= heldB[0];
+        a.y -= heldB[1];
+        const auto heldA = hold(a, ax0, ay0);
+        b.x -= heldA[0];
+        b.y -= heldA[1];
+        hold(b, bx0, by0);
         MarkMoved(a);
         MarkMoved(b);
         a.movedInTurn = b.movedInTurn = true;
