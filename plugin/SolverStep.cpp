@@ -137,6 +137,16 @@ inline i128 lineDot(const LineFrame& f, i64 px, i64 py) {
     return static_cast<i128>(f.abx) * px + static_cast<i128>(f.aby) * py;
 }
 
+// Keeps a push (from where the body was at x0, y0) from carrying it through a cushion: a body left resting out
+// there would never meet the cushion that brings it back. Returns what the cushion held back.
+std::array<i64, 2> hold(Body& p, i64 x0, i64 y0) {
+    const i64 lim = std::max<i64>(0, kCushion - p.r);
+    const i64 wx = p.x, wy = p.y;
+    p.x = std::clamp(p.x, std::min(x0, -lim), std::max(x0, lim));
+    p.y = std::clamp(p.y, std::min(y0, -lim), std::max(y0, lim));
+    return {wx - p.x, wy - p.y};
+}
+
 inline int cellOf(i64 v) {
     return static_cast<int>(std::clamp<i64>((v + kGridOrigin) >> kCellShift, 0, kGridSide - 1));
 }
@@ -875,15 +885,7 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
         a.y += mulShift(pushA, ny, kUnitShift);
         b.x -= mulShift(pushB, nx, kUnitShift);
         b.y -= mulShift(pushB, ny, kUnitShift);
-        // A push never carries a body through a cushion (one left resting out there would never meet the cushion
-        // that brings it back); what the cushion holds back of one body's share the other takes.
-        auto hold = [](Body& p, i64 x0, i64 y0) {
-            const i64 lim = std::max<i64>(0, kCushion - p.r);
-            const i64 wx = p.x, wy = p.y;
-            p.x = std::clamp(p.x, std::min(x0, -lim), std::max(x0, lim));
-            p.y = std::clamp(p.y, std::min(y0, -lim), std::max(y0, lim));
-            return std::array<i64, 2>{wx - p.x, wy - p.y};
-        };
+        // What the cushion holds back of one body's share the other takes.
         const auto heldB = hold(b, bx0, by0);
         a.x -= heldB[0];
         a.y -= heldB[1];
@@ -994,8 +996,10 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
         }
         if (d < reach - kOverlapTolerance) {
             const i64 push = reach - d + kClearance;
+            const i64 x0 = b.x, y0 = b.y;
             b.x += mulShift(push, nx, kUnitShift);
             b.y += mulShift(push, ny, kUnitShift);
+            hold(b, x0, y0);
             MarkMoved(b);
             b.movedInTurn = true;
         }

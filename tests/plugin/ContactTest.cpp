@@ -232,3 +232,25 @@ TEST(SolverContacts, APushOutOfAnOverlapNeverCarriesACoinOffTheBoard) {
         EXPECT_EQ(PluginCarrom_getBoardState(), 5);
     }
 }
+
+// The same for a coin set moving along a cushion while an obstacle coin overlaps it from the board's side: the
+// push out of the obstacle, across the coin's motion, must stop at the cushion.
+TEST(SolverContacts, APushOutOfAnObstacleCoinNeverCarriesACoinOffTheBoard) {
+    defaultBoard();
+    PluginCarrom_clearAllCoins();
+    PluginCarrom_addCoinToBoardWithPosx(0, 246 * U, 0);
+    PluginCarrom_addObstacleCoinToBoardWithPosx(100, 4096, 236 * U, 5 * U, 9 * U);
+    PluginCarrom_remoteFirex(0, 246 * U, -100 * U, 0, 300 * U);
+    const int32_t limit = 265 - 14;
+    bool coinMoved = false;
+    for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
+        PluginCarrom_update();
+        for (const CoinInfo& coin : CoinInfos()) {
+            coinMoved = coinMoved || coin.y != 0;
+            ASSERT_LE(std::abs(coin.x), limit * U) << "update " << u;
+            ASSERT_LE(std::abs(coin.y), limit * U) << "update " << u;
+        }
+    }
+    EXPECT_TRUE(coinMoved);
+    EXPECT_EQ(PluginCarrom_getBoardState(), 5);
+}
