@@ -20,6 +20,7 @@ void report(const char* fn, const char* what) {
 template <typename F>
 void guard(const char* fn, F&& f) noexcept {
     try {
+        S().NoteEntry();
         f();
     } catch (const std::exception& e) {
         report(fn, e.what());
@@ -31,6 +32,7 @@ void guard(const char* fn, F&& f) noexcept {
 template <typename R, typename F>
 R guard(const char* fn, R fallback, F&& f) noexcept {
     try {
+        S().NoteEntry();
         return f();
     } catch (const std::exception& e) {
         report(fn, e.what());

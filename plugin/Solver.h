@@ -247,6 +247,10 @@ class Solver {
     static void FlushLogCount();
     static constexpr u64 kLogBurst = 20;
 
+    // Counts the calls through the C entry points. An update that follows the previous one with no call in
+    // between finds the board exactly as that one left it, and skips the work of catching up with changes.
+    void NoteEntry() { ++entries_; }
+
   private:
     Solver() = default;
 
@@ -307,6 +311,7 @@ class Solver {
     // Simulation.
     void Glide(Batch& batch);
     void Simulate(Batch& batch);
+    void SetUpCaptures();  // the pockets' capture radii and where the bodies that can move end
     // One straight-line segment of `span` simulated time: contacts in order of their exact times, then friction.
     void Segment(Batch& batch, i64 span);
     void GridInsert(uint32_t index, i64 span);
@@ -317,6 +322,7 @@ class Solver {
     void FindNext(uint32_t index, i64 now, i64 span);
     void AdvanceTo(Body& b, i64 t);
     void Wake(Batch& batch, Body& b, i64 now);
+    void NoteStart(Batch& batch, Body& b);  // the start-moving report and turn record of a woken body
     void ResolveBodies(Batch& batch, Body& a, Body& b);
     void ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other);
     void ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore);
@@ -325,7 +331,16 @@ class Solver {
     // Pushes resting bodies apart where rounding left them touching too closely; reports every body it moved.
     void Settle(Batch& batch);
     void SnapAll();
+    void MarkMoved(Body& b) {
+        if (b.movedInUpdate) return;
+        b.movedInUpdate = true;
+        movedInUpdate_.push_back(static_cast<uint32_t>(&b - bodies_.data()));
+    }
+    void ReportMoves(Batch& batch);
     bool AnythingMoving() const;
+    // AnythingMoving, answered without a pass over the bodies when the last update left some moving and the
+    // count of entry-point calls is `entries` (no call came in between).
+    bool StillMoving(u64 entries) const;
     const Material& MaterialOf(const Body& b) const {
         return mats_[b.kind == Kind::Striker ? static_cast<size_t>(b.id) : kSeats];
     }
@@ -392,6 +407,13 @@ class Solver {
     std::vector<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
     std::vector<i64> nextTimes_;  // each one's next contact time (kNever: none), in the order of active_
     std::vector<uint32_t> starters_;  // bodies moving when a segment begins
+    std::vector<uint32_t> movedInUpdate_;  // bodies whose movedInUpdate was set in the running update
+    bool capturedInUpdate_ = false;        // a body fell into a pocket in the running update
+    u64 entries_ = 0;
+    // Set when an update left the resting grid and starters_ matching the bodies, with entries_ then: the next
+    // update, if it is the next entry, can use them as they are.
+    bool restGridCurrent_ = false;
+    u64 restGridEntries_ = 0;
     // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
     // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.
     std::vector<std::vector<uint32_t>> restGrid_;

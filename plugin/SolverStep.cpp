@@ -95,7 +95,8 @@ inline bool near(const Body& a, const Body& b) {
 // comes within `reach` of the origin, as the time now + span * fraction rounded down (so contacts are found at
 // or just before touching). kNever when it does not. A pair already deeper than rounding is due at once; one
 // touching and approaching too. `inside` (pockets): any point within reach is due at once.
-i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, bool inside = false) {
+[[gnu::always_inline]] inline i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
+                                               bool inside = false) {
     const i128 c = static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy - static_cast<i128>(reach) * reach;
     if (c < -static_cast<i128>(2 * kOverlapTolerance) * reach || (inside && c <= 0)) return now;
     const i128 b = static_cast<i128>(dx) * wx + static_cast<i128>(dy) * wy;
@@ -136,6 +137,16 @@ inline i128 lineDot(const LineFrame& f, i64 px, i64 py) {
     return static_cast<i128>(f.abx) * px + static_cast<i128>(f.aby) * py;
 }
 
+// Keeps a push (from where the body was at x0, y0) from carrying it through a cushion: a body left resting out
+// there would never meet the cushion that brings it back. Returns what the cushion held back.
+std::array<i64, 2> hold(Body& p, i64 x0, i64 y0) {
+    const i64 lim = std::max<i64>(0, kCushion - p.r);
+    const i64 wx = p.x, wy = p.y;
+    p.x = std::clamp(p.x, std::min(x0, -lim), std::max(x0, lim));
+    p.y = std::clamp(p.y, std::min(y0, -lim), std::max(y0, lim));
+    return {wx - p.x, wy - p.y};
+}
+
 inline int cellOf(i64 v) {
     return static_cast<int>(std::clamp<i64>((v + kGridOrigin) >> kCellShift, 0, kGridSide - 1));
 }
@@ -160,6 +171,12 @@ void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
     } else {
         unitVector(b.vx, b.vy, s, b.ux, b.uy);
     }
+}
+
+bool Solver::StillMoving(u64 entries) const {
+    // starters_ holds only bodies with a speed, so while they are as the last update left them they answer.
+    if (restGridCurrent_ && entries_ == entries && !starters_.empty()) return true;
+    return AnythingMoving();
 }
 
 bool Solver::AnythingMoving() const {
@@ -189,19 +206,24 @@ void Solver::QueueHalt(Body& b) {
 
 void Solver::Update() {
     Batch batch = TakeBatch();
-    if (state_ == BOARD_PLAYER_STRIKER_TO_BOARD_PIT) Glide(batch);
+    if (state_ == BOARD_PLAYER_STRIKER_TO_BOARD_PIT) {
+        restGridCurrent_ = false;
+        Glide(batch);
+    }
     const u64 shot = shotSerial_;
-    if (AnythingMoving()) Simulate(batch);
+    if (StillMoving(restGridEntries_ + 1)) Simulate(batch);
     Flush(batch);
 
     if (!postRemoveCoins_.empty() || !postRemoveLines_.empty()) {
+        restGridCurrent_ = false;
         Batch removals = TakeBatch();
         ProcessPostUpdateRemovals(removals);
         Flush(removals);
     }
 
     // A callback above may have ended the turn or fired again; finish only the shot this update ran.
-    if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !AnythingMoving()) {
+    if (state_ == BOARD_PLAYER_FIRE && shotSerial_ == shot && !StillMoving(restGridEntries_)) {
+        restGridCurrent_ = false;
         Batch finish = TakeBatch();
         Settle(finish);
         SnapAll();
@@ -230,13 +252,7 @@ void Solver::PrepareMaterials() {
     matShotCap_ = shotCap_;
 }
 
-void Solver::Simulate(Batch& batch) {
-    PrepareMaterials();
-    pendingHalts_.clear();
-
-    i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
-    factor = std::min<i64>(factor, 16 * kOne);
-    const i64 dtUpdate = factor * (kSecond / kOne) / 60;
+void Solver::SetUpCaptures() {
     // Capture radii of the pockets, per kind of body.
     const i64 strikerDepth = std::clamp<i64>(strikerPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
     const i64 coinDepth = std::clamp<i64>(coinPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
@@ -253,22 +269,40 @@ void Solver::Simulate(Batch& batch) {
     dynamicEnd_ = static_cast<size_t>(
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; }) -
         bodies_.begin());
+}
+
+void Solver::Simulate(Batch& batch) {
+    // Parameters, pockets and bodies change only through the entry points: with no call since the last update
+    // and the same bodies, what that update derived from them holds.
+    const bool unchanged = restGridCurrent_ && entries_ == restGridEntries_ + 1 && restGridEpoch_ == bodiesEpoch_;
+    if (!unchanged) {
+        PrepareMaterials();
+        SetUpCaptures();
+    }
+    pendingHalts_.clear();
+    movedInUpdate_.clear();
+    capturedInUpdate_ = false;
+
+    i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
+    factor = std::min<i64>(factor, 16 * kOne);
+    const i64 dtUpdate = factor * (kSecond / kOne) / 60;
+    // Also lists the bodies that start the first segment moving.
     RefreshRestGrid();
 
     // Segments of at most 1/60 s, so friction is taken often enough at any acceleration factor.
-    starters_.clear();
-    for (size_t i = 0; i < dynamicEnd_; ++i) {
-        if (bodies_[i].speed != 0) starters_.push_back(static_cast<uint32_t>(i));
-    }
     const i64 segments = (factor + kOne - 1) / kOne;
     for (i64 k = 0; k < segments && !starters_.empty(); ++k) {
         const i64 span = dtUpdate / segments + (k == segments - 1 ? dtUpdate % segments : 0);
         Segment(batch, span);
     }
 
+    // The grid and starters_ are as the last segment left them unless what follows changes the bodies.
+    bool current = true;
     if (state_ == BOARD_PLAYER_FIRE) {
         shotTime_ += dtUpdate;
         if (shotTime_ >= kShotTimeCap) {
+            current = false;
+            starters_.clear();
             for (Body& b : bodies_) {
                 if (b.captured) continue;
                 b.vx = b.vy = b.speed = b.ux = b.uy = 0;
@@ -278,44 +312,21 @@ void Solver::Simulate(Batch& batch) {
     }
 
     // Pocketed bodies leave the vector now that no index into it is held.
-    const size_t before = bodies_.size();
-    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.captured; }),
-                  bodies_.end());
-    if (bodies_.size() != before) ++bodiesEpoch_;
-    if (!AnythingMoving()) {
+    if (capturedInUpdate_) {
+        const size_t before = bodies_.size();
+        bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.captured; }),
+                      bodies_.end());
+        if (bodies_.size() != before) ++bodiesEpoch_;
+    }
+    if (starters_.empty() && !AnythingMoving()) {
+        current = false;
         Settle(batch);
         SnapAll();
     }
+    restGridCurrent_ = current;
+    restGridEntries_ = entries_;
 
-    // Per-body reports: coins in ascending id, then the striker.
-    const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
-    for (Body& b : bodies_) {
-        if (!b.movedInUpdate || b.kind == Kind::Striker) continue;
-        b.movedInUpdate = false;
-        if (!coinMoves) continue;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnCoin_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[kSeats].maxSpeed);
-    }
-    for (Body& b : bodies_) {
-        if (b.kind != Kind::Striker) break;
-        if (!b.movedInUpdate) continue;
-        b.movedInUpdate = false;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnStricker_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
-        e.i[4] = 0;
-    }
+    ReportMoves(batch);
     for (u64 serial : pendingHalts_) {
         for (const Body& b : bodies_) {
             if (b.serial != serial) continue;
@@ -327,14 +338,67 @@ void Solver::Simulate(Batch& batch) {
     pendingHalts_.clear();
 }
 
-void Solver::AdvanceTo(Body& b, i64 t) {
+void Solver::ReportMoves(Batch& batch) {
+    // Per-body reports: coins in ascending id, then the striker.
+    const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
+    const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
+    const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
+    batch.reserve(batch.size() + movedInUpdate_.size());
+    auto coin = [&](Body& b) {
+        b.movedInUpdate = false;
+        if (!coinMoves) return;
+        Event& e = batch.emplace_back();
+        e.cb = Cb::OnCoin_Move;
+        e.s1 = b.name;
+        e.guard = b.serial;
+        e.i[0] = toBoundary(b.x);
+        e.i[1] = toBoundary(b.y);
+        e.i[2] = toBoundary(b.speed);
+        e.i[3] = coinCap;
+    };
+    auto striker = [&](Body& b) {
+        b.movedInUpdate = false;
+        if (!strikerMoves) return;
+        Event& e = batch.emplace_back();
+        e.cb = Cb::OnStricker_Move;
+        e.s1 = b.name;
+        e.guard = b.serial;
+        e.i[0] = toBoundary(b.x);
+        e.i[1] = toBoundary(b.y);
+        e.i[2] = toBoundary(b.speed);
+        e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
+        e.i[4] = 0;
+    };
+    if (capturedInUpdate_) {
+        // Indexes moved when the pocketed bodies left: look at every body.
+        for (Body& b : bodies_) {
+            if (b.movedInUpdate && b.kind != Kind::Striker) coin(b);
+        }
+        for (Body& b : bodies_) {
+            if (b.kind != Kind::Striker) break;
+            if (b.movedInUpdate) striker(b);
+        }
+    } else {
+        // Strikers sort first, so those in the list are its head.
+        if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
+            std::sort(movedInUpdate_.begin(), movedInUpdate_.end());
+        }
+        size_t strikers = 0;
+        while (strikers < movedInUpdate_.size() && bodies_[movedInUpdate_[strikers]].kind == Kind::Striker) ++strikers;
+        for (size_t k = strikers; k < movedInUpdate_.size(); ++k) coin(bodies_[movedInUpdate_[k]]);
+        for (size_t k = 0; k < strikers; ++k) striker(bodies_[movedInUpdate_[k]]);
+    }
+    movedInUpdate_.clear();
+}
+
+inline void Solver::AdvanceTo(Body& b, i64 t) {
     const i64 dt = t - b.t;
     if (dt <= 0) return;
     b.t = t;
     if (b.vx == 0 && b.vy == 0) return;
     b.x += (b.vx * dt) >> kTimeShift;
     b.y += (b.vy * dt) >> kTimeShift;
-    b.movedInUpdate = true;
+    MarkMoved(b);
     b.movedInTurn = true;
 }
 
@@ -361,6 +425,10 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
         usePathGrid_ = true;
         for (uint32_t i : active_) GridInsert(i, pathSpan_);
     }
+    NoteStart(batch, b);
+}
+
+void Solver::NoteStart(Batch& batch, Body& b) {
     if (b.moving) return;
     // Set in motion (a shot, or a contact): that is reported first.
     b.moving = true;
@@ -447,6 +515,10 @@ void Solver::RefreshRestGrid() {
         restGrid_.resize(kGridSide * kGridSide);
         pathGrid_.resize(kGridSide * kGridSide);
     }
+    const bool current = restGridCurrent_ && restGridEpoch_ == bodiesEpoch_ && entries_ == restGridEntries_ + 1;
+    restGridCurrent_ = false;
+    if (current) return;  // starters_ are the bodies the last segment left moving, in body order
+    starters_.clear();
     if (restGridEpoch_ != bodiesEpoch_) {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
         // entries; the order of candidates never decides anything (contacts are ordered by time and index).
@@ -454,7 +526,11 @@ void Solver::RefreshRestGrid() {
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Body& b = bodies_[i];
             b.restCells = {1, 0, 1, 0};
-            if (b.speed == 0) RestEnter(static_cast<uint32_t>(i));
+            if (b.speed == 0) {
+                RestEnter(static_cast<uint32_t>(i));
+            } else if (i < dynamicEnd_) {
+                starters_.push_back(static_cast<uint32_t>(i));
+            }
         }
         restGridEpoch_ = bodiesEpoch_;
         return;
@@ -465,6 +541,7 @@ void Solver::RefreshRestGrid() {
         const bool entered = b.restCells[0] <= b.restCells[1];
         if (b.speed != 0) {
             if (entered) RestLeave(static_cast<uint32_t>(i));
+            if (i < dynamicEnd_) starters_.push_back(static_cast<uint32_t>(i));
         } else if (!entered || b.restX != b.x || b.restY != b.y) {
             if (entered) RestLeave(static_cast<uint32_t>(i));
             RestEnter(static_cast<uint32_t>(i));
@@ -538,29 +615,39 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
         const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
         const size_t groups = boxX0_.size();
+        // The boxes first, all in one pass, then the candidates they name (at most kFewMovers: beyond them the
+        // path grid is used).
+        std::array<uint32_t, kFewMovers + 4> found;
+        size_t count = 0;
+        const int32_t* const x0 = boxX0_.data();
+        const int32_t* const x1 = boxX1_.data();
+        const int32_t* const y0 = boxY0_.data();
+        const int32_t* const y1 = boxY1_.data();
         for (size_t k = 0; k < groups; k += 4) {
             unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
 #if defined(__SSE2__)
-            auto load = [k](const std::vector<int32_t>& column) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column.data() + k));
+            auto load = [k](const int32_t* column) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
             };
-            const __m128i apart = _mm_or_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(boxX0_), _mm_set1_epi32(qx1)),
-                             _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(boxX1_))),
-                _mm_or_si128(_mm_cmpgt_epi32(load(boxY0_), _mm_set1_epi32(qy1)),
-                             _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(boxY1_))));
+            const __m128i apart =
+                _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                             _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
             hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
 #else
             for (size_t j = 0; j < 4; ++j) {
                 const size_t q = k + j;
-                if (boxX0_[q] <= qx1 && boxX1_[q] >= qx0 && boxY0_[q] <= qy1 && boxY1_[q] >= qy0) hits |= 1u << j;
+                if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
             }
 #endif
             while (hits != 0) {
-                const size_t slot = k + static_cast<size_t>(__builtin_ctz(hits));
+                found[count++] = static_cast<uint32_t>(k) + static_cast<uint32_t>(__builtin_ctz(hits));
                 hits &= hits - 1;
-                if (slot != b.boxSlot) consider(active_[slot]);
             }
+        }
+        for (size_t m = 0; m < count; ++m) {
+            if (found[m] != b.boxSlot) consider(active_[found[m]]);
         }
     }
 
@@ -646,12 +733,30 @@ void Solver::Segment(Batch& batch, i64 span) {
     pathCellsUsed_.clear();
     usePathGrid_ = false;
     pathSpan_ = span;
+    // The bodies moving at the start, woken in body order: as Wake does for each, with the boxes laid out once.
     for (uint32_t i : starters_) {
         Body& b = bodies_[i];
         b.lastTime = -1;
-        if (!b.captured) Wake(batch, b, 0);
+        if (b.captured || b.active || b.speed == 0) continue;
+        b.active = true;
+        b.t = 0;
+        b.tMove = 0;
+        b.cells = {1, 0, 1, 0};
+        if (b.restCells[0] <= b.restCells[1]) RestLeave(i);
+        b.boxSlot = static_cast<uint32_t>(active_.size());
+        active_.push_back(i);
+        nextTimes_.push_back(kNever);
+        NoteStart(batch, b);
     }
     if (active_.empty()) return;
+    const size_t slots = (active_.size() + 3) & ~size_t{3};
+    for (auto* column : {&boxX0_, &boxY0_}) column->assign(slots, INT32_MAX);
+    for (auto* column : {&boxX1_, &boxY1_}) column->assign(slots, INT32_MIN);
+    for (uint32_t i : active_) PathChanged(i, span);
+    if (active_.size() > kFewMovers) {
+        usePathGrid_ = true;
+        for (uint32_t i : active_) GridInsert(i, span);
+    }
     // Only bodies woken below are added to active_ from here on; the first ones were woken in body order.
     for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
 
@@ -775,11 +880,21 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
         const i64 pen = reach - d + kClearance;
         const i64 pushA = mulShift(pen, shareA, kUnitShift);
         const i64 pushB = pen - pushA;
+        const i64 ax0 = a.x, ay0 = a.y, bx0 = b.x, by0 = b.y;
         a.x += mulShift(pushA, nx, kUnitShift);
         a.y += mulShift(pushA, ny, kUnitShift);
         b.x -= mulShift(pushB, nx, kUnitShift);
         b.y -= mulShift(pushB, ny, kUnitShift);
-        a.movedInUpdate = b.movedInUpdate = true;
+        // What the cushion holds back of one body's share the other takes.
+        const auto heldB = hold(b, bx0, by0);
+        a.x -= heldB[0];
+        a.y -= heldB[1];
+        const auto heldA = hold(a, ax0, ay0);
+        b.x -= heldA[0];
+        b.y -= heldA[1];
+        hold(b, bx0, by0);
+        MarkMoved(a);
+        MarkMoved(b);
         a.movedInTurn = b.movedInTurn = true;
     }
 
@@ -881,9 +996,12 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
         }
         if (d < reach - kOverlapTolerance) {
             const i64 push = reach - d + kClearance;
+            const i64 x0 = b.x, y0 = b.y;
             b.x += mulShift(push, nx, kUnitShift);
             b.y += mulShift(push, ny, kUnitShift);
-            b.movedInUpdate = b.movedInTurn = true;
+            hold(b, x0, y0);
+            MarkMoved(b);
+            b.movedInTurn = true;
         }
     }
     const i64 before = b.speed;
@@ -908,6 +1026,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     NoteRemoved(b.serial);
     if (b.active) nextTimes_[b.boxSlot] = kNever;
     b.captured = true;
+    capturedInUpdate_ = true;
     b.active = false;
     b.moving = false;
     b.movedInUpdate = false;

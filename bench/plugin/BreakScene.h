@@ -6,11 +6,27 @@
 // Depends on plugin/CarromPlugin.h and the standard library.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace breakbench {
+
+// The thread's CPU time, so that other work on a busy machine does not count against one engine.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
+inline double microsSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
 
 struct Disc {
     double x, y, r, mass, bounce;
@@ -59,6 +75,9 @@ std::vector<Disc> breakDiscs(int64_t formation);
 std::vector<Disc> boardDiscs();
 
 struct PeerResult {
+    // CPU time of the steps from the shot to rest, as ours is timed from the fire to the turn end: building and
+    // tearing down the peer's world is left out, as our board's set-up is.
+    double micros = 0;
     int steps = 0;  // of 1/60 s
     int pocketed = 0;
     int escaped = 0;  // discs that ended outside the cushions

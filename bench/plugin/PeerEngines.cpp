@@ -101,6 +101,7 @@ PeerResult runBox2D(const std::vector<Disc>& discs, int64_t shot) {
     }
 
     PeerResult result;
+    const Clock::time_point t0 = Clock::now();
     for (int step = 0; step < kMaxSteps; ++step) {
         world.Step(static_cast<float>(kStep), 8, 3);
         ++result.steps;
@@ -121,6 +122,7 @@ PeerResult runBox2D(const std::vector<Disc>& discs, int64_t shot) {
         }
         if (!moving) break;
     }
+    result.micros = microsSince(t0);
     for (auto& [body, striker] : bodies) {
         const b2Vec2 p = body->GetPosition();
         if (std::abs(p.x / kScale) > kCushion || std::abs(p.y / kScale) > kCushion) ++result.escaped;
@@ -199,6 +201,7 @@ PeerResult runChipmunk(const std::vector<Disc>& discs, int64_t shot) {
     }
 
     PeerResult result;
+    const Clock::time_point t0 = Clock::now();
     for (int step = 0; step < kMaxSteps; ++step) {
         cpSpaceStep(space, kStep);
         ++result.steps;
@@ -222,6 +225,7 @@ PeerResult runChipmunk(const std::vector<Disc>& discs, int64_t shot) {
         }
         if (!moving) break;
     }
+    result.micros = microsSince(t0);
     for (Live& l : bodies) {
         const cpVect p = cpBodyGetPosition(l.body);
         if (std::abs(p.x) > kCushion || std::abs(p.y) > kCushion) ++result.escaped;

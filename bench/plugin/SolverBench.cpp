@@ -6,9 +6,7 @@
 // Depends on plugin/CarromPlugin.h, BreakScene.h and Google Benchmark.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 
 #include "bench/plugin/BreakScene.h"
@@ -16,16 +14,7 @@
 
 namespace {
 
-// Times are the thread's CPU time, so that other work on a busy machine does not count against one engine.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-    }
-};
+using breakbench::Clock;
 constexpr int32_t U = 4096;
 
 int gFinished = 0;
@@ -136,7 +125,7 @@ ShotResult shoot(int64_t shot) {
         PluginCarrom_update();
         ++r.updates;
     }
-    r.micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    r.micros = breakbench::microsSince(t0);
     r.checksum = PluginCarrom_getCurrentCheckSum();
     return r;
 }
@@ -198,9 +187,8 @@ void runPeer(benchmark::State& state, Run run) {
     double steps = 0;
     int64_t shots = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
         const breakbench::PeerResult r = run(gDiscs, shots);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        state.SetIterationTime(r.micros * 1e-6);
         steps += r.steps;
         ++shots;
     }
@@ -231,14 +219,12 @@ void compareBreak(benchmark::State& state, Board board) {
         const ShotResult r = shoot(shots);
         ours += r.micros;
         oursSim += r.updates / 60.0;
-        auto t0 = Clock::now();
         breakbench::PeerResult p = breakbench::runBox2D(discs, shots);
-        box2d += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        box2d += p.micros;
         box2dSim += p.steps * breakbench::kStep;
         escaped += p.escaped;
-        t0 = Clock::now();
         p = breakbench::runChipmunk(discs, shots);
-        chipmunk += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        chipmunk += p.micros;
         chipmunkSim += p.steps * breakbench::kStep;
         escaped += p.escaped;
         state.SetIterationTime(r.micros * 1e-6);

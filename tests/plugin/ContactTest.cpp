@@ -3,6 +3,7 @@
 // ceiling keeps the momentum of the pair, and over many breaks no coin moves without its move callback and no
 // pair of bodies ever overlaps deeper than rounding.
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -199,4 +200,57 @@ TEST(SolverContacts, OverBreaksEveryMoveIsReportedAndNoPairOverlaps) {
         ASSERT_TRUE(finished) << "shot " << shot;
     }
     EXPECT_GT(moved, 1000);  // the breaks did move coins
+}
+
+// A striker fired where the peer says it stood may overlap a coin lying against a cushion; pushing the pair
+// apart must not carry the coin through the cushion (a coin that is not set moving never meets the cushion
+// that would bring it back).
+TEST(SolverContacts, APushOutOfAnOverlapNeverCarriesACoinOffTheBoard) {
+    struct Case {
+        const char* where;
+        int32_t coinX, coinY, strikerX, strikerY;
+    };
+    const Case cases[] = {
+        {"bottom cushion", 0, -250, 0, -238},
+        {"left cushion", -250, 0, -238, 0},
+        {"corner", -250, -250, -240, -240},
+    };
+    const int32_t limit = 265 - 14;  // centre of a coin touching a cushion
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        defaultBoard();
+        PluginCarrom_clearAllCoins();
+        PluginCarrom_addCoinToBoardWithPosx(0, c.coinX * U, c.coinY * U);
+        PluginCarrom_remoteFirex(0, c.strikerX * U, c.strikerY * U, 0, 300 * U);
+        for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
+            PluginCarrom_update();
+            for (const CoinInfo& coin : CoinInfos()) {
+                ASSERT_LE(std::abs(coin.x), limit * U) << "update " << u;
+                ASSERT_LE(std::abs(coin.y), limit * U) << "update " << u;
+            }
+        }
+        EXPECT_EQ(PluginCarrom_getBoardState(), 5);
+    }
+}
+
+// The same for a coin set moving along a cushion while an obstacle coin overlaps it from the board's side: the
+// push out of the obstacle, across the coin's motion, must stop at the cushion.
+TEST(SolverContacts, APushOutOfAnObstacleCoinNeverCarriesACoinOffTheBoard) {
+    defaultBoard();
+    PluginCarrom_clearAllCoins();
+    PluginCarrom_addCoinToBoardWithPosx(0, 246 * U, 0);
+    PluginCarrom_addObstacleCoinToBoardWithPosx(100, 4096, 236 * U, 5 * U, 9 * U);
+    PluginCarrom_remoteFirex(0, 246 * U, -100 * U, 0, 300 * U);
+    const int32_t limit = 265 - 14;
+    bool coinMoved = false;
+    for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
+        PluginCarrom_update();
+        for (const CoinInfo& coin : CoinInfos()) {
+            coinMoved = coinMoved || coin.y != 0;
+            ASSERT_LE(std::abs(coin.x), limit * U) << "update " << u;
+            ASSERT_LE(std::abs(coin.y), limit * U) << "update " << u;
+        }
+    }
+    EXPECT_TRUE(coinMoved);
+    EXPECT_EQ(PluginCarrom_getBoardState(), 5);
 }

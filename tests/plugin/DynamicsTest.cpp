@@ -2,6 +2,8 @@
 // equal call sequences give equal boards, a replayed shot equals the touch shot it came from, bounces never
 // add energy below a restitution of 1, nothing tunnels, and degenerate parameters still end the shot.
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tests/plugin/SolverHarness.h"
 
@@ -388,6 +390,54 @@ TEST(SolverReentrancy, HandlersInsideAShotMayChangeTheBoard) {
     }
     for (int k = 0; k < 30; ++k) PluginCarrom_update();
     EXPECT_EQ(finishes, 1);
+}
+
+// An update that follows another with nothing called in between reuses what that one derived (materials,
+// pockets, the moving list); anything called in between, directly or from a listener, must still be seen.
+TEST(SolverReentrancy, ParametersAndPocketsChangedDuringAShotTakeEffectAtTheNextUpdate) {
+    struct Case {
+        const char* what;
+        bool fromListener;
+        std::function<void()> change;
+        const char* shows;  // a line that must begin within two updates of the change
+    };
+    auto stopEverything = [] {
+        PluginCarrom_setStrickerFrictionThresholdx(0, 5000 * U);
+        PluginCarrom_setCoinFrictionThresholdx(5000 * U);
+    };
+    // A pocket over the whole middle of the board: the moving striker falls in.
+    auto swallow = [] { PluginCarrom_reInitHoleWithIndexx(400 * U, 0, 0, 0); };
+    const std::vector<Case> cases = {
+        {"rest speed above every speed, between updates", false, stopEverything, "OnFinishTurn("},
+        {"rest speed above every speed, from a listener", true, stopEverything, "OnFinishTurn("},
+        {"a pocket under the striker, between updates", false, swallow, "OnPocketed(P,"},
+        {"a pocket under the striker, from a listener", true, swallow, "OnPocketed(P,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        breakBoard();
+        fireFromBar(0);
+        for (int k = 0; k < 3; ++k) PluginCarrom_update();
+        ASSERT_EQ(PluginCarrom_getBoardState(), 4);
+        Recorder& r = Recorder::Get();
+        if (c.fromListener) {
+            bool done = false;
+            r.hooks["OnStricker_Move"] = [&](const std::string&) {
+                if (!done) c.change();
+                done = true;
+            };
+            PluginCarrom_update();
+            r.hooks.erase("OnStricker_Move");
+            ASSERT_TRUE(done);
+        } else {
+            c.change();
+        }
+        r.Clear();
+        for (int k = 0; k < 2; ++k) PluginCarrom_update();
+        bool seen = false;
+        for (const std::string& l : r.lines) seen = seen || l.rfind(c.shows, 0) == 0;
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST(SolverCache, RestoreBringsBackTheLayoutOfTheLastShot) {
