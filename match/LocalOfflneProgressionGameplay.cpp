@@ -45,7 +45,7 @@ engine::Vector2 ViewPosition(const Coin& coin) {
 
 LocalOfflneProgressionGameplay::LocalOfflneProgressionGameplay(Board* boardValue, GAMEPLAY_TYPE type,
                                                                CallbackDelegateToScene_OnExitToLobby callback)
-    : Gameplay(boardValue, type, std::move(callback)) {
+    : GameplayHooks(boardValue, type, std::move(callback)) {
     currentStory = 1;
     if (board) board->DisableCarromPlayers();
     // Formation 0: the lessons add their own coin.

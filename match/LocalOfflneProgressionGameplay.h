@@ -4,16 +4,16 @@
 // the lesson (`currentStory`: 1 move the striker, 2 pocket the one coin), restricts where the
 // player may touch (`disableStrikerTouch`, `disableDupeStrikerTouch`) and adds the lesson's coin
 // with AddCoinToBoard.
-// Depends on match/Gameplay.h, engine/Event.h and, in the .cpp, the board, its seats and strikers.
+// Depends on match/GameplayHooks.h (the hooks it leaves empty), engine/Event.h and, in the .cpp, the board, its seats and strikers.
 //
 // Thread safety: main thread only (solver callbacks and story steps).
 #pragma once
 
 #include "engine/Event.h"
 #include "engine/Math.h"
-#include "match/Gameplay.h"
+#include "match/GameplayHooks.h"
 
-class LocalOfflneProgressionGameplay : public Gameplay {
+class LocalOfflneProgressionGameplay : public GameplayHooks {
   public:
     // ---- Events for the story steps; a slot without listeners is skipped ------------------------
     engine::Event<> onGrab;
@@ -50,35 +50,18 @@ class LocalOfflneProgressionGameplay : public Gameplay {
     // Puts coin 2 at (coinPosX, coinPosY).
     void AddCoinToBoard();
 
-    // ---- Gameplay overrides ------------------------------------------------------------------------
+    // ---- Gameplay overrides (the hooks it leaves empty come from GameplayHooks) ----------------------
     bool IsStrikerMovementEnabled(engine::Vector3 localPt) override;
-    void OnResultGenerated(CarromPlayer*) override {}
-    void OnResultGeneratedTimerExpire(CarromPlayer*, std::shared_ptr<const LevelUpInfo>, WINTYPE) override {}
-    void OnClientTurnTimerExpiry() override {}
-    void OnApplicationBGFG(bool) override {}
-    bool IsMultiplayer() override { return false; }
     void OnInit(CarromPlayer* p1, CarromPlayer* p2, CarromPlayer* p3, CarromPlayer* p4) override;
     void OnBoardCoinReseted() override;
     void OnFinishTurn(CarromPlayer* turnPlayer, bool expiredOnlineTimer) override;
     void OnStateChangeToPlaceStricker(CarromPlayer* turnPlayer) override;
     void OnStateChangeToGrab(CarromPlayer* turnPlayer) override;
-    void OnStrickerShoot(CarromPlayer*) override {}
     void OnStateChangeToReleaseGrab(CarromPlayer* turnPlayer) override;
-    void OnStateChangeToStrickerMove(CarromPlayer*) override {}
     void OnStateChangeToStrickerAim(CarromPlayer* turnPlayer, bool releaseAim) override;
     void OnStrickerMoving(CarromPlayer* turnPlayer) override;
-    void OnStrickerAiming(CarromPlayer*, float, float, float) override {}
-    void OnFoul(CarromPlayer*, bool) override {}
-    void OnQueenCoverFailed(CarromPlayer*) override {}
-    void OnQueenCoverSucccess(CarromPlayer*) override {}
-    void OnPoketedCoin(CarromPlayer*) override {}
-    void OnCoinBackToBoard(CarromPlayer*) override {}
-    void OnRestoreCoinsFromCache(std::int64_t) override {}
-    void OnExitToLobby() override {}
     float GetHolderMinimumAlphaValue(bool) override { return 0.25f; }
-    void OnQueenJustPocketed(CarromPlayer*) override {}
     bool IsGameStarted() override { return false; }
-    void OnCoinCollided(const std::string&, const std::string&, std::int32_t) override {}
 
   private:
     // The local striker's x in board units, as the solver has it now.
