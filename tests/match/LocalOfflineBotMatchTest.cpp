@@ -77,7 +77,9 @@ TEST_F(BotMatchTest, EveryBotTurnAgainstTheDriverFiresWithinItsScriptedTimeAndEn
         const double took = bot->fires[i] - bot->turnStarts[i];
         EXPECT_GE(took, 2.5);
         EXPECT_LE(took, 2.5 + 8 * frame);
-        if (i + 1 < bot->turnStarts.size()) EXPECT_GT(bot->turnStarts[i + 1], bot->fires[i]);
+        if (i + 1 < bot->turnStarts.size()) {
+            EXPECT_GT(bot->turnStarts[i + 1], bot->fires[i]);
+        }
     }
     EXPECT_FALSE(engine().log().Contains(engine::LogLevel::Error, "turnPlayer's turn is false"));
 }
