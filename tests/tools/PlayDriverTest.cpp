@@ -191,13 +191,18 @@ TEST_F(PlayDriverTest, ItRanksTheCoinsByWhatPocketingThemMeansUnderTheClassicRul
     const int F = playdriver::kForbidden;
     const std::vector<Case> cases{
         {"last coins with the queen standing", {{0, 0, 0}, {15, 60, 0}, {10, -60, 0}}, 0, {{0, 1}, {15, F}, {10, F}}},
-        {"several of each with the queen", {{0, 0, 0}, {1, 60, 0}, {3, 90, 0}, {10, -60, 0}, {12, -90, 0}}, 0,
-         {{0, 1}, {1, 0}, {3, 0}, {10, 0 + 2}, {12, 2}}},
-        {"the queen won: the own last coin wins", {{15, 60, 0}, {10, -60, 0}, {12, -90, 0}}, 2,
+        {"several of each with the queen",
+         {{0, 0, 0}, {1, 60, 0}, {3, 90, 0}, {10, -60, 0}, {12, -90, 0}},
+         0,
+         {{0, 1}, {1, 0}, {3, 0}, {10, 2}, {12, 2}}},
+        {"the queen won: the own last coin wins",
+         {{15, 60, 0}, {10, -60, 0}, {12, -90, 0}},
+         2,
          {{15, 0}, {10, 2}, {12, 2}}},
-        {"the queen to cover: the own last coin covers and wins", {{15, 60, 0}, {10, -60, 0}}, 1,
-         {{15, 0}, {10, F}}},
-        {"the queen won: the opponent's last coin hands them the match", {{1, 60, 0}, {3, 90, 0}, {10, -60, 0}}, 2,
+        {"the queen to cover: the own last coin covers and wins", {{15, 60, 0}, {10, -60, 0}}, 1, {{15, 0}, {10, F}}},
+        {"the queen won: the opponent's last coin hands them the match",
+         {{1, 60, 0}, {3, 90, 0}, {10, -60, 0}},
+         2,
          {{1, 0}, {3, 0}, {10, F}}},
     };
     for (const Case& c : cases) {
@@ -206,7 +211,8 @@ TEST_F(PlayDriverTest, ItRanksTheCoinsByWhatPocketingThemMeansUnderTheClassicRul
         Layout(c.coins);
         board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)->redCoveredStatus = c.bottomQueenStatus;
         std::map<int, int> tiers;
-        for (const playdriver::Target& t : PlayDriver::Targets(*board, CarromPlugin::PLAYER_SELF, 0)) tiers[t.id] = t.tier;
+        for (const playdriver::Target& t : PlayDriver::Targets(*board, CarromPlugin::PLAYER_SELF, 0))
+            tiers[t.id] = t.tier;
         EXPECT_EQ(tiers, c.tiers);
     }
 }
@@ -258,6 +264,29 @@ TEST_F(PlayDriverTest, ACoinBehindTheBarIsPlayedOffTheFarCushion) {
     EXPECT_TRUE(driver.lastShot()->coin == 1 || driver.lastShot()->coin == 3) << driver.lastShot()->coin;
     EXPECT_EQ(driver.lastShot()->tier, 0);
     EXPECT_EQ(driver.lastShot()->cushion, 2);
+}
+
+// Runs are replayable: the plan reads nothing but the board.
+TEST_F(PlayDriverTest, TheSameBoardGivesTheSameShot) {
+    std::vector<playdriver::Shot> shots;
+    for (int run = 0; run < 2; ++run) {
+        Start(Type::OFFLINE, 2, 0);
+        Layout({{1, -120, 60}, {3, 90, -40}, {0, 10, 20}, {2, 150, 150}, {4, -60, -90}});
+        GiveTurn(CarromPlugin::PLAYER_SELF);
+        PlayDriver& driver = MakeDriver();
+        driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+        ASSERT_TRUE(PlayUntilTurnEnds(1500));
+        ASSERT_TRUE(driver.lastShot());
+        shots.push_back(*driver.lastShot());
+        driver.Detach();
+    }
+    EXPECT_EQ(shots[0].coin, shots[1].coin);
+    EXPECT_EQ(shots[0].pocket, shots[1].pocket);
+    EXPECT_EQ(shots[0].cushion, shots[1].cushion);
+    EXPECT_EQ(shots[0].barX, shots[1].barX);
+    EXPECT_EQ(shots[0].direction.x, shots[1].direction.x);
+    EXPECT_EQ(shots[0].direction.y, shots[1].direction.y);
+    EXPECT_EQ(shots[0].powerScale, shots[1].powerScale);
 }
 
 TEST_F(PlayDriverTest, ItLeavesSeatsItDoesNotPlayAlone) {

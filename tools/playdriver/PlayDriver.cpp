@@ -87,7 +87,8 @@ double PowerScaleFor(std::int32_t seat, double strikerDistance, double coinDista
     const double coinSpeed = 2.0 * std::sqrt(2 * coinDecel * coinDistance);
     const double hitSpeed = coinSpeed / share;
     // A cushion on the way takes (at most) its bounce share of the speed.
-    const double speed = std::sqrt(hitSpeed * hitSpeed / (wallBounce * wallBounce) + 2 * strikerDecel * strikerDistance);
+    const double speed =
+        std::sqrt(hitSpeed * hitSpeed / (wallBounce * wallBounce) + 2 * strikerDecel * strikerDistance);
     // Power to speed: the velocity method fires at the power itself, the force method at power / (60 m).
     const double perPower = P::PluginCarrom_getFireMethod(seat) == 1 ? 1.0 : 1.0 / (60 * ms);
     const double minSpeed = P::PluginCarrom_getStrickerMinStrikePowerx(seat) / kUnit * perPower;
@@ -311,8 +312,7 @@ std::optional<Shot> PlayDriver::Plan(Board& board, std::int32_t seat, int quarte
                     shot.pocket = pocketIndex;
                     shot.barX = x;
                     shot.direction = line * (1.0 / lineLength);
-                    shot.powerScale =
-                        PowerScaleFor(seat, travel, toPocketLength, cut, cushion < 0 ? 1.0 : wallBounce);
+                    shot.powerScale = PowerScaleFor(seat, travel, toPocketLength, cut, cushion < 0 ? 1.0 : wallBounce);
                     shot.tier = c.tier;
                     shot.cutDegrees = cut;
                     shot.cushion = cushion;

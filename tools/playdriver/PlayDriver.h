@@ -7,8 +7,8 @@
 // seat's colour that can be driven into a pocket, else the queen, else an opponent's coin, straight or off
 // one cushion, never a coin whose pocketing fouls (the opponent's last coin, or the seat's own last coin
 // while the queen stands); when no coin has a way to a pocket it touches a coin it may pocket softly, on a
-// free line when there is one, so a turn always ends and fouls nothing on purpose. Same board, same shot. It then plays the shot as
-// screen touches injected into engine::Input, which the board reads like any finger:
+// free line when there is one, so a turn always ends and fouls nothing on purpose. Same board, same shot. It then plays
+// the shot as screen touches injected into engine::Input, which the board reads like any finger:
 //   - "strip": a touch on the slider strip under the seat's bar, slid sideways by the distance the striker
 //     must travel along the bar, then lifted;
 //   - "pull": a touch on the striker, dragged back away from the target by the length that gives the
