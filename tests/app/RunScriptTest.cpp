@@ -157,7 +157,7 @@ TEST_F(RunScript, TheBotRoadPlaysTheBottomSeatAgainstTheBotToTheResult) {
     }
     EXPECT_TRUE(run.Shows("Show Ribbon - You Won") || run.Shows("Show Ribbon - Opponent Won")) << run.output;
     EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
-    EXPECT_TRUE(run.Shows("Script: 11 actions performed, 0 failed")) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
 }
 
 TEST_F(RunScript, ASmallFormationPlaysToItsResultAndPlayAgainStartsANewGame) {

@@ -158,7 +158,7 @@ TEST_F(PlayDriverTest, WithTheLocalSeatAtPlayOrderThreeItsTouchesStillStartOnThe
     for (const auto& b : begins) EXPECT_TRUE(b[1] == -327 || b[1] == -178) << b[0] << ", " << b[1];
 }
 
-TEST_F(PlayDriverTest, WithNoClearLineItDrivesAtTheNearestCoinSoTheTurnStillEnds) {
+TEST_F(PlayDriverTest, WithNoClearLineItStillHitsACoinSoTheTurnEnds) {
     // The closed formation: every coin is walled in by its neighbours.
     Start(Type::OFFLINE);
     GiveTurn(CarromPlugin::PLAYER_SELF);
@@ -178,6 +178,115 @@ TEST_F(PlayDriverTest, WithNoClearLineItDrivesAtTheNearestCoinSoTheTurnStillEnds
     const bool moved = !hit || hit->gameObject().transform().localPosition().x != before[target].x ||
                        hit->gameObject().transform().localPosition().y != before[target].y;
     EXPECT_TRUE(moved) << target;
+}
+
+// The bottom seat plays white (odd coins), the top seat black; the queen is c0.
+TEST_F(PlayDriverTest, ItRanksTheCoinsByWhatPocketingThemMeansUnderTheClassicRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 3>> coins;
+        int bottomQueenStatus;  // the bottom seat's redCoveredStatus: 1 to cover, 2 won
+        std::map<int, int> tiers;
+    };
+    const int F = playdriver::kForbidden;
+    const std::vector<Case> cases{
+        {"last coins with the queen standing", {{0, 0, 0}, {15, 60, 0}, {10, -60, 0}}, 0, {{0, 1}, {15, F}, {10, F}}},
+        {"several of each with the queen",
+         {{0, 0, 0}, {1, 60, 0}, {3, 90, 0}, {10, -60, 0}, {12, -90, 0}},
+         0,
+         {{0, 1}, {1, 0}, {3, 0}, {10, 2}, {12, 2}}},
+        {"the queen won: the own last coin wins",
+         {{15, 60, 0}, {10, -60, 0}, {12, -90, 0}},
+         2,
+         {{15, 0}, {10, 2}, {12, 2}}},
+        {"the queen to cover: the own last coin covers and wins", {{15, 60, 0}, {10, -60, 0}}, 1, {{15, 0}, {10, F}}},
+        {"the queen won: the opponent's last coin hands them the match",
+         {{1, 60, 0}, {3, 90, 0}, {10, -60, 0}},
+         2,
+         {{1, 0}, {3, 0}, {10, F}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(Type::OFFLINE, 2, 0);
+        Layout(c.coins);
+        board->GetCarromPlayer(CarromPlugin::PLAYER_SELF)->redCoveredStatus = c.bottomQueenStatus;
+        std::map<int, int> tiers;
+        for (const playdriver::Target& t : PlayDriver::Targets(*board, CarromPlugin::PLAYER_SELF, 0))
+            tiers[t.id] = t.tier;
+        EXPECT_EQ(tiers, c.tiers);
+    }
+}
+
+// Boards where the easiest shot would foul: the driver takes another coin, or touches one it may pocket.
+TEST_F(PlayDriverTest, ItNeverShootsAtACoinWhosePocketingFouls) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 3>> coins;
+        int coin;  // the coin it plays at
+        int tier;
+    };
+    const std::vector<Case> cases{
+        // The opponent's last coin sits at the lip of a pocket; two own coins and the queen are open.
+        {"the opponent's last coin at a pocket", {{10, 215, 215}, {0, 0, 40}, {15, -200, 100}, {13, -100, 100}}, 15, 0},
+        // The own last coin at the lip, the queen standing: the queen first.
+        {"the own last coin at a pocket", {{15, 215, 215}, {0, 0, 40}, {10, -200, 100}, {12, -100, 100}}, 0, 1},
+        // Nothing it may pocket has a way in: the queen lies on the bottom cushion, both last coins at the lips.
+        {"only fouls could go in", {{0, 0, -251}, {15, 215, 215}, {10, -215, 215}}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(Type::OFFLINE, 2, 0);
+        Layout(c.coins);
+        GiveTurn(CarromPlugin::PLAYER_SELF);
+        // A striker of the usual size, which cannot reach a coin on the cushion from the far side.
+        CarromPlugin::PluginCarrom_setStrickerRadiusx(CarromPlugin::PLAYER_SELF, 19 * kUnit);
+        PlayDriver& driver = MakeDriver();
+        driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+        ASSERT_TRUE(PlayUntilTurnEnds(1500));
+        ASSERT_TRUE(driver.lastShot());
+        EXPECT_EQ(driver.lastShot()->coin, c.coin);
+        EXPECT_EQ(driver.lastShot()->tier, c.tier);
+        driver.Detach();
+    }
+}
+
+// Own coins behind the bar by the bottom pockets have no straight way in: they go in off the far cushion,
+// before the open queen.
+TEST_F(PlayDriverTest, ACoinBehindTheBarIsPlayedOffTheFarCushion) {
+    Start(Type::OFFLINE, 2, 0);
+    Layout({{1, -232, -195}, {3, 232, -195}, {0, 0, 100}, {2, 100, 100}, {4, 150, 150}});
+    GiveTurn(CarromPlugin::PLAYER_SELF);
+    CarromPlugin::PluginCarrom_setStrickerRadiusx(CarromPlugin::PLAYER_SELF, 19 * kUnit);
+    PlayDriver& driver = MakeDriver();
+    driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+    ASSERT_TRUE(PlayUntilTurnEnds(1500));
+    ASSERT_TRUE(driver.lastShot());
+    EXPECT_TRUE(driver.lastShot()->coin == 1 || driver.lastShot()->coin == 3) << driver.lastShot()->coin;
+    EXPECT_EQ(driver.lastShot()->tier, 0);
+    EXPECT_EQ(driver.lastShot()->cushion, 2);
+}
+
+// Runs are replayable: the plan reads nothing but the board.
+TEST_F(PlayDriverTest, TheSameBoardGivesTheSameShot) {
+    std::vector<playdriver::Shot> shots;
+    for (int run = 0; run < 2; ++run) {
+        Start(Type::OFFLINE, 2, 0);
+        Layout({{1, -120, 60}, {3, 90, -40}, {0, 10, 20}, {2, 150, 150}, {4, -60, -90}});
+        GiveTurn(CarromPlugin::PLAYER_SELF);
+        PlayDriver& driver = MakeDriver();
+        driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+        ASSERT_TRUE(PlayUntilTurnEnds(1500));
+        ASSERT_TRUE(driver.lastShot());
+        shots.push_back(*driver.lastShot());
+        driver.Detach();
+    }
+    EXPECT_EQ(shots[0].coin, shots[1].coin);
+    EXPECT_EQ(shots[0].pocket, shots[1].pocket);
+    EXPECT_EQ(shots[0].cushion, shots[1].cushion);
+    EXPECT_EQ(shots[0].barX, shots[1].barX);
+    EXPECT_EQ(shots[0].direction.x, shots[1].direction.x);
+    EXPECT_EQ(shots[0].direction.y, shots[1].direction.y);
+    EXPECT_EQ(shots[0].powerScale, shots[1].powerScale);
 }
 
 TEST_F(PlayDriverTest, ItLeavesSeatsItDoesNotPlayAlone) {

@@ -23,12 +23,21 @@ constexpr double kBarY = -178;           // the seat's bar, seat frame
 constexpr double kStripY = -327;         // the slider strip under it
 constexpr double kPowerCircle = 58.65;   // pull length of power scale 1
 constexpr double kCoinClearance = 28.5;  // two coin radii and a little
-constexpr double kMaxCutDegrees = 65;
+constexpr double kMaxCutDegrees = 75;
+// Past this cut a shot counts as a long chance.
+constexpr double kWideCutDegrees = 60;
+constexpr double kCoinRadius = 14;
+// How far the fallback's soft touch means to send the coin.
+constexpr double kSoftCoinTravel = 40;
 // A heavy striker that hits a coin full on follows it into the pocket; a slight cut sends it aside.
 constexpr double kPreferredCutDegrees = 20;
 constexpr double kBoardHalf = 265;  // the cushions
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kPlaceState = 3;
+// Shot::cushion values.
+constexpr int kLeftCushion = 0;
+constexpr int kFarCushion = 2;
+constexpr int kCushions = 3;
 
 Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
@@ -52,12 +61,6 @@ double AngleDegrees(Vec a, Vec b) {
     return std::acos(std::clamp(Dot(a, b) / (la * lb), -1.0, 1.0)) * 180.0 / kPi;
 }
 
-struct Body {
-    int id;
-    Vec at;  // seat frame
-    int tier;
-};
-
 std::string Fixed(double v, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -70,7 +73,8 @@ std::string Fixed(double v, int decimals) {
 // (1 + e) ms / (ms + mc) of the striker's speed, the share shrinking with the cosine of the cut; friction takes
 // mu x 600 units/s^2 off each. Enough to spare that the coin gets there, little enough that the striker, which
 // keeps about half its speed, stops short of the pocket.
-double PowerScaleFor(std::int32_t seat, double strikerDistance, double coinDistance, double cutDegrees) {
+double PowerScaleFor(std::int32_t seat, double strikerDistance, double coinDistance, double cutDegrees,
+                     double wallBounce) {
     using P = CarromPlugin;
     const double ms = std::max(P::PluginCarrom_getStrickerMassx(seat) / kUnit, 0.1);
     const double mc = std::max(P::PluginCarrom_getCoinMassx() / kUnit, 0.1);
@@ -82,7 +86,9 @@ double PowerScaleFor(std::int32_t seat, double strikerDistance, double coinDista
     const double share = (1 + e) * ms / (ms + mc) * std::max(std::cos(cutDegrees * kPi / 180), 0.3);
     const double coinSpeed = 2.0 * std::sqrt(2 * coinDecel * coinDistance);
     const double hitSpeed = coinSpeed / share;
-    const double speed = std::sqrt(hitSpeed * hitSpeed + 2 * strikerDecel * strikerDistance);
+    // A cushion on the way takes (at most) its bounce share of the speed.
+    const double speed =
+        std::sqrt(hitSpeed * hitSpeed / (wallBounce * wallBounce) + 2 * strikerDecel * strikerDistance);
     // Power to speed: the velocity method fires at the power itself, the force method at power / (60 m).
     const double perPower = P::PluginCarrom_getFireMethod(seat) == 1 ? 1.0 : 1.0 / (60 * ms);
     const double minSpeed = P::PluginCarrom_getStrickerMinStrikePowerx(seat) / kUnit * perPower;
@@ -184,34 +190,64 @@ bool PlayDriver::StrikerOverlaps(std::int32_t seat, int quarters, Vec seatPoint)
 
 // ---- Planning ---------------------------------------------------------------------------------------------------
 
-std::optional<Shot> PlayDriver::Plan(Board& board, std::int32_t seat, int quarters) const {
-    const std::optional<Vec> striker = StrikerInSeat(seat, quarters);
-    if (!striker) return std::nullopt;
+std::vector<Target> PlayDriver::Targets(Board& board, std::int32_t seat, int quarters) {
     CarromPlayer* panel = board.GetCarromPlayer(seat);
-
-    std::vector<Body> coins;
     const std::vector<std::int32_t> info = CarromPlugin::CopyCoinInfoArray();
+    std::vector<Target> coins;
+    bool queenOnBoard = false;
     for (std::size_t i = 1; i + 2 < info.size(); i += 3) {
         const int id = info[i];
         Coin* view = board.GetCoin("c" + std::to_string(id));
         const int tier = id == 0 ? 1 : (panel && view && panel->IsMyCoin(*view, true)) ? 0 : 2;
+        queenOnBoard = queenOnBoard || id == 0;
         coins.push_back({id, Rotate({info[i + 1] / kUnit, info[i + 2] / kUnit}, -quarters), tier});
     }
+    bool queenClaimed = false;
+    for (std::int32_t s = 0; s < board.maxPlayerCount; ++s) {
+        const CarromPlayer* p = board.GetCarromPlayer(s);
+        queenClaimed = queenClaimed || (p && (p->redCoveredStatus == 1 || p->redCoveredStatus == 2));
+    }
+    const bool queenPending = queenOnBoard && !queenClaimed;
+    const auto left = [&](int tier) {
+        return std::count_if(coins.begin(), coins.end(), [&](const Target& c) { return c.tier == tier; });
+    };
+    const auto ownLeft = left(0);
+    const auto otherLeft = left(2);
+    // The classic rules: the opponent's last coin is a foul while the queen is still to be won and a
+    // win handed to the opponent once it is won; the seat's own last coin is a foul while the queen still
+    // stands on the board.
+    for (Target& c : coins) {
+        if ((c.tier == 2 && otherLeft == 1) || (c.tier == 0 && ownLeft == 1 && queenPending)) c.tier = kForbidden;
+    }
+    return coins;
+}
+
+std::optional<Shot> PlayDriver::Plan(Board& board, std::int32_t seat, int quarters) const {
+    const std::optional<Vec> striker = StrikerInSeat(seat, quarters);
+    if (!striker) return std::nullopt;
+    const std::vector<Target> coins = Targets(board, seat, quarters);
     std::vector<std::pair<int, Vec>> pockets;
     for (const auto& [index, at] : board.holes) pockets.emplace_back(index, Rotate({at.x, at.y}, -quarters));
 
     const double left = CarromPlugin::PluginCarrom_getStrickerBarMarginLeftX() / kUnit;
     const double right = CarromPlugin::PluginCarrom_getStrickerBarMarginRightX() / kUnit;
-    // Bar spots a whole number of units from where the striker stands: the strip moves it by whole units.
+    // Every bar spot a whole number of units from where the striker stands: the strip moves it by whole units.
     std::vector<double> spots;
-    for (double k = std::ceil(left - striker->x); striker->x + k <= right; k += 2) {
+    for (double k = std::ceil(left - striker->x); striker->x + k <= right; k += 1) {
         const Vec at{striker->x + k, striker->y};
         if (!StrikerOverlaps(seat, quarters, at)) spots.push_back(at.x);
     }
+    const double wallBounce = std::clamp(CarromPlugin::PluginCarrom_getStrickerBounceFactorx(seat) / kUnit, 0.2, 1.0);
+
+    const auto clearOf = [&](int target, Vec a, Vec b, double distance) {
+        return std::none_of(coins.begin(), coins.end(),
+                            [&](const Target& o) { return o.id != target && SegmentDistance(o.at, a, b) < distance; });
+    };
 
     std::optional<Shot> best;
     double bestScore = 0;
-    for (const Body& c : coins) {
+    for (const Target& c : coins) {
+        if (c.tier == kForbidden) continue;
         for (const auto& [pocketIndex, h] : pockets) {
             const Vec toPocket = h - c.at;
             const double toPocketLength = Length(toPocket);
@@ -227,77 +263,106 @@ std::optional<Shot> PlayDriver::Plan(Board& board, std::int32_t seat, int quarte
             }
             const double reach = hi;
             const Vec ghost = c.at + out * reach;
-            if (std::abs(ghost.x) > kBoardHalf - reach / 2 || std::abs(ghost.y) > kBoardHalf - reach / 2) continue;
-            bool coinPathClear = true;
-            for (const Body& b : coins) {
-                if (b.id != c.id && SegmentDistance(b.at, c.at, h) < kCoinClearance) coinPathClear = false;
-            }
-            if (!coinPathClear) continue;
+            // The striker's centre stays this far inside the cushions.
+            const double wall = kBoardHalf - std::max(reach - kCoinRadius, 1.0);
+            if (std::abs(ghost.x) > wall || std::abs(ghost.y) > wall) continue;
+            if (!clearOf(c.id, c.at, h, kCoinClearance)) continue;
             for (double x : spots) {
                 const Vec from{x, striker->y};
-                const Vec line = ghost - from;
-                const double lineLength = Length(line);
-                if (lineLength < 1) continue;
-                const double cut = AngleDegrees(line, toPocket);
-                if (cut > kMaxCutDegrees) continue;
-                bool strikerPathClear = true;
-                for (const Body& b : coins) {
-                    if (b.id != c.id && SegmentDistance(b.at, from, ghost) < reach + 0.5) strikerPathClear = false;
+                for (int cushion = -1; cushion < kCushions; ++cushion) {
+                    // The point to aim at: the ghost itself, or its image behind a cushion, pushed out by the
+                    // bounce so the slower return leg still ends on the ghost.
+                    Vec aim = ghost;
+                    Vec bounceAt = ghost;
+                    if (cushion >= 0) {
+                        const bool alongX = cushion != kFarCushion;
+                        const double w = cushion == kLeftCushion ? -wall : wall;
+                        const double g = alongX ? ghost.x : ghost.y;
+                        const double f = alongX ? from.x : from.y;
+                        const double image = w + (w - g) / wallBounce;
+                        (alongX ? aim.x : aim.y) = image;
+                        const double t = (w - f) / (image - f);
+                        if (!(t > 0 && t < 1)) continue;
+                        bounceAt = from + (aim - from) * t;
+                        // Not into the corner pockets.
+                        if (std::abs(alongX ? bounceAt.y : bounceAt.x) > wall - 40) continue;
+                    }
+                    const Vec line = aim - from;
+                    const double lineLength = Length(line);
+                    if (lineLength < 1) continue;
+                    const Vec lastLeg = ghost - bounceAt;
+                    const double cut = AngleDegrees(cushion < 0 ? line : lastLeg, toPocket);
+                    if (cut > kMaxCutDegrees) continue;
+                    if (!clearOf(c.id, from, bounceAt, reach + 0.5)) continue;
+                    if (cushion >= 0 && !clearOf(c.id, bounceAt, ghost, reach + 0.5)) continue;
+                    const bool triedBefore = std::any_of(tried_.begin(), tried_.end(), [&](const Shot& s) {
+                        return s.coin == c.id && s.pocket == pocketIndex && s.cushion == cushion &&
+                               std::abs(s.barX - x) < 0.5;
+                    });
+                    if (triedBefore) continue;
+                    const double travel = Length(bounceAt - from) + (cushion < 0 ? 0 : Length(lastLeg));
+                    // Wide cuts and cushions miss more often: a plain line to a coin of the same kind wins.
+                    const double score = c.tier * 1000 + std::abs(cut - kPreferredCutDegrees) +
+                                         std::max(cut - kWideCutDegrees, 0.0) * 8 + (cushion < 0 ? 0 : 150) +
+                                         travel * 0.02 + toPocketLength * 0.03;
+                    if (best && score >= bestScore) continue;
+                    bestScore = score;
+                    Shot shot;
+                    shot.coin = c.id;
+                    shot.pocket = pocketIndex;
+                    shot.barX = x;
+                    shot.direction = line * (1.0 / lineLength);
+                    shot.powerScale = PowerScaleFor(seat, travel, toPocketLength, cut, cushion < 0 ? 1.0 : wallBounce);
+                    shot.tier = c.tier;
+                    shot.cutDegrees = cut;
+                    shot.cushion = cushion;
+                    best = shot;
                 }
-                if (!strikerPathClear) continue;
-                const bool triedBefore = std::any_of(tried_.begin(), tried_.end(), [&](const Shot& s) {
-                    return s.coin == c.id && s.pocket == pocketIndex && std::abs(s.barX - x) < 0.5;
-                });
-                if (triedBefore) continue;
-                const double score =
-                    c.tier * 1000 + std::abs(cut - kPreferredCutDegrees) + lineLength * 0.02 + toPocketLength * 0.03;
-                if (best && score >= bestScore) continue;
-                bestScore = score;
-                Shot shot;
-                shot.coin = c.id;
-                shot.pocket = pocketIndex;
-                shot.barX = x;
-                shot.direction = line * (1.0 / lineLength);
-                shot.powerScale = PowerScaleFor(seat, lineLength, toPocketLength, cut);
-                shot.tier = c.tier;
-                shot.cutDegrees = cut;
-                best = shot;
             }
         }
     }
     return best;
 }
 
-Shot PlayDriver::Fallback(std::int32_t seat, int quarters) const {
+Shot PlayDriver::Fallback(Board& board, std::int32_t seat, int quarters) const {
     Shot shot;
     shot.tier = 3;
     shot.powerScale = 2.0;
     const std::optional<Vec> striker = StrikerInSeat(seat, quarters);
     if (!striker) return shot;
     shot.barX = striker->x;
+    const std::vector<Target> coins = Targets(board, seat, quarters);
     const double left = CarromPlugin::PluginCarrom_getStrickerBarMarginLeftX() / kUnit;
     const double right = CarromPlugin::PluginCarrom_getStrickerBarMarginRightX() / kUnit;
-    // The free spot nearest to where the striker stands, a whole number of units away.
+    // A touch on a coin the seat may pocket, on a free line if one exists from any spot (the spot
+    // nearest to the striker first), else from the free spot nearest to it; a coin whose pocketing fouls
+    // only when nothing else is left.
+    // Soft only while some coin must not go in; otherwise a full hit opens up a closed cluster.
+    const bool soft = std::any_of(coins.begin(), coins.end(), [](const Target& c) { return c.tier == kForbidden; });
+    std::optional<double> nearestFree;
+    double bestScore = 0;
     for (double k = 0; k <= right - left; k += 1) {
-        bool found = false;
         for (double x : {striker->x + k, striker->x - k}) {
             if (x < left || x > right || StrikerOverlaps(seat, quarters, {x, striker->y})) continue;
-            shot.barX = x;
-            found = true;
-            break;
+            if (!nearestFree) nearestFree = x;
+            const Vec from{x, striker->y};
+            for (const Target& c : coins) {
+                const double d = Length(c.at - from);
+                if (d < 1) continue;
+                const bool clear = std::none_of(coins.begin(), coins.end(), [&](const Target& o) {
+                    return o.id != c.id && SegmentDistance(o.at, from, c.at) < kCoinClearance + 5;
+                });
+                if (!clear && x != *nearestFree) continue;
+                const int rank = c.tier == kForbidden ? 3 : c.tier;
+                const double score = rank * 10000 + (clear ? 0 : 5000) + d + k * 0.5;
+                if (shot.coin != -1 && score >= bestScore) continue;
+                bestScore = score;
+                shot.coin = c.id;
+                shot.barX = x;
+                shot.direction = (c.at - from) * (1.0 / d);
+                shot.powerScale = soft ? PowerScaleFor(seat, d, kSoftCoinTravel, 0, 1.0) : 2.0;
+            }
         }
-        if (found) break;
-    }
-    const Vec from{shot.barX, striker->y};
-    double nearest = 0;
-    const std::vector<std::int32_t> info = CarromPlugin::CopyCoinInfoArray();
-    for (std::size_t i = 1; i + 2 < info.size(); i += 3) {
-        const Vec at = Rotate({info[i + 1] / kUnit, info[i + 2] / kUnit}, -quarters);
-        const double d = Length(at - from);
-        if (d < 1 || (shot.coin != -1 && d >= nearest)) continue;
-        nearest = d;
-        shot.coin = info[i];
-        shot.direction = (at - from) * (1.0 / d);
     }
     return shot;
 }
@@ -379,7 +444,7 @@ void PlayDriver::Step() {
             const std::optional<Vec> striker = StrikerInSeat(seat, quarters);
             std::optional<Shot> shot;
             if (misses_ < kMissesBeforeFallback) shot = Plan(*board, seat, quarters);
-            if (!shot) shot = Fallback(seat, quarters);
+            if (!shot) shot = Fallback(*board, seat, quarters);
             seat_ = seat;
             quarters_ = quarters;
             plan_ = shot;
@@ -389,6 +454,7 @@ void PlayDriver::Step() {
                 "PlayDriver: seat " + std::to_string(seat) + " shoots" +
                 (shot->coin >= 0 ? " at c" + std::to_string(shot->coin) : std::string()) +
                 (shot->pocket >= 0 ? " for pocket " + std::to_string(shot->pocket) : std::string(" (plain)")) +
+                (shot->cushion >= 0 ? " off cushion " + std::to_string(shot->cushion) : std::string()) +
                 " from bar x " + Fixed(shot->barX, 1) + ", cut " + Fixed(shot->cutDegrees, 1) + ", power " +
                 Fixed(shot->powerScale, 2));
             if (std::abs(shot->barX - striker->x) >= 0.5) {

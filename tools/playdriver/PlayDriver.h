@@ -4,9 +4,11 @@
 // Each frame it looks at the board through the solver's queries (board state, the turn striker's
 // position, the coin-info array, the bar margins, the striker's overlap test) and the board's pockets.
 // When a seat it plays has the turn and the striker waits to be placed, it picks a shot: a coin of the
-// seat's colour that can be driven into a pocket, else the queen, else any coin; when no coin has a clear
-// way to a pocket it drives straight at the nearest coin, so a turn always ends. It then plays the shot as
-// screen touches injected into engine::Input, which the board reads like any finger:
+// seat's colour that can be driven into a pocket, else the queen, else an opponent's coin, straight or off
+// one cushion, never a coin whose pocketing fouls (the opponent's last coin, or the seat's own last coin
+// while the queen stands); when no coin has a way to a pocket it touches a coin it may pocket softly, on a
+// free line when there is one, so a turn always ends and fouls nothing on purpose. Same board, same shot. It then plays
+// the shot as screen touches injected into engine::Input, which the board reads like any finger:
 //   - "strip": a touch on the slider strip under the seat's bar, slid sideways by the distance the striker
 //     must travel along the bar, then lifted;
 //   - "pull": a touch on the striker, dragged back away from the target by the length that gives the
@@ -52,9 +54,19 @@ struct Shot {
     double barX = 0;          // where the striker stands on the bar
     Vec direction{0, 1};      // unit direction of the shot
     double powerScale = 2.0;  // 1 < scale <= 2; the solver's power circle is scale 1
-    int tier = 0;             // 0 own colour, 1 the queen, 2 any coin, 3 the plain fallback
+    int tier = 0;             // 0 own colour, 1 the queen, 2 an opponent's coin, 3 the soft fallback
     double cutDegrees = 0;    // angle between the striker's line and the coin's line to the pocket
+    int cushion = -1;         // the cushion the striker comes off on the way: 0 left, 1 right, 2 far; -1 none
 };
+
+// A coin on the board as the seat on turn sees it.
+struct Target {
+    int id = -1;
+    Vec at;        // seat frame
+    int tier = 0;  // as Shot::tier, or kForbidden
+};
+// The tier of a coin whose pocketing is a foul for the seat on turn, or hands the opponent the match.
+inline constexpr int kForbidden = -1;
 
 class PlayDriver : public engine::Component {
   public:
@@ -97,6 +109,9 @@ class PlayDriver : public engine::Component {
     // board-frame point (the bar lies at y = -178 in the seat frame); -1 when the point is on no bar.
     static int QuartersOfBarPoint(Vec boardPoint);
     static Vec Rotate(Vec v, int quarters);
+    // The coins on the board for this seat on turn, in its frame (quarter turns from the board's), each with
+    // what pocketing it would mean under the classic rules.
+    static std::vector<Target> Targets(Board& board, std::int32_t seat, int quarters);
 
   private:
     enum class Phase { Idle, Strip, Pull, Settle };
@@ -105,7 +120,7 @@ class PlayDriver : public engine::Component {
     // The seat the driver plays that has the turn, with the striker waiting to be placed; -1 otherwise.
     std::int32_t SeatToPlay(Board& board) const;
     std::optional<Shot> Plan(Board& board, std::int32_t seat, int quarters) const;
-    Shot Fallback(std::int32_t seat, int quarters) const;
+    Shot Fallback(Board& board, std::int32_t seat, int quarters) const;
     // The striker's position in the seat frame, read from the solver.
     static std::optional<Vec> StrikerInSeat(std::int32_t seat, int quarters);
     bool StrikerOverlaps(std::int32_t seat, int quarters, Vec seatPoint) const;
