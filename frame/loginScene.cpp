@@ -318,6 +318,23 @@ engine::Task<void> loginScene::AwaitLoadHandling(std::shared_ptr<TW::PlayerLoadR
     co_await handling;
 }
 
+engine::Task<void> loginScene::AwaitLoadHandlingOrShowLogin(std::shared_ptr<TW::PlayerLoadResponse> reply) {
+    if (reply) {
+        co_await AwaitLoadHandling(reply);
+    } else {
+        ShowLoginView();
+    }
+}
+
+void loginScene::ShowLoginFailure(const std::string& error) {
+    // An outdated client (an empty text) gets the update dialog rather than a bar that never moves.
+    if (error.empty()) {
+        ShowAppUpdatePopUp();
+    } else {
+        LoginError(error);
+    }
+}
+
 engine::Task<void> loginScene::TryAutoLogin() {
     engine::Ref<loginScene> self(this);
     Crumb(CRASH::START, "TryAutoLogin");
@@ -398,19 +415,10 @@ engine::Task<void> loginScene::RunGuestLogin() {
     }
     if (!self) co_return;
     if (error) {
-        // An outdated client gets the update dialog rather than a bar that never moves.
-        if (error->empty()) {
-            ShowAppUpdatePopUp();
-        } else {
-            LoginError(*error);
-        }
+        ShowLoginFailure(*error);
         co_return;
     }
-    if (reply) {
-        co_await AwaitLoadHandling(reply);
-    } else {
-        ShowLoginView();
-    }
+    co_await AwaitLoadHandlingOrShowLogin(reply);
 }
 
 engine::Task<void> loginScene::RunFacebookLogin() {
@@ -437,11 +445,7 @@ engine::Task<void> loginScene::RunFacebookLogin() {
     }
     if (!self) co_return;
     if (error) {
-        if (error->empty()) {
-            ShowAppUpdatePopUp();
-        } else {
-            LoginError(*error);
-        }
+        ShowLoginFailure(*error);
         co_return;
     }
     if (!reply) {
@@ -477,18 +481,10 @@ engine::Task<void> loginScene::RunAppleLogin() {
     }
     if (!self) co_return;
     if (error) {
-        if (error->empty()) {
-            ShowAppUpdatePopUp();
-        } else {
-            LoginError(*error);
-        }
+        ShowLoginFailure(*error);
         co_return;
     }
-    if (reply) {
-        co_await AwaitLoadHandling(reply);
-    } else {
-        ShowLoginView();
-    }
+    co_await AwaitLoadHandlingOrShowLogin(reply);
 }
 
 void loginScene::onLoginSuccess(const std::shared_ptr<TW::PlayerLoadResponse>&) {

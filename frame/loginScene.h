@@ -131,6 +131,10 @@ class loginScene : public engine::Component {
     engine::Task<void> RunFacebookLogin();
     engine::Task<void> RunAppleLogin();
     engine::Task<void> AwaitLoadHandling(std::shared_ptr<TW::PlayerLoadResponse> reply);
+    // The end of a login that answered: the reply's handling, or the login view when there is none.
+    engine::Task<void> AwaitLoadHandlingOrShowLogin(std::shared_ptr<TW::PlayerLoadResponse> reply);
+    // A login that failed: the update dialog for an outdated client (empty text), else the error.
+    void ShowLoginFailure(const std::string& error);
     void StartSequence();
     void ShowLoading(const std::string& text);
     void ShowLoginView();
