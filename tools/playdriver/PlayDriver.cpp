@@ -295,10 +295,11 @@ std::optional<Shot> PlayDriver::Plan(Board& board, std::int32_t seat, int quarte
                     if (cut > kMaxCutDegrees) continue;
                     if (!clearOf(c.id, from, bounceAt, reach + 0.5)) continue;
                     if (cushion >= 0 && !clearOf(c.id, bounceAt, ghost, reach + 0.5)) continue;
-                    const bool triedBefore = std::any_of(tried_.begin(), tried_.end(), [&](const Shot& s) {
-                        return s.coin == c.id && s.pocket == pocketIndex && s.cushion == cushion &&
-                               std::abs(s.barX - x) < 0.5;
-                    });
+                    const bool triedBefore =
+                        std::any_of(tried_.begin(), tried_.end(), [&, pocket = pocketIndex](const Shot& s) {
+                            return s.coin == c.id && s.pocket == pocket && s.cushion == cushion &&
+                                   std::abs(s.barX - x) < 0.5;
+                        });
                     if (triedBefore) continue;
                     const double travel = Length(bounceAt - from) + (cushion < 0 ? 0 : Length(lastLeg));
                     // Wide cuts and cushions miss more often: a plain line to a coin of the same kind wins.
