@@ -88,11 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (sendAll(fd, data, size)) ::shutdown(fd, SHUT_WR);
-    // Read until the server closes; a connection it neither answers nor closes is a fault.
+    // Read until the server closes; a connection it neither answers nor closes is a fault. The
+    // bound is above the server's header limit (10 s) rather than tight: on a loaded machine one
+    // input once waited past 5 s that, run alone, the server closes at once.
     std::array<char, 16 * 1024> sink;
     for (;;) {
         pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 5000) != 1) {
+        if (::poll(&wait, 1, 15000) != 1) {
             std::fprintf(stderr, "the server held a connection whose peer had finished sending\n");
             std::abort();
         }
