@@ -578,7 +578,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
     const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
-    auto consider = [&](uint32_t j) {
+    // Inlined: it runs for every candidate, and a call costs about a fifth of what it does.
+    auto consider = [&](uint32_t j) __attribute__((always_inline)) {
         Body& o = bodies_[j];
         if (o.stamp == stamp || o.captured) return;
         o.stamp = stamp;
@@ -600,12 +601,18 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
               static_cast<i32>(j), o.version);
     };
-    for (int cy = cy0; cy <= cy1; ++cy) {
-        for (int cx = cx0; cx <= cx1; ++cx) {
-            const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
-            for (uint32_t j : restGrid_[cell]) consider(j);
-            if (usePathGrid_) {
+    if (usePathGrid_) {
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
+                for (uint32_t j : restGrid_[cell]) consider(j);
                 for (uint32_t j : pathGrid_[cell]) consider(j);
+            }
+        }
+    } else {
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) consider(j);
             }
         }
     }
