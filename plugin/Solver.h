@@ -417,6 +417,8 @@ class Solver {
     // Broad phase: board cells with the resting bodies and obstacle coins in them (kept from update to update,
     // rebuilt when the body vector changed), and the cells the moving bodies' paths cover in the running segment.
     std::vector<std::vector<uint32_t>> restGrid_;
+    // Per row of restGrid_, bit c set while cell c of that row holds anything: searches skip empty cells.
+    std::array<uint32_t, 20> restRows_{};
     std::vector<std::vector<uint32_t>> pathGrid_;
     std::vector<uint32_t> pathCellsUsed_;
     bool usePathGrid_ = false;

@@ -51,6 +51,7 @@ constexpr i32 kHitBody = 1, kHitObstacle = 2, kHitLine = 3, kHitWall = 4, kFall 
 constexpr int kCellShift = 21;
 constexpr i64 kGridOrigin = 320 * kPos;
 constexpr int kGridSide = 20;
+static_assert(kGridSide < 32, "a row of cells is one 32-bit word of occupancy bits");
 // Up to this many bodies moving at once test each other's path boxes in one pass instead of through the path
 // grid.
 constexpr size_t kFewMovers = 48;
@@ -488,6 +489,7 @@ void Solver::RestEnter(uint32_t index) {
     const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
     for (int cy = y0; cy <= y1; ++cy) {
         for (int cx = x0; cx <= x1; ++cx) restGrid_[static_cast<size_t>(cy * kGridSide + cx)].push_back(index);
+        restRows_[static_cast<size_t>(cy)] |= ((2u << x1) - 1) & ~((1u << x0) - 1);
     }
     b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
     b.restX = b.x;
@@ -505,12 +507,14 @@ void Solver::RestLeave(uint32_t index) {
                 *it = cell.back();
                 cell.pop_back();
             }
+            if (cell.empty()) restRows_[static_cast<size_t>(cy)] &= ~(1u << cx);
         }
     }
     b.restCells = {1, 0, 1, 0};
 }
 
 void Solver::RefreshRestGrid() {
+    static_assert(std::tuple_size_v<decltype(restRows_)> == kGridSide);
     if (restGrid_.size() != static_cast<size_t>(kGridSide * kGridSide)) {
         restGrid_.resize(kGridSide * kGridSide);
         pathGrid_.resize(kGridSide * kGridSide);
@@ -523,6 +527,7 @@ void Solver::RefreshRestGrid() {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
         // entries; the order of candidates never decides anything (contacts are ordered by time and index).
         for (auto& cell : restGrid_) cell.clear();
+        restRows_.fill(0);
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Body& b = bodies_[i];
             b.restCells = {1, 0, 1, 0};
@@ -578,7 +583,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
     const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
-    auto consider = [&](uint32_t j) {
+    // Inlined: it runs for every candidate, and a call costs about a fifth of what it does.
+    auto consider = [&](uint32_t j) __attribute__((always_inline)) {
         Body& o = bodies_[j];
         if (o.stamp == stamp || o.captured) return;
         o.stamp = stamp;
@@ -600,12 +606,20 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
         offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
               static_cast<i32>(j), o.version);
     };
-    for (int cy = cy0; cy <= cy1; ++cy) {
-        for (int cx = cx0; cx <= cx1; ++cx) {
-            const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
-            for (uint32_t j : restGrid_[cell]) consider(j);
-            if (usePathGrid_) {
+    if (usePathGrid_) {
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
+                for (uint32_t j : restGrid_[cell]) consider(j);
                 for (uint32_t j : pathGrid_[cell]) consider(j);
+            }
+        }
+    } else {
+        const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
+                const int cx = __builtin_ctz(bits);
+                for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) consider(j);
             }
         }
     }
