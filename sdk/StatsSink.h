@@ -17,7 +17,7 @@
 
 namespace TW {
 
-// One statistics row as it is queued, columns in the order the rows are specified in.
+// One statistics row as it is queued, columns in the order the rows are written.
 struct StatsRow {
     std::string counter;
     std::int32_t count = 0;
