@@ -15,8 +15,6 @@
 #include "levels/DeepeningHelper.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
 #include "levels/LocalOfflineLuckyShotGameplay.h"
-#include "sdk/BremSerializationUtil.h"
-#include "sdk/UserManager.h"
 #include "tests/match/MatchScene.h"
 
 namespace {
@@ -458,16 +456,7 @@ TEST_F(BoardInputTest, TheNameLabelsHighlightOneSeat) {
 class CollisionSoundTest : public BoardInputTest {
   protected:
     CollisionSoundTest() {
-        platform::json::Json text = {
-            {"pid", "42"},
-            {"accessToken", "t"},
-            {"expiryTime", 1},
-            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", {{"isSFX", true}}}}},
-            {"data", platform::json::Json::object()}};
-        auto manager = TW::UserManager::SharedController();
-        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
-        EXPECT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
-                  nullptr);
+        EXPECT_TRUE(LogInWithSound());
         auto& audio = engine::GameObject::Create("Audio").AddComponent<AudioController>();
         const auto source = [](const std::string& clip) {
             auto& s = engine::GameObject::Create(clip).AddComponent<engine::AudioSource>();

@@ -7,8 +7,6 @@
 #include "lobby/PopupGeneric.h"
 #include "lobby/RibbonText.h"
 #include "match/gameScene.h"
-#include "sdk/BremSerializationUtil.h"
-#include "sdk/UserManager.h"
 #include "tests/match/MatchScene.h"
 
 namespace {
@@ -18,19 +16,6 @@ using matchtest::kUnit;
 
 class GameplayTest : public matchtest::MatchScene {
   protected:
-    // A logged-in player with sound effects on, so the scene's sounds play.
-    void LogInWithSound() {
-        platform::json::Json text = {
-            {"pid", "42"},
-            {"accessToken", "t"},
-            {"expiryTime", 1},
-            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", {{"isSFX", true}}}}},
-            {"data", platform::json::Json::object()}};
-        auto manager = TW::UserManager::SharedController();
-        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
-        ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
-                  nullptr);
-    }
     AudioController& MakeAudio() {
         auto& audio = engine::GameObject::Create("Audio").AddComponent<AudioController>();
         auto& tick = engine::GameObject::Create("Tick").AddComponent<engine::AudioSource>();
@@ -82,7 +67,7 @@ TEST_F(GameplayTest, TheTurnTimerRunsOnlyInTheTimedTypesWhileATurnIsSetUp) {
 }
 
 TEST_F(GameplayTest, TheTickStartsAboveTheShareAndTheTimerExpiresOnceAtItsMaximum) {
-    LogInWithSound();
+    ASSERT_TRUE(LogInWithSound());
     auto& audio = MakeAudio();
     auto& m = Start(Type::Rush);
     GiveTurn(CarromPlugin::PLAYER_SELF);

@@ -52,14 +52,6 @@ class OfflineMatch : public MatchScene {
     }
     ~OfflineMatch() override { game.reset(); }
 
-    // The newest recorded call of a solver entry point, or null: the board's own calls (its bar
-    // margins, for instance) may follow the one a rule makes.
-    const CarromPlugin::SolverCall* LastCall(std::string_view entryPoint) const {
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->entryPoint == entryPoint) return &*it;
-        return nullptr;
-    }
-
     LocalOfflineGamePlay& Begin(Type type = Type::OFFLINE, std::int64_t formation = Gameplay::FORMATION::FORMATION0) {
         game.reset();
         game = std::make_unique<LocalOfflineGamePlay>(board, type, [this](const std::string&) { ++exits; });

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -21,6 +22,8 @@
 #include "match/IngameTopHUD.h"
 #include "match/Stricker.h"
 #include "match/solver/CarromPlugin.h"
+#include "sdk/BremSerializationUtil.h"
+#include "sdk/UserManager.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
 namespace matchtest {
@@ -152,6 +155,29 @@ class MatchScene : public frametest::GlobalsFixture<sdktest::SdkTest> {
             names.push_back(name);
         }
         return names;
+    }
+
+    // The newest recorded call of a solver entry point, or null: the board's own calls (its bar
+    // margins, for instance) may follow the one a rule makes.
+    const CarromPlugin::SolverCall* LastCall(std::string_view entryPoint) const {
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->entryPoint == entryPoint) return &*it;
+        return nullptr;
+    }
+
+    // Logs in a player with sound effects on, so the scene's sounds play; false when the reply
+    // was not taken.
+    static bool LogInWithSound() {
+        platform::json::Json text = {
+            {"pid", "42"},
+            {"accessToken", "t"},
+            {"expiryTime", 1},
+            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", {{"isSFX", true}}}}},
+            {"data", platform::json::Json::object()}};
+        auto manager = TW::UserManager::SharedController();
+        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
+        return manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)) !=
+               nullptr;
     }
 
     // Gives the seat the turn and steps the solver until the turn is being set up.
