@@ -319,7 +319,11 @@ class Solver {
     void RestEnter(uint32_t index);
     void RestLeave(uint32_t index);
     void RefreshRestGrid();
-    void FindNext(uint32_t index, i64 now, i64 span);
+    // The earliest contact of one moving body from `now` on; with `movers` false the other moving bodies are
+    // left to PairMovers.
+    void FindNext(uint32_t index, i64 now, i64 span, bool movers = true);
+    // Offers every pair of moving bodies its contact at the start of a segment, solved once for both.
+    void PairMovers(i64 span);
     void AdvanceTo(Body& b, i64 t);
     void Wake(Batch& batch, Body& b, i64 now);
     void NoteStart(Batch& batch, Body& b);  // the start-moving report and turn record of a woken body

@@ -119,6 +119,21 @@ inline bool near(const Body& a, const Body& b) {
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u128>(c), static_cast<u64>(den)));
 }
 
+// Keeps the contact if it is the body's earliest so far: by time, then kind, then the other's index, so the
+// outcome does not depend on the order contacts are offered in. The contact resolved last is not taken again at
+// the same time.
+[[gnu::always_inline]] inline void offerContact(Body& b, i64 now, i64 span, i64 t, i32 kind, i32 other,
+                                                uint32_t version) {
+    if (t == kNever || t > span) return;
+    if (t == now && b.lastTime == now && kind == b.lastKind && other == b.lastOther) return;
+    if (t < b.nextTime || (t == b.nextTime && (kind < b.nextKind || (kind == b.nextKind && other < b.nextOther)))) {
+        b.nextTime = t;
+        b.nextKind = kind;
+        b.nextOther = other;
+        b.nextVersion = version;
+    }
+}
+
 // The signed distance of p from the line through a and b (positive on the left of a->b), and where along it
 // p projects (dot, against len2 for the far end).
 struct LineFrame {
@@ -554,7 +569,7 @@ void Solver::RefreshRestGrid() {
     }
 }
 
-void Solver::FindNext(uint32_t index, i64 now, i64 span) {
+void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     Body& b = bodies_[index];
     b.nextTime = kNever;
     b.nextKind = 0;
@@ -568,14 +583,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
     const i64 wx = (b.vx * rest) >> kTimeShift;
     const i64 wy = (b.vy * rest) >> kTimeShift;
     auto offer = [&](i64 t, i32 kind, i32 other, uint32_t version) {
-        if (t == kNever || t > span) return;
-        if (t == now && b.lastTime == now && kind == b.lastKind && other == b.lastOther) return;
-        if (t < b.nextTime || (t == b.nextTime && (kind < b.nextKind || (kind == b.nextKind && other < b.nextOther)))) {
-            b.nextTime = t;
-            b.nextKind = kind;
-            b.nextOther = other;
-            b.nextVersion = version;
-        }
+        offerContact(b, now, span, t, kind, other, version);
     };
 
     // Discs (moving, resting and obstacle coins) in the cells of the path.
@@ -623,7 +631,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
             }
         }
     }
-    if (!usePathGrid_) {
+    if (!usePathGrid_ && movers) {
         // Only boxes that meet this path's box can hold a contact within the segment.
         const i64 bx0 = std::min(px, px + wx) - b.r, bx1 = std::max(px, px + wx) + b.r;
         const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
@@ -738,6 +746,65 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span) {
     nextTimes_[b.boxSlot] = b.nextTime;
 }
 
+void Solver::PairMovers(i64 span) {
+    // Every moving body is at time 0 when a segment starts, so each pair's time of impact comes out the same from
+    // either side (the relative path only changes sign): it is solved once and offered to both.
+    const size_t n = active_.size();
+    std::array<i64, kFewMovers> wx, wy;
+    for (size_t k = 0; k < n; ++k) {
+        const Body& b = bodies_[active_[k]];
+        wx[k] = (b.vx * span) >> kTimeShift;
+        wy[k] = (b.vy * span) >> kTimeShift;
+    }
+    const int32_t* const x0 = boxX0_.data();
+    const int32_t* const x1 = boxX1_.data();
+    const int32_t* const y0 = boxY0_.data();
+    const int32_t* const y1 = boxY1_.data();
+    const size_t slots = boxX0_.size();
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const uint32_t i = active_[k];
+        Body& b = bodies_[i];
+        const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
+        for (size_t g = (k + 1) & ~size_t{3}; g < slots; g += 4) {
+            unsigned hits = 0;  // bit j: the box of slot g + j meets slot k's
+#if defined(__SSE2__)
+            auto load = [g](const int32_t* column) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
+            };
+            const __m128i apart =
+                _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                             _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
+#else
+            for (size_t j = 0; j < 4; ++j) {
+                const size_t q = g + j;
+                if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
+            }
+#endif
+            if (g <= k) hits &= ~((2u << (k - g)) - 1);  // only the later slots
+            for (; hits != 0; hits &= hits - 1) {
+                const size_t m = g + static_cast<size_t>(__builtin_ctz(hits));
+                if (m >= n) break;
+                const uint32_t j = active_[m];
+                Body& o = bodies_[j];
+                const i64 reach = b.r + o.r;
+                const i64 dx = b.x - o.x, dy = b.y - o.y;
+                const i64 rx = wx[k] - wx[m], ry = wy[k] - wy[m];
+                if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach ||
+                    std::min(dy, dy + ry) >= reach || std::max(dy, dy + ry) <= -reach) {
+                    continue;
+                }
+                const i64 t = timeOfImpact(dx, dy, rx, ry, reach, 0, span);
+                offerContact(b, 0, span, t, kHitBody, static_cast<i32>(j), o.version);
+                offerContact(o, 0, span, t, kHitBody, static_cast<i32>(i), b.version);
+            }
+        }
+    }
+    for (size_t k = 0; k < n; ++k) nextTimes_[k] = bodies_[active_[k]].nextTime;
+}
+
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     active_.clear();
@@ -772,7 +839,12 @@ void Solver::Segment(Batch& batch, i64 span) {
         for (uint32_t i : active_) GridInsert(i, span);
     }
     // Only bodies woken below are added to active_ from here on; the first ones were woken in body order.
-    for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
+    if (usePathGrid_) {
+        for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
+    } else {
+        for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span, false);
+        PairMovers(span);
+    }
 
     // Every contact is resolved at its time; a runaway cascade (bodies jammed against each other) ends the
     // segment early rather than the update never ending: they go on in the next one.
