@@ -108,6 +108,12 @@ struct Body {
     uint32_t nextVersion = 0;
     // The contact resolved last, and when: not taken again at that same time (rounding may leave the pair
     // closing by a hair, which would otherwise be found again and again).
+    // While it moves: a box its centre can cross without meeting a cushion, pocket, line obstacle or resting
+    // disc, valid while freeEpoch is the solver's staticEpoch_ (0: none); freeRetry: the first segment in which
+    // a new one may be looked for.
+    i64 freeX0 = 0, freeX1 = 0, freeY0 = 0, freeY1 = 0;
+    u64 freeEpoch = 0;
+    u64 freeRetry = 0;
     i64 lastTime = -1;
     i32 lastKind = 0;
     i32 lastOther = 0;
@@ -324,6 +330,18 @@ class Solver {
     void FindNext(uint32_t index, i64 now, i64 span, bool movers = true);
     // Offers every pair of moving bodies its contact at the start of a segment, solved once for both.
     void PairMovers(i64 span);
+    // The cushions, pockets, line obstacles and resting discs one moving body can meet from `now` on (from
+    // px, py by wx, wy to the end of the segment).
+    void FindStatic(Body& b, i64 now, i64 span, i64 px, i64 py, i64 wx, i64 wy);
+    // Whether a path box lies in b's free box.
+    bool InFreeBox(const Body& b, i64 lx, i64 hx, i64 ly, i64 hy) const {
+        return b.freeEpoch == staticEpoch_ && lx >= b.freeX0 && hx <= b.freeX1 && ly >= b.freeY0 && hy <= b.freeY1;
+    }
+    // Finds b a free box holding its path box (lx..hx, ly..hy) at the start of a segment; false when there is
+    // none.
+    bool FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy);
+    // RestEnter while bodies move: the free boxes the body now lies in are dropped.
+    void RestEnterInSegment(uint32_t index);
     void AdvanceTo(Body& b, i64 t);
     void Wake(Batch& batch, Body& b, i64 now);
     void NoteStart(Batch& batch, Body& b);  // the start-moving report and turn record of a woken body
@@ -435,6 +453,8 @@ class Solver {
     u64 bodiesEpoch_ = 1;  // changes whenever a body is inserted or erased (indexes move)
     u64 restGridEpoch_ = 0;
     uint32_t stampNow_ = 0;
+    u64 staticEpoch_ = 1;    // changes whenever the moving bodies' free boxes may no longer hold
+    u64 segmentSerial_ = 0;  // segments run so far
     size_t dynamicEnd_ = 0;  // bodies before this index can move; obstacle coins follow
     struct CaptureDisc {
         i32 index;

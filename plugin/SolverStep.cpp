@@ -61,6 +61,8 @@ constexpr i64 kBoxSlack = 64;
 constexpr int kBoxShift = 8;
 inline int32_t boxLow(i64 v) { return static_cast<int32_t>(v >> kBoxShift); }
 inline int32_t boxHigh(i64 v) { return static_cast<int32_t>(-((-v) >> kBoxShift)); }
+// How many segments of its present speed a moving body's free box reaches ahead of its path when it is found.
+constexpr i64 kFreeLookahead = 8;
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
 const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bottom, top
 
@@ -273,6 +275,7 @@ void Solver::SetUpCaptures() {
     const i64 strikerDepth = std::clamp<i64>(strikerPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
     const i64 coinDepth = std::clamp<i64>(coinPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
     captures_.clear();
+    ++staticEpoch_;
     // Inside the square |x|, |y| < captureFree_ no pocket can take a body: every point of a capture disc lies at
     // least max(|px|, |py|) - radius from the centre in one of the axes.
     captureFree_ = 1024 * kPos;
@@ -537,6 +540,7 @@ void Solver::RefreshRestGrid() {
     const bool current = restGridCurrent_ && restGridEpoch_ == bodiesEpoch_ && entries_ == restGridEntries_ + 1;
     restGridCurrent_ = false;
     if (current) return;  // starters_ are the bodies the last segment left moving, in body order
+    ++staticEpoch_;  // the free boxes of the last update were found among the bodies as they were then
     starters_.clear();
     if (restGridEpoch_ != bodiesEpoch_) {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
@@ -585,6 +589,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     auto offer = [&](i64 t, i32 kind, i32 other, uint32_t version) {
         offerContact(b, now, span, t, kind, other, version);
     };
+    const bool statics = !InFreeBox(b, std::min(px, px + wx), std::max(px, px + wx), std::min(py, py + wy),
+                                    std::max(py, py + wy));
 
     // Discs (moving, resting and obstacle coins) in the cells of the path.
     const int cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
@@ -618,11 +624,13 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         for (int cy = cy0; cy <= cy1; ++cy) {
             for (int cx = cx0; cx <= cx1; ++cx) {
                 const size_t cell = static_cast<size_t>(cy * kGridSide + cx);
-                for (uint32_t j : restGrid_[cell]) consider(j);
+                if (statics) {
+                    for (uint32_t j : restGrid_[cell]) consider(j);
+                }
                 for (uint32_t j : pathGrid_[cell]) consider(j);
             }
         }
-    } else {
+    } else if (statics) {
         const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
         for (int cy = cy0; cy <= cy1; ++cy) {
             for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
@@ -673,6 +681,15 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         }
     }
 
+    if (statics) FindStatic(b, now, span, px, py, wx, wy);
+    nextTimes_[b.boxSlot] = b.nextTime;
+}
+
+void Solver::FindStatic(Body& b, i64 now, i64 span, i64 px, i64 py, i64 wx, i64 wy) {
+    const i64 rest = span - now;
+    auto offer = [&](i64 t, i32 kind, i32 other, uint32_t version) {
+        offerContact(b, now, span, t, kind, other, version);
+    };
     // Cushions: w0 left, w1 right, w2 bottom, w3 top.
     const i64 lim = kCushion - b.r;
     auto wall = [&](i64 p, i64 w, i32 low, i32 high) {
@@ -743,7 +760,88 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
             offer(timeOfImpact(dx, dy, wx, wy, capture, now, rest, true), kFall, static_cast<i32>(k), 0);
         }
     }
-    nextTimes_[b.boxSlot] = b.nextTime;
+}
+
+bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
+    // The path box (lx..hx, ly..hy) stretched up to kFreeLookahead segments ahead in the directions the body
+    // moves, within the cushions, then cut short before every pocket's capture square, line obstacle box and
+    // resting disc's square in its way. Which of the two axes a square cuts only decides how long the box
+    // lasts; what the box leaves out is exact either way.
+    b.freeRetry = segmentSerial_ + 2;  // not looked for again at once when there is none
+    const i64 lim = kCushion - b.r - 1;
+    if (lx < -lim || hx > lim || ly < -lim || hy > lim) return false;
+    const i64 ax = ((b.vx * pathSpan_) >> kTimeShift) * kFreeLookahead;
+    const i64 ay = ((b.vy * pathSpan_) >> kTimeShift) * kFreeLookahead;
+    // How far the box reaches past the path box in the x and y the body moves toward.
+    i64 ex = std::min(std::abs(ax), ax >= 0 ? lim - hx : lx + lim);
+    i64 ey = std::min(std::abs(ay), ay >= 0 ? lim - hy : ly + lim);
+    const i64 sx = std::abs(ax), sy = std::abs(ay);
+    // Cuts the reach short of the closed square q; false when q meets the path box itself.
+    auto cut = [&](i64 qx0, i64 qx1, i64 qy0, i64 qy1) {
+        // Gaps ahead of the path box to the square (negative: the ranges meet in that axis).
+        const i64 gx = ax >= 0 ? qx0 - hx : lx - qx1;
+        const i64 gy = ay >= 0 ? qy0 - hy : ly - qy1;
+        // Behind the path box in an axis: the box does not reach back there.
+        if ((ax >= 0 ? qx1 < lx : qx0 > hx) || (ay >= 0 ? qy1 < ly : qy0 > hy)) return true;
+        if (gx > ex || gy > ey) return true;  // beyond the reach
+        if (gx <= 0 && gy <= 0) return false;
+        // Keep the cut that leaves more of the way ahead: reach over speed, compared across.
+        if (gy <= 0 || (gx > 0 && (gx - 1) * sy >= (gy - 1) * sx)) {
+            if (gx > 0) {
+                ex = std::min(ex, gx - 1);
+                return true;
+            }
+        }
+        ey = std::min(ey, gy - 1);
+        return true;
+    };
+    i64 x0 = ax >= 0 ? lx : lx - ex, x1 = ax >= 0 ? hx + ex : hx;
+    i64 y0 = ay >= 0 ? ly : ly - ey, y1 = ay >= 0 ? hy + ey : hy;
+    if (std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)}) >= captureFree_) {
+        const bool striker = b.kind == Kind::Striker;
+        for (const CaptureDisc& p : captures_) {
+            const i64 capture = striker ? p.striker : p.coin;
+            if (capture > 0 && !cut(p.x - capture, p.x + capture, p.y - capture, p.y + capture)) return false;
+        }
+    }
+    for (const LineObstacle& l : lines_) {
+        if (!cut(std::min(l.ax, l.bx) - b.r, std::max(l.ax, l.bx) + b.r, std::min(l.ay, l.by) - b.r,
+                 std::max(l.ay, l.by) + b.r)) {
+            return false;
+        }
+    }
+    const int cx0 = cellOf(x0 - b.r), cx1 = cellOf(x1 + b.r), cy0 = cellOf(y0 - b.r), cy1 = cellOf(y1 + b.r);
+    const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
+            const int cx = __builtin_ctz(bits);
+            for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) {
+                const Body& o = bodies_[j];
+                const i64 reach = b.r + o.r;
+                if (!cut(o.x - reach, o.x + reach, o.y - reach, o.y + reach)) return false;
+            }
+        }
+    }
+    b.freeX0 = ax >= 0 ? lx : lx - ex;
+    b.freeX1 = ax >= 0 ? hx + ex : hx;
+    b.freeY0 = ay >= 0 ? ly : ly - ey;
+    b.freeY1 = ay >= 0 ? hy + ey : hy;
+    b.freeEpoch = staticEpoch_;
+    return true;
+}
+
+void Solver::RestEnterInSegment(uint32_t index) {
+    RestEnter(index);
+    // The free boxes it now lies in are free no longer.
+    const Body& o = bodies_[index];
+    for (uint32_t k : active_) {
+        Body& m = bodies_[k];
+        if (m.freeEpoch != staticEpoch_) continue;
+        const i64 reach = m.r + o.r;
+        if (o.x - reach <= m.freeX1 && o.x + reach >= m.freeX0 && o.y - reach <= m.freeY1 && o.y + reach >= m.freeY0) {
+            m.freeEpoch = 0;
+        }
+    }
 }
 
 void Solver::PairMovers(i64 span) {
@@ -807,6 +905,7 @@ void Solver::PairMovers(i64 span) {
 
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
+    ++segmentSerial_;
     active_.clear();
     for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->clear();
     nextTimes_.clear();
@@ -842,7 +941,22 @@ void Solver::Segment(Batch& batch, i64 span) {
     if (usePathGrid_) {
         for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
     } else {
-        for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span, false);
+        for (size_t k = 0; k < active_.size(); ++k) {
+            Body& b = bodies_[active_[k]];
+            // At time 0 the path box is the box from where it is to where the segment takes it.
+            const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
+            const i64 lx = std::min(b.x, b.x + wx), hx = std::max(b.x, b.x + wx);
+            const i64 ly = std::min(b.y, b.y + wy), hy = std::max(b.y, b.y + wy);
+            if (InFreeBox(b, lx, hx, ly, hy) || (b.freeRetry <= segmentSerial_ && FindFreeBox(b, lx, hx, ly, hy))) {
+                b.nextTime = kNever;  // nothing but another moving body can be met: PairMovers offers those
+                b.nextKind = 0;
+                b.nextOther = 0;
+                b.nextVersion = 0;
+                nextTimes_[k] = kNever;
+            } else {
+                FindNext(active_[k], 0, span, false);
+            }
+        }
         PairMovers(span);
     }
 
@@ -886,13 +1000,15 @@ void Solver::Segment(Batch& batch, i64 span) {
             o.lastOther = static_cast<i32>(index);
             ResolveBodies(batch, b, o);
             const uint32_t oi = static_cast<uint32_t>(b.nextOther);
+            const bool resting = !o.active;
             Wake(batch, o, now);
+            if (resting) o.freeEpoch = 0;  // a box it had was found before it came to rest
             if (o.active) {
                 PathChanged(oi, span);
                 if (usePathGrid_) GridInsert(oi, span);
             } else if (o.x != o.restX || o.y != o.restY) {
                 RestLeave(oi);  // pushed out of an overlap without being set in motion
-                RestEnter(oi);
+                RestEnterInSegment(oi);
             }
             PathChanged(index, span);
             if (usePathGrid_) GridInsert(index, span);
@@ -940,7 +1056,7 @@ void Solver::Segment(Batch& batch, i64 span) {
         }
         if (b.speed == 0) {
             if (b.moving) QueueHalt(b);
-            RestEnter(k);
+            RestEnterInSegment(k);
         } else {
             starters_.push_back(k);
         }
