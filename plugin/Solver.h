@@ -427,6 +427,7 @@ class Solver {
     // included, in units of 256 internal ones rounded outward), kept in the order of active_ as columns padded
     // with empty boxes to whole groups of four, so the moving bodies test each other's boxes four at a time.
     std::vector<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
+    std::vector<i64> startWx_, startWy_;  // the way each of the bodies moving at a segment's start goes in it
     std::vector<i64> nextTimes_;  // each one's next contact time (kNever: none), in the order of active_
     std::vector<uint32_t> starters_;  // bodies moving when a segment begins
     std::vector<uint32_t> movedInUpdate_;  // bodies whose movedInUpdate was set in the running update

@@ -848,55 +848,63 @@ void Solver::PairMovers(i64 span) {
     // Every moving body is at time 0 when a segment starts, so each pair's time of impact comes out the same from
     // either side (the relative path only changes sign): it is solved once and offered to both.
     const size_t n = active_.size();
-    std::array<i64, kFewMovers> wx, wy;
-    for (size_t k = 0; k < n; ++k) {
-        const Body& b = bodies_[active_[k]];
-        wx[k] = (b.vx * span) >> kTimeShift;
-        wy[k] = (b.vy * span) >> kTimeShift;
-    }
+    const i64* const wx = startWx_.data();
+    const i64* const wy = startWy_.data();
     const int32_t* const x0 = boxX0_.data();
     const int32_t* const x1 = boxX1_.data();
     const int32_t* const y0 = boxY0_.data();
     const int32_t* const y1 = boxY1_.data();
-    const size_t slots = boxX0_.size();
-    for (size_t k = 0; k + 1 < n; ++k) {
-        const uint32_t i = active_[k];
+    auto pair = [&](size_t k, size_t m) __attribute__((always_inline)) {
+        const uint32_t i = active_[k], j = active_[m];
         Body& b = bodies_[i];
-        const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
-        for (size_t g = (k + 1) & ~size_t{3}; g < slots; g += 4) {
-            unsigned hits = 0;  // bit j: the box of slot g + j meets slot k's
-#if defined(__SSE2__)
-            auto load = [g](const int32_t* column) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
-            };
-            const __m128i apart =
-                _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                                          _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                             _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                                          _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
-#else
-            for (size_t j = 0; j < 4; ++j) {
-                const size_t q = g + j;
-                if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
+        Body& o = bodies_[j];
+        const i64 reach = b.r + o.r;
+        const i64 dx = b.x - o.x, dy = b.y - o.y;
+        const i64 rx = wx[k] - wx[m], ry = wy[k] - wy[m];
+        if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach || std::min(dy, dy + ry) >= reach ||
+            std::max(dy, dy + ry) <= -reach) {
+            return;
+        }
+        const i64 t = timeOfImpact(dx, dy, rx, ry, reach, 0, span);
+        offerContact(b, 0, span, t, kHitBody, static_cast<i32>(j), o.version);
+        offerContact(o, 0, span, t, kHitBody, static_cast<i32>(i), b.version);
+    };
+    if (n <= 8) {
+        // Few enough that testing the boxes one pair at a time costs less than laying out groups of four.
+        for (size_t k = 0; k + 1 < n; ++k) {
+            for (size_t m = k + 1; m < n; ++m) {
+                if (x0[m] > x1[k] || x1[m] < x0[k] || y0[m] > y1[k] || y1[m] < y0[k]) continue;
+                pair(k, m);
             }
-#endif
-            if (g <= k) hits &= ~((2u << (k - g)) - 1);  // only the later slots
-            for (; hits != 0; hits &= hits - 1) {
-                const size_t m = g + static_cast<size_t>(__builtin_ctz(hits));
-                if (m >= n) break;
-                const uint32_t j = active_[m];
-                Body& o = bodies_[j];
-                const i64 reach = b.r + o.r;
-                const i64 dx = b.x - o.x, dy = b.y - o.y;
-                const i64 rx = wx[k] - wx[m], ry = wy[k] - wy[m];
-                if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach ||
-                    std::min(dy, dy + ry) >= reach || std::max(dy, dy + ry) <= -reach) {
-                    continue;
+        }
+    } else {
+        const size_t slots = boxX0_.size();
+        for (size_t k = 0; k + 1 < n; ++k) {
+            const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
+            for (size_t g = (k + 1) & ~size_t{3}; g < slots; g += 4) {
+                unsigned hits = 0;  // bit j: the box of slot g + j meets slot k's
+#if defined(__SSE2__)
+                auto load = [g](const int32_t* column) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
+                };
+                const __m128i apart =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                              _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                                 _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                              _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+                hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
+#else
+                for (size_t j = 0; j < 4; ++j) {
+                    const size_t q = g + j;
+                    if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
                 }
-                const i64 t = timeOfImpact(dx, dy, rx, ry, reach, 0, span);
-                offerContact(b, 0, span, t, kHitBody, static_cast<i32>(j), o.version);
-                offerContact(o, 0, span, t, kHitBody, static_cast<i32>(i), b.version);
+#endif
+                if (g <= k) hits &= ~((2u << (k - g)) - 1);  // only the later slots
+                for (; hits != 0; hits &= hits - 1) {
+                    const size_t m = g + static_cast<size_t>(__builtin_ctz(hits));
+                    if (m >= n) break;
+                    pair(k, m);
+                }
             }
         }
     }
@@ -909,6 +917,8 @@ void Solver::Segment(Batch& batch, i64 span) {
     active_.clear();
     for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->clear();
     nextTimes_.clear();
+    startWx_.clear();
+    startWy_.clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
     usePathGrid_ = false;
@@ -927,12 +937,19 @@ void Solver::Segment(Batch& batch, i64 span) {
         active_.push_back(i);
         nextTimes_.push_back(kNever);
         NoteStart(batch, b);
+        // Its path over the whole segment and the box of it (as PathChanged lays it out at time 0).
+        const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
+        startWx_.push_back(wx);
+        startWy_.push_back(wy);
+        boxX0_.push_back(boxLow(std::min(b.x, b.x + wx) - b.r - kBoxSlack));
+        boxX1_.push_back(boxHigh(std::max(b.x, b.x + wx) + b.r + kBoxSlack));
+        boxY0_.push_back(boxLow(std::min(b.y, b.y + wy) - b.r - kBoxSlack));
+        boxY1_.push_back(boxHigh(std::max(b.y, b.y + wy) + b.r + kBoxSlack));
     }
     if (active_.empty()) return;
     const size_t slots = (active_.size() + 3) & ~size_t{3};
-    for (auto* column : {&boxX0_, &boxY0_}) column->assign(slots, INT32_MAX);
-    for (auto* column : {&boxX1_, &boxY1_}) column->assign(slots, INT32_MIN);
-    for (uint32_t i : active_) PathChanged(i, span);
+    for (auto* column : {&boxX0_, &boxY0_}) column->resize(slots, INT32_MAX);
+    for (auto* column : {&boxX1_, &boxY1_}) column->resize(slots, INT32_MIN);
     if (active_.size() > kFewMovers) {
         usePathGrid_ = true;
         for (uint32_t i : active_) GridInsert(i, span);
@@ -943,8 +960,7 @@ void Solver::Segment(Batch& batch, i64 span) {
     } else {
         for (size_t k = 0; k < active_.size(); ++k) {
             Body& b = bodies_[active_[k]];
-            // At time 0 the path box is the box from where it is to where the segment takes it.
-            const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
+            const i64 wx = startWx_[k], wy = startWy_[k];
             const i64 lx = std::min(b.x, b.x + wx), hx = std::max(b.x, b.x + wx);
             const i64 ly = std::min(b.y, b.y + wy), hy = std::max(b.y, b.y + wy);
             if (InFreeBox(b, lx, hx, ly, hy) || (b.freeRetry <= segmentSerial_ && FindFreeBox(b, lx, hx, ly, hy))) {
