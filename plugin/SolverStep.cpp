@@ -947,9 +947,13 @@ void Solver::Segment(Batch& batch, i64 span) {
         boxY1_.push_back(boxHigh(std::max(b.y, b.y + wy) + b.r + kBoxSlack));
     }
     if (active_.empty()) return;
-    const size_t slots = (active_.size() + 3) & ~size_t{3};
-    for (auto* column : {&boxX0_, &boxY0_}) column->resize(slots, INT32_MAX);
-    for (auto* column : {&boxX1_, &boxY1_}) column->resize(slots, INT32_MIN);
+    // Padded with empty boxes (they meet nothing) to whole groups of four.
+    while (boxX0_.size() % 4 != 0) {
+        boxX0_.push_back(INT32_MAX);
+        boxY0_.push_back(INT32_MAX);
+        boxX1_.push_back(INT32_MIN);
+        boxY1_.push_back(INT32_MIN);
+    }
     if (active_.size() > kFewMovers) {
         usePathGrid_ = true;
         for (uint32_t i : active_) GridInsert(i, span);
