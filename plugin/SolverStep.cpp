@@ -870,7 +870,7 @@ void Solver::PairMovers(i64 span) {
         offerContact(o, 0, span, t, kHitBody, static_cast<i32>(i), b.version);
     };
     if (n <= 8) {
-        // Few enough that testing the boxes one pair at a time costs less than laying out groups of four.
+        // Few enough that testing the boxes one pair at a time costs less than sorting them.
         for (size_t k = 0; k + 1 < n; ++k) {
             for (size_t m = k + 1; m < n; ++m) {
                 if (x0[m] > x1[k] || x1[m] < x0[k] || y0[m] > y1[k] || y1[m] < y0[k]) continue;
@@ -878,33 +878,23 @@ void Solver::PairMovers(i64 span) {
             }
         }
     } else {
-        const size_t slots = boxX0_.size();
-        for (size_t k = 0; k + 1 < n; ++k) {
-            const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
-            for (size_t g = (k + 1) & ~size_t{3}; g < slots; g += 4) {
-                unsigned hits = 0;  // bit j: the box of slot g + j meets slot k's
-#if defined(__SSE2__)
-                auto load = [g](const int32_t* column) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
-                };
-                const __m128i apart =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                                              _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                                 _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                                              _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-                hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
-#else
-                for (size_t j = 0; j < 4; ++j) {
-                    const size_t q = g + j;
-                    if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
-                }
-#endif
-                if (g <= k) hits &= ~((2u << (k - g)) - 1);  // only the later slots
-                for (; hits != 0; hits &= hits - 1) {
-                    const size_t m = g + static_cast<size_t>(__builtin_ctz(hits));
-                    if (m >= n) break;
-                    pair(k, m);
-                }
+        // Sweep along x: the slots in order of their boxes' left edges, each against those that start before its
+        // right edge. Which pairs are solved first does not matter: a body keeps the earliest contact offered.
+        std::array<uint8_t, kFewMovers> order;
+        static_assert(kFewMovers <= 256, "slots fit a byte");
+        for (size_t k = 0; k < n; ++k) {
+            size_t a = k;
+            for (; a > 0 && x0[order[a - 1]] > x0[k]; --a) order[a] = order[a - 1];
+            order[a] = static_cast<uint8_t>(k);
+        }
+        for (size_t a = 0; a + 1 < n; ++a) {
+            const size_t k = order[a];
+            const int32_t right = x1[k], qy0 = y0[k], qy1 = y1[k];
+            for (size_t c = a + 1; c < n; ++c) {
+                const size_t m = order[c];
+                if (x0[m] > right) break;
+                if (y0[m] > qy1 || y1[m] < qy0) continue;
+                pair(k, m);
             }
         }
     }
