@@ -979,15 +979,12 @@ void Solver::Segment(Batch& batch, i64 span) {
         // The earliest next contact of all, the lower body index on a tie.
         i64 firstTime = kNever;
         uint32_t firstIndex = 0;
-        // Without branches: which body is next is as good as random to a branch predictor.
-        const i64* const times = nextTimes_.data();
-        const uint32_t* const indexes = active_.data();
-        for (size_t k = 0, count = nextTimes_.size(); k < count; ++k) {
-            const i64 t = times[k];
-            const uint32_t i = indexes[k];
-            const bool earlier = (t < firstTime) | ((t == firstTime) & (i < firstIndex));
-            firstTime = earlier ? t : firstTime;
-            firstIndex = earlier ? i : firstIndex;
+        for (size_t k = 0; k < nextTimes_.size(); ++k) {
+            const i64 t = nextTimes_[k];
+            if (t < firstTime || (t == firstTime && t != kNever && active_[k] < firstIndex)) {
+                firstTime = t;
+                firstIndex = active_[k];
+            }
         }
         if (firstTime == kNever) {
             now = span;
