@@ -598,17 +598,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
     // Inlined: it runs for every candidate, and a call costs about a fifth of what it does.
-    auto consider = [&](uint32_t j) __attribute__((always_inline)) {
-        Body& o = bodies_[j];
-        if (o.stamp == stamp || o.captured) return;
-        o.stamp = stamp;
-        i64 ox = o.x, oy = o.y, ovx = 0, ovy = 0;
-        if (o.active) {
-            ox += (o.vx * (now - o.t)) >> kTimeShift;
-            oy += (o.vy * (now - o.t)) >> kTimeShift;
-            ovx = (o.vx * rest) >> kTimeShift;
-            ovy = (o.vy * rest) >> kTimeShift;
-        }
+    // Inlined: they run for every candidate, and a call costs about a fifth of what they do.
+    auto test = [&](const Body& o, uint32_t j, i64 ox, i64 oy, i64 ovx, i64 ovy) __attribute__((always_inline)) {
         const i64 reach = b.r + o.r;
         const i64 dx = px - ox, dy = py - oy;
         // Box test of the two paths before any products.
@@ -619,6 +610,28 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         }
         offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
               static_cast<i32>(j), o.version);
+    };
+    auto moving = [&](const Body& o, uint32_t j) __attribute__((always_inline)) {
+        test(o, j, o.x + ((o.vx * (now - o.t)) >> kTimeShift), o.y + ((o.vy * (now - o.t)) >> kTimeShift),
+             (o.vx * rest) >> kTimeShift, (o.vy * rest) >> kTimeShift);
+    };
+    // Any candidate (the path grid holds both kinds, a body in several cells).
+    auto consider = [&](uint32_t j) __attribute__((always_inline)) {
+        Body& o = bodies_[j];
+        if (o.stamp == stamp || o.captured) return;
+        o.stamp = stamp;
+        if (o.active) {
+            moving(o, j);
+        } else {
+            test(o, j, o.x, o.y, 0, 0);
+        }
+    };
+    // A resting disc or obstacle coin (never pocketed or moving, but in as many cells as it covers).
+    auto considerResting = [&](uint32_t j) __attribute__((always_inline)) {
+        Body& o = bodies_[j];
+        if (o.stamp == stamp) return;
+        o.stamp = stamp;
+        test(o, j, o.x, o.y, 0, 0);
     };
     if (usePathGrid_) {
         for (int cy = cy0; cy <= cy1; ++cy) {
@@ -635,7 +648,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         for (int cy = cy0; cy <= cy1; ++cy) {
             for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
                 const int cx = __builtin_ctz(bits);
-                for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) consider(j);
+                for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) considerResting(j);
             }
         }
     }
@@ -676,8 +689,12 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 hits &= hits - 1;
             }
         }
+        // Each moving body has one slot, so none is found twice; only a pocketed one is left to pass over.
         for (size_t m = 0; m < count; ++m) {
-            if (found[m] != b.boxSlot) consider(active_[found[m]]);
+            if (found[m] == b.boxSlot) continue;
+            const uint32_t j = active_[found[m]];
+            const Body& o = bodies_[j];
+            if (!o.captured) moving(o, j);
         }
     }
 
