@@ -275,7 +275,6 @@ void Solver::SetUpCaptures() {
     const i64 strikerDepth = std::clamp<i64>(strikerPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
     const i64 coinDepth = std::clamp<i64>(coinPenetrationDepth, -512 * kOne, 512 * kOne) * kBoundaryToInternal;
     captures_.clear();
-    ++staticEpoch_;
     // Inside the square |x|, |y| < captureFree_ no pocket can take a body: every point of a capture disc lies at
     // least max(|px|, |py|) - radius from the centre in one of the axes.
     captureFree_ = 1024 * kPos;
@@ -540,7 +539,8 @@ void Solver::RefreshRestGrid() {
     const bool current = restGridCurrent_ && restGridEpoch_ == bodiesEpoch_ && entries_ == restGridEntries_ + 1;
     restGridCurrent_ = false;
     if (current) return;  // starters_ are the bodies the last segment left moving, in body order
-    ++staticEpoch_;  // the free boxes of the last update were found among the bodies as they were then
+    // The free boxes of the last update were found among the bodies, pockets and line obstacles as they were then.
+    ++staticEpoch_;
     starters_.clear();
     if (restGridEpoch_ != bodiesEpoch_) {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first

@@ -393,13 +393,15 @@ TEST(SolverReentrancy, HandlersInsideAShotMayChangeTheBoard) {
 }
 
 // An update that follows another with nothing called in between reuses what that one derived (materials,
-// pockets, the moving list); anything called in between, directly or from a listener, must still be seen.
+// pockets, the moving list, the boxes moving bodies can cross without meeting anything that lies still);
+// anything called in between, directly or from a listener, must still be seen.
 TEST(SolverReentrancy, ParametersAndPocketsChangedDuringAShotTakeEffectAtTheNextUpdate) {
     struct Case {
         const char* what;
         bool fromListener;
         std::function<void()> change;
         const char* shows;  // a line that must begin within two updates of the change
+        double degrees = 0;  // of the shot (0: straight into the pack; 60: up the open left of the board)
     };
     auto stopEverything = [] {
         PluginCarrom_setStrickerFrictionThresholdx(0, 5000 * U);
@@ -407,16 +409,21 @@ TEST(SolverReentrancy, ParametersAndPocketsChangedDuringAShotTakeEffectAtTheNext
     };
     // A pocket over the whole middle of the board: the moving striker falls in.
     auto swallow = [] { PluginCarrom_reInitHoleWithIndexx(400 * U, 0, 0, 0); };
+    // A coin just ahead of the striker crossing the open board, where nothing lay when it set out.
+    auto block = [] { PluginCarrom_addCoinToBoardWithPosx(30, -110 * U, -114 * U); };
     const std::vector<Case> cases = {
         {"rest speed above every speed, between updates", false, stopEverything, "OnFinishTurn("},
         {"rest speed above every speed, from a listener", true, stopEverything, "OnFinishTurn("},
         {"a pocket under the striker, between updates", false, swallow, "OnPocketed(P,"},
         {"a pocket under the striker, from a listener", true, swallow, "OnPocketed(P,"},
+        {"a pocket under the striker in open board, between updates", false, swallow, "OnPocketed(P,", 60},
+        {"a coin in the striker's way, between updates", false, block, "OnStricker_Collide(P,", 60},
+        {"a coin in the striker's way, from a listener", true, block, "OnStricker_Collide(P,", 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         breakBoard();
-        fireFromBar(0);
+        fireFromBar(c.degrees);
         for (int k = 0; k < 3; ++k) PluginCarrom_update();
         ASSERT_EQ(PluginCarrom_getBoardState(), 4);
         Recorder& r = Recorder::Get();

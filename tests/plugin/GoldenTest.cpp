@@ -48,3 +48,33 @@ TEST(SolverGolden, BreakAndReplyRunToThePinnedRest) {
     EXPECT_EQ(PluginCarrom_getCoinCountOnBoard(), 19);
     EXPECT_EQ(PluginCarrom_getCurrentCheckSum(), INT64_C(5359410708806576146));
 }
+
+// Every callback of a fan of breaks and their replies, in order and with its values, folded into one number: any change to which
+// contacts are found, or when, shows here even where the boards end alike. Velocities are whole units, so no
+// floating point goes into what is pinned.
+TEST(SolverGolden, FanOfBreaksRaisesThePinnedCallbacks) {
+    // The parameters other tests change that the boards below do not set (the solver keeps them across boards).
+    PluginCarrom_setCoinSetStartAngle(0);
+    PluginCarrom_setCoinMaxVelocityLimit(2000 * kUnit);
+    PluginCarrom_setPlayerPlayOrder(1);
+    for (int32_t s = 0; s < 2; ++s) PluginCarrom_setStrickerRadiusx(s, 19 * kUnit);
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a 64 over the recorded lines
+    int updates = 0;
+    for (int32_t k = 0; k < 21; ++k) {
+        FreshBoard(2, 0x7FFFF);
+        ApplyDefaultPhysics();
+        TakeTurn(0);
+        Recorder::Get().Clear();
+        PluginCarrom_remoteFirex(0, (k % 7 - 3) * 9 * kUnit, -178 * kUnit, (k - 10) * 40 * kUnit, 1450 * kUnit);
+        updates += RunToRest();
+        // And a reply on the board the break left.
+        TakeTurn(1);
+        PluginCarrom_remoteFirex(1, (3 - k % 5) * 20 * kUnit, 178 * kUnit, (10 - k) * 25 * kUnit, -1100 * kUnit);
+        updates += RunToRest();
+        for (const std::string& line : Recorder::Get().lines) {
+            for (const char c : line) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(updates, 3005);
+    EXPECT_EQ(hash, UINT64_C(589821464309556176));
+}
