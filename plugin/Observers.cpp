@@ -71,9 +71,7 @@ void Observers::Clear() {
     for (auto& s : slots_) s = nullptr;
 }
 
-void Observers::Raise(const Event& e) const {
-    void (*fn)() = slots_[static_cast<int>(e.cb)];
-    if (fn == nullptr) return;
+void Observers::RaiseTyped(const Event& e, void (*fn)()) const {
     const char* s1 = e.s1;
     const char* s2 = e.s2 != nullptr ? e.s2 : "";
     switch (e.cb) {
