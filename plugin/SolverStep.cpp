@@ -394,6 +394,19 @@ void Solver::ReportMoves(Batch& batch) {
             if (b.kind != Kind::Striker) break;
             if (b.movedInUpdate) striker(b);
         }
+    } else if (bodies_.size() <= 64) {
+        // One bit per body index: the set bits, lowest first, are the bodies in the order of the vector, strikers
+        // (which sort first) ahead of the coins.
+        u64 coins = 0;
+        for (uint32_t index : movedInUpdate_) coins |= u64{1} << index;
+        auto lowest = [&](u64 bits) -> Body& { return bodies_[static_cast<size_t>(__builtin_ctzll(bits))]; };
+        u64 strikers = 0;
+        while (coins != 0 && lowest(coins).kind == Kind::Striker) {
+            strikers |= coins & (~coins + 1);
+            coins &= coins - 1;
+        }
+        for (; coins != 0; coins &= coins - 1) coin(lowest(coins));
+        for (; strikers != 0; strikers &= strikers - 1) striker(lowest(strikers));
     } else {
         // Strikers sort first, so those in the list are its head.
         if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
