@@ -80,13 +80,19 @@ enum class Signature : uint8_t {
 // that lives as long as the process (interned names and tags, literals), so a batch is copied and cleared
 // without touching any text.
 struct Event {
-    Cb cb = Cb::Count;
+    Event() : s2(""), i{0, 0, 0, 0, 0}, l(0), f{0.f, 0.f, 0.f} {}
+    // A move report, queued for every moving body in every update: only what its callback reads is written
+    // (s2, l and f are left unset; the striker's report reads i[4]).
+    Event(Cb move, const char* name, uint64_t serial, int32_t x, int32_t y, int32_t speed, int32_t cap, int32_t last)
+        : guard(serial), s1(name), i{x, y, speed, cap, last}, cb(move) {}
+
     uint64_t guard = 0;
     const char* s1 = "";
-    const char* s2 = "";
-    int32_t i[5] = {0, 0, 0, 0, 0};
-    int64_t l = 0;
-    float f[3] = {0.f, 0.f, 0.f};
+    const char* s2;
+    int32_t i[5];
+    Cb cb = Cb::Count;
+    int64_t l;
+    float f[3];
 };
 
 class Observers {

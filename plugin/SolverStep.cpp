@@ -363,27 +363,14 @@ void Solver::ReportMoves(Batch& batch) {
     auto coin = [&](Body& b) {
         b.movedInUpdate = false;
         if (!coinMoves) return;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnCoin_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = coinCap;
+        batch.emplace_back(Cb::OnCoin_Move, b.name, b.serial, toBoundary(b.x), toBoundary(b.y), toBoundary(b.speed),
+                           coinCap, 0);
     };
     auto striker = [&](Body& b) {
         b.movedInUpdate = false;
         if (!strikerMoves) return;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnStricker_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
-        e.i[4] = 0;
+        batch.emplace_back(Cb::OnStricker_Move, b.name, b.serial, toBoundary(b.x), toBoundary(b.y), toBoundary(b.speed),
+                           toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed), 0);
     };
     if (capturedInUpdate_) {
         // Indexes moved when the pocketed bodies left: look at every body.
