@@ -359,7 +359,6 @@ void Solver::ReportMoves(Batch& batch) {
     const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
     const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
     const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
-    batch.reserve(batch.size() + movedInUpdate_.size());
     auto coin = [&](Body& b) {
         b.movedInUpdate = false;
         if (!coinMoves) return;
@@ -386,7 +385,8 @@ void Solver::ReportMoves(Batch& batch) {
         // (which sort first) ahead of the coins.
         u64 coins = 0;
         for (uint32_t index : movedInUpdate_) coins |= u64{1} << index;
-        auto lowest = [&](u64 bits) -> Body& { return bodies_[static_cast<size_t>(__builtin_ctzll(bits))]; };
+        Body* const first = bodies_.data();
+        auto lowest = [first](u64 bits) -> Body& { return first[__builtin_ctzll(bits)]; };
         u64 strikers = 0;
         while (coins != 0 && lowest(coins).kind == Kind::Striker) {
             strikers |= coins & (~coins + 1);
