@@ -362,8 +362,18 @@ void Solver::ReportMoves(Batch& batch) {
     auto coin = [&](Body& b) {
         b.movedInUpdate = false;
         if (!coinMoves) return;
-        batch.emplace_back(Cb::OnCoin_Move, b.name, b.serial, toBoundary(b.x), toBoundary(b.y), toBoundary(b.speed),
-                           coinCap, 0);
+        // The three values as toBoundary gives them (a floor shift by 4, clamped to 32 bits), with one test for the
+        // clamp, which values on the board never need.
+        i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
+        constexpr i64 kHalf = i64{1} << 31;
+        if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
+            [[unlikely]] {
+            x = toBoundary(b.x);
+            y = toBoundary(b.y);
+            v = toBoundary(b.speed);
+        }
+        batch.emplace_back(Cb::OnCoin_Move, b.name, b.serial, static_cast<i32>(x), static_cast<i32>(y),
+                           static_cast<i32>(v), coinCap, 0);
     };
     auto striker = [&](Body& b) {
         b.movedInUpdate = false;
