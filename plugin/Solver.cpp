@@ -102,7 +102,7 @@ void Solver::Flush(Batch& batch) {
     // neither grows nor moves while it is raised.
     const Event* const end = batch.data() + batch.size();
     for (const Event* e = batch.data(); e != end; ++e) {
-        if (e->guard != 0 && removedDuringFlush_.size() > mark &&
+        if (removedDuringFlush_.size() > mark && e->guard != 0 &&
             std::find(removedDuringFlush_.begin() + static_cast<std::ptrdiff_t>(mark), removedDuringFlush_.end(),
                       e->guard) != removedDuringFlush_.end()) {
             continue;
