@@ -101,7 +101,7 @@ class Observers {
     bool Register(Signature sig, const char* name, void (*fn)());
     void Clear();
     bool Has(Cb cb) const { return slots_[static_cast<int>(cb)] != nullptr; }
-    // The per-update move reports are most of what is raised: they are called here, the rest out of line.
+    // Move and collision reports are most of what is raised: they are called here, the rest out of line.
     void Raise(const Event& e) const {
         void (*fn)() = slots_[static_cast<int>(e.cb)];
         if (fn == nullptr) return;
@@ -109,6 +109,8 @@ class Observers {
             reinterpret_cast<CarromCallback_1S4I>(fn)(e.s1, e.i[0], e.i[1], e.i[2], e.i[3]);
         } else if (e.cb == Cb::OnStricker_Move) {
             reinterpret_cast<CarromCallback_1S5I>(fn)(e.s1, e.i[0], e.i[1], e.i[2], e.i[3], e.i[4]);
+        } else if (e.cb == Cb::OnCoin_Collide || e.cb == Cb::OnStricker_Collide) {
+            reinterpret_cast<CarromCallback_1S2I1S1I>(fn)(e.s1, e.i[0], e.i[1], e.s2 != nullptr ? e.s2 : "", e.i[2]);
         } else {
             RaiseTyped(e, fn);
         }
