@@ -202,7 +202,7 @@ bool Solver::AnythingMoving() const {
     return false;
 }
 
-void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
+inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
     const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
     if (!observers_.Has(cb)) return;
     Event e = evName(cb, b.name, b.serial);
