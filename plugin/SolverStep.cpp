@@ -359,11 +359,9 @@ void Solver::ReportMoves(Batch& batch) {
     const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
     const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
     const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
-    auto coin = [&](Body& b) {
-        b.movedInUpdate = false;
-        if (!coinMoves) return;
-        // The three values as toBoundary gives them (a floor shift by 4, clamped to 32 bits), with one test for the
-        // clamp, which values on the board never need.
+    // Queues the report of b: its position and speed as toBoundary gives them (a floor shift by 4, clamped to 32
+    // bits), with one test for the clamp, which values on the board never need.
+    auto report = [&batch](Cb cb, const Body& b, i32 cap) {
         i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
         constexpr i64 kHalf = i64{1} << 31;
         if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
@@ -372,14 +370,15 @@ void Solver::ReportMoves(Batch& batch) {
             y = toBoundary(b.y);
             v = toBoundary(b.speed);
         }
-        batch.emplace_back(Cb::OnCoin_Move, b.name, b.serial, static_cast<i32>(x), static_cast<i32>(y),
-                           static_cast<i32>(v), coinCap, 0);
+        batch.emplace_back(cb, b.name, b.serial, static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(v), cap, 0);
+    };
+    auto coin = [&](Body& b) {
+        b.movedInUpdate = false;
+        if (coinMoves) report(Cb::OnCoin_Move, b, coinCap);
     };
     auto striker = [&](Body& b) {
         b.movedInUpdate = false;
-        if (!strikerMoves) return;
-        batch.emplace_back(Cb::OnStricker_Move, b.name, b.serial, toBoundary(b.x), toBoundary(b.y), toBoundary(b.speed),
-                           toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed), 0);
+        if (strikerMoves) report(Cb::OnStricker_Move, b, toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed));
     };
     if (capturedInUpdate_) {
         // Indexes moved when the pocketed bodies left: look at every body.
