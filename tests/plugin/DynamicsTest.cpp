@@ -80,8 +80,26 @@ TEST(SolverDynamics, FullPowerBreakRunsToRestWithOneTurnEnd) {
 }
 
 TEST(SolverDynamics, CallbacksOfOneUpdateComeInTheirOrder) {
-    breakBoard();
-    fireFromBar(0);
+    struct Case {
+        const char* board;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"the break", [] { breakBoard(); }},
+        // More bodies than one machine word has bits: the moves are put in order another way.
+        {"72 coins in a grid",
+         [] {
+             FreshBoard(2, 0);
+             ApplyDefaultPhysics();
+             TakeTurn(0);
+             int32_t id = 1;
+             for (int32_t y = -130; y <= 150; y += 40) {
+                 for (int32_t x = -160; x <= 160; x += 40) PluginCarrom_addCoinToBoardWithPosx(id++, x * U, y * U);
+             }
+             ASSERT_EQ(PluginCarrom_getCoinCountOnBoard(), 72);
+             Recorder::Get().Clear();
+         }},
+    };
     // Within each update: starts, walls, collisions, pockets (in order of occurrence), then moves, then halts.
     auto rank = [](const std::string& name) {
         if (name == "OnCoin_Move" || name == "OnStricker_Move") return 1;
@@ -89,29 +107,38 @@ TEST(SolverDynamics, CallbacksOfOneUpdateComeInTheirOrder) {
         if (name == "OnFinishTurn") return 3;
         return 0;
     };
-    for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
-        Recorder::Get().Clear();
-        PluginCarrom_update();
-        int last = 0;
-        bool sawStriker = false;
-        for (const std::string& name : Recorder::Get().Names()) {
-            const int k = rank(name);
-            EXPECT_GE(k, last) << name;
-            last = std::max(last, k);
-            if (name == "OnStricker_Move") sawStriker = true;
-            if (name == "OnCoin_Move") {
-                EXPECT_FALSE(sawStriker) << "coins report before the striker";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        c.build();
+        fireFromBar(0);
+        int coinMoves = 0;
+        for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
+            Recorder::Get().Clear();
+            PluginCarrom_update();
+            int last = 0;
+            bool sawStriker = false;
+            for (const std::string& name : Recorder::Get().Names()) {
+                const int k = rank(name);
+                EXPECT_GE(k, last) << name;
+                last = std::max(last, k);
+                if (name == "OnStricker_Move") sawStriker = true;
+                if (name == "OnCoin_Move") {
+                    EXPECT_FALSE(sawStriker) << "coins report before the striker";
+                }
             }
+            // Coin moves in ascending id, each coin once.
+            int previous = -1;
+            for (const std::string& l : Recorder::Get().Only({"OnCoin_Move"})) {
+                const int id = std::stoi(l.substr(13));
+                EXPECT_GT(id, previous);
+                previous = id;
+                ++coinMoves;
+            }
+            EXPECT_LE(Recorder::Get().Count("OnStricker_Move"), 1);
         }
-        // Coin moves in ascending id.
-        int previous = -1;
-        for (const std::string& l : Recorder::Get().Only({"OnCoin_Move"})) {
-            const int id = std::stoi(l.substr(13));
-            EXPECT_GT(id, previous);
-            previous = id;
-        }
+        EXPECT_EQ(PluginCarrom_getBoardState(), 5);
+        EXPECT_GT(coinMoves, 0);
     }
-    EXPECT_EQ(PluginCarrom_getBoardState(), 5);
 }
 
 TEST(SolverDynamics, PocketedBodyHasLeftTheBoardWhenItIsReported) {
