@@ -71,11 +71,10 @@ void Observers::Clear() {
     for (auto& s : slots_) s = nullptr;
 }
 
-void Observers::Raise(const Event& e) const {
-    void (*fn)() = slots_[static_cast<int>(e.cb)];
-    if (fn == nullptr) return;
+void Observers::RaiseTyped(const Event& e, void (*fn)()) const {
     const char* s1 = e.s1;
-    const char* s2 = e.s2 != nullptr ? e.s2 : "";
+    // Read only where the callback takes it: a move report leaves it unset.
+    auto s2 = [&e] { return e.s2 != nullptr ? e.s2 : ""; };
     switch (e.cb) {
         case Cb::OnBoardBeginInit:
         case Cb::OnBoardEndInit:
@@ -98,7 +97,7 @@ void Observers::Raise(const Event& e) const {
         case Cb::OnCoinAddToBoard:
         case Cb::OnStrickerAddToBoard:
         case Cb::OnStrickerToBoardPit:
-            as<CarromCallback_2S2I>(fn)(s1, s2, e.i[0], e.i[1]);
+            as<CarromCallback_2S2I>(fn)(s1, s2(), e.i[0], e.i[1]);
             break;
         case Cb::OnStricker_OverlapWithCoinStateChange:
         case Cb::OnStricker_StateChangeTo_Aim:
@@ -119,7 +118,7 @@ void Observers::Raise(const Event& e) const {
             break;
         case Cb::OnCoin_Collide:
         case Cb::OnStricker_Collide:
-            as<CarromCallback_1S2I1S1I>(fn)(s1, e.i[0], e.i[1], s2, e.i[2]);
+            as<CarromCallback_1S2I1S1I>(fn)(s1, e.i[0], e.i[1], s2(), e.i[2]);
             break;
         case Cb::OnCoinAdjustedOnOverlap:
         case Cb::OnCoin_Destroy:

@@ -80,13 +80,19 @@ enum class Signature : uint8_t {
 // that lives as long as the process (interned names and tags, literals), so a batch is copied and cleared
 // without touching any text.
 struct Event {
-    Cb cb = Cb::Count;
+    Event() : s2(""), i{0, 0, 0, 0, 0}, l(0), f{0.f, 0.f, 0.f} {}
+    // A move report, queued for every moving body in every update: only what its callback reads is written
+    // (s2, l and f are left unset; the striker's report reads i[4]).
+    Event(Cb move, const char* name, uint64_t serial, int32_t x, int32_t y, int32_t speed, int32_t cap, int32_t last)
+        : guard(serial), s1(name), i{x, y, speed, cap, last}, cb(move) {}
+
     uint64_t guard = 0;
     const char* s1 = "";
-    const char* s2 = "";
-    int32_t i[5] = {0, 0, 0, 0, 0};
-    int64_t l = 0;
-    float f[3] = {0.f, 0.f, 0.f};
+    const char* s2;
+    int32_t i[5];
+    Cb cb = Cb::Count;
+    int64_t l;
+    float f[3];
 };
 
 class Observers {
@@ -95,9 +101,24 @@ class Observers {
     bool Register(Signature sig, const char* name, void (*fn)());
     void Clear();
     bool Has(Cb cb) const { return slots_[static_cast<int>(cb)] != nullptr; }
-    void Raise(const Event& e) const;
+    // Move and collision reports are most of what is raised: they are called here, the rest out of line.
+    void Raise(const Event& e) const {
+        void (*fn)() = slots_[static_cast<int>(e.cb)];
+        if (fn == nullptr) return;
+        if (e.cb == Cb::OnCoin_Move) {
+            reinterpret_cast<CarromCallback_1S4I>(fn)(e.s1, e.i[0], e.i[1], e.i[2], e.i[3]);
+        } else if (e.cb == Cb::OnStricker_Move) {
+            reinterpret_cast<CarromCallback_1S5I>(fn)(e.s1, e.i[0], e.i[1], e.i[2], e.i[3], e.i[4]);
+        } else if (e.cb == Cb::OnCoin_Collide || e.cb == Cb::OnStricker_Collide) {
+            reinterpret_cast<CarromCallback_1S2I1S1I>(fn)(e.s1, e.i[0], e.i[1], e.s2 != nullptr ? e.s2 : "", e.i[2]);
+        } else {
+            RaiseTyped(e, fn);
+        }
+    }
 
   private:
+    void RaiseTyped(const Event& e, void (*fn)()) const;
+
     void (*slots_[static_cast<int>(Cb::Count)])() = {};
 };
 

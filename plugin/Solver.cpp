@@ -98,15 +98,16 @@ void Solver::Flush(Batch& batch) {
             if (--s.flushDepth_ == 0) s.removedDuringFlush_.clear();
         }
     } depth(*this);
-    // Indexes, not iterators: the batch is ours alone, but a callback may take and return other batches.
-    for (size_t k = 0; k < batch.size(); ++k) {
-        const Event& e = batch[k];
-        if (e.guard != 0 && removedDuringFlush_.size() > mark &&
+    // The batch is ours alone: a callback that calls back in takes batches of its own from the pool, so this one
+    // neither grows nor moves while it is raised.
+    const Event* const end = batch.data() + batch.size();
+    for (const Event* e = batch.data(); e != end; ++e) {
+        if (removedDuringFlush_.size() > mark && e->guard != 0 &&
             std::find(removedDuringFlush_.begin() + static_cast<std::ptrdiff_t>(mark), removedDuringFlush_.end(),
-                      e.guard) != removedDuringFlush_.end()) {
+                      e->guard) != removedDuringFlush_.end()) {
             continue;
         }
-        observers_.Raise(e);
+        observers_.Raise(*e);
     }
     batch.clear();
     batchPool_.push_back(std::move(batch));

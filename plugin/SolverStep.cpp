@@ -204,7 +204,7 @@ bool Solver::AnythingMoving() const {
     return false;
 }
 
-void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
+inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
     const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
     if (!observers_.Has(cb)) return;
     Event e = evName(cb, b.name, b.serial);
@@ -361,31 +361,26 @@ void Solver::ReportMoves(Batch& batch) {
     const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
     const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
     const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
-    batch.reserve(batch.size() + movedInUpdate_.size());
+    // Queues the report of b: its position and speed as toBoundary gives them (a floor shift by 4, clamped to 32
+    // bits), with one test for the clamp, which values on the board never need.
+    auto report = [&batch](Cb cb, const Body& b, i32 cap) {
+        i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
+        constexpr i64 kHalf = i64{1} << 31;
+        if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
+            [[unlikely]] {
+            x = toBoundary(b.x);
+            y = toBoundary(b.y);
+            v = toBoundary(b.speed);
+        }
+        batch.emplace_back(cb, b.name, b.serial, static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(v), cap, 0);
+    };
     auto coin = [&](Body& b) {
         b.movedInUpdate = false;
-        if (!coinMoves) return;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnCoin_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = coinCap;
+        if (coinMoves) report(Cb::OnCoin_Move, b, coinCap);
     };
     auto striker = [&](Body& b) {
         b.movedInUpdate = false;
-        if (!strikerMoves) return;
-        Event& e = batch.emplace_back();
-        e.cb = Cb::OnStricker_Move;
-        e.s1 = b.name;
-        e.guard = b.serial;
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = toBoundary(b.speed);
-        e.i[3] = toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed);
-        e.i[4] = 0;
+        if (strikerMoves) report(Cb::OnStricker_Move, b, toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed));
     };
     if (capturedInUpdate_) {
         // Indexes moved when the pocketed bodies left: look at every body.
@@ -396,6 +391,20 @@ void Solver::ReportMoves(Batch& batch) {
             if (b.kind != Kind::Striker) break;
             if (b.movedInUpdate) striker(b);
         }
+    } else if (bodies_.size() <= 64) {
+        // One bit per body index: the set bits, lowest first, are the bodies in the order of the vector, strikers
+        // (which sort first) ahead of the coins.
+        u64 coins = 0;
+        for (uint32_t index : movedInUpdate_) coins |= u64{1} << index;
+        Body* const first = bodies_.data();
+        auto lowest = [first](u64 bits) -> Body& { return first[__builtin_ctzll(bits)]; };
+        u64 strikers = 0;
+        while (coins != 0 && lowest(coins).kind == Kind::Striker) {
+            strikers |= coins & (~coins + 1);
+            coins &= coins - 1;
+        }
+        for (; coins != 0; coins &= coins - 1) coin(lowest(coins));
+        for (; strikers != 0; strikers &= strikers - 1) striker(lowest(strikers));
     } else {
         // Strikers sort first, so those in the list are its head.
         if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {

@@ -80,8 +80,26 @@ TEST(SolverDynamics, FullPowerBreakRunsToRestWithOneTurnEnd) {
 }
 
 TEST(SolverDynamics, CallbacksOfOneUpdateComeInTheirOrder) {
-    breakBoard();
-    fireFromBar(0);
+    struct Case {
+        const char* board;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"the break", [] { breakBoard(); }},
+        // More bodies than one machine word has bits: the moves are put in order another way.
+        {"72 coins in a grid",
+         [] {
+             FreshBoard(2, 0);
+             ApplyDefaultPhysics();
+             TakeTurn(0);
+             int32_t id = 1;
+             for (int32_t y = -130; y <= 150; y += 40) {
+                 for (int32_t x = -160; x <= 160; x += 40) PluginCarrom_addCoinToBoardWithPosx(id++, x * U, y * U);
+             }
+             ASSERT_EQ(PluginCarrom_getCoinCountOnBoard(), 72);
+             Recorder::Get().Clear();
+         }},
+    };
     // Within each update: starts, walls, collisions, pockets (in order of occurrence), then moves, then halts.
     auto rank = [](const std::string& name) {
         if (name == "OnCoin_Move" || name == "OnStricker_Move") return 1;
@@ -89,29 +107,38 @@ TEST(SolverDynamics, CallbacksOfOneUpdateComeInTheirOrder) {
         if (name == "OnFinishTurn") return 3;
         return 0;
     };
-    for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
-        Recorder::Get().Clear();
-        PluginCarrom_update();
-        int last = 0;
-        bool sawStriker = false;
-        for (const std::string& name : Recorder::Get().Names()) {
-            const int k = rank(name);
-            EXPECT_GE(k, last) << name;
-            last = std::max(last, k);
-            if (name == "OnStricker_Move") sawStriker = true;
-            if (name == "OnCoin_Move") {
-                EXPECT_FALSE(sawStriker) << "coins report before the striker";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        c.build();
+        fireFromBar(0);
+        int coinMoves = 0;
+        for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
+            Recorder::Get().Clear();
+            PluginCarrom_update();
+            int last = 0;
+            bool sawStriker = false;
+            for (const std::string& name : Recorder::Get().Names()) {
+                const int k = rank(name);
+                EXPECT_GE(k, last) << name;
+                last = std::max(last, k);
+                if (name == "OnStricker_Move") sawStriker = true;
+                if (name == "OnCoin_Move") {
+                    EXPECT_FALSE(sawStriker) << "coins report before the striker";
+                }
             }
+            // Coin moves in ascending id, each coin once.
+            int previous = -1;
+            for (const std::string& l : Recorder::Get().Only({"OnCoin_Move"})) {
+                const int id = std::stoi(l.substr(13));
+                EXPECT_GT(id, previous);
+                previous = id;
+                ++coinMoves;
+            }
+            EXPECT_LE(Recorder::Get().Count("OnStricker_Move"), 1);
         }
-        // Coin moves in ascending id.
-        int previous = -1;
-        for (const std::string& l : Recorder::Get().Only({"OnCoin_Move"})) {
-            const int id = std::stoi(l.substr(13));
-            EXPECT_GT(id, previous);
-            previous = id;
-        }
+        EXPECT_EQ(PluginCarrom_getBoardState(), 5);
+        EXPECT_GT(coinMoves, 0);
     }
-    EXPECT_EQ(PluginCarrom_getBoardState(), 5);
 }
 
 TEST(SolverDynamics, PocketedBodyHasLeftTheBoardWhenItIsReported) {
@@ -390,6 +417,101 @@ TEST(SolverReentrancy, HandlersInsideAShotMayChangeTheBoard) {
     }
     for (int k = 0; k < 30; ++k) PluginCarrom_update();
     EXPECT_EQ(finishes, 1);
+}
+
+// A callback that takes a body off the board drops the reports of that body still queued in the same update;
+// every other report of the update still comes, unchanged and in its place. The shot is run once undisturbed to
+// find an update where the removal has something to drop, then again with the removal made from inside it.
+TEST(SolverReentrancy, QueuedReportsOfABodyRemovedByAnEarlierCallbackAreDropped) {
+    using Update = std::vector<std::string>;
+    auto coinOf = [](const std::string& line, int arg) {
+        std::string args = line.substr(line.find('(') + 1);
+        for (int k = 0; k < arg; ++k) args = args.substr(args.find(',') + 1);
+        return args.substr(0, args.find_first_of(",)"));
+    };
+    struct Case {
+        const char* hook;
+        // The line of `u` whose callback removes a coin, and that coin's name; false when `u` has none.
+        std::function<bool(const Update& u, size_t& at, std::string& victim)> pick;
+    };
+    auto movesLater = [](const Update& u, size_t from, const std::string& coin) {
+        for (size_t k = from + 1; k < u.size(); ++k) {
+            if (u[k].rfind("OnCoin_Move(" + coin + ",", 0) == 0) return true;
+        }
+        return false;
+    };
+    const Case cases[] = {
+        // The first coin's move report removes the last coin that reports a move after it.
+        {"OnCoin_Move",
+         [&](const Update& u, size_t& at, std::string& victim) {
+             for (size_t k = 0; k < u.size(); ++k) {
+                 if (u[k].rfind("OnCoin_Move(", 0) != 0) continue;
+                 for (size_t j = u.size(); j-- > k + 1;) {
+                     if (u[j].rfind("OnCoin_Move(", 0) != 0) continue;
+                     at = k;
+                     victim = coinOf(u[j], 0);
+                     return true;
+                 }
+                 return false;
+             }
+             return false;
+         }},
+        // A coin's collision report removes the coin it hit, which reports again later in the update.
+        {"OnCoin_Collide",
+         [&](const Update& u, size_t& at, std::string& victim) {
+             for (size_t k = 0; k < u.size(); ++k) {
+                 if (u[k].rfind("OnCoin_Collide(", 0) != 0) continue;
+                 const std::string other = coinOf(u[k], 3);
+                 if (other[0] != 'c' || other == coinOf(u[k], 0) || !movesLater(u, k, other)) continue;
+                 at = k;
+                 victim = other;
+                 return true;
+             }
+             return false;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        Recorder& r = Recorder::Get();
+        breakBoard();
+        fireFromBar(0);
+        std::vector<Update> undisturbed;
+        for (int u = 0; u < 2000 && PluginCarrom_getBoardState() == 4; ++u) {
+            r.Clear();
+            PluginCarrom_update();
+            undisturbed.push_back(r.lines);
+        }
+        size_t update = 0, at = 0;
+        std::string victim;
+        while (update < undisturbed.size() && !c.pick(undisturbed[update], at, victim)) ++update;
+        ASSERT_LT(update, undisturbed.size()) << "no update to remove a coin in";
+        const std::string hookLine = undisturbed[update][at];
+
+        // What the update must raise: the same, with the victim's destroy right after the removing callback and
+        // none of the victim's own reports after it.
+        Update expected(undisturbed[update].begin(), undisturbed[update].begin() + static_cast<std::ptrdiff_t>(at) + 1);
+        expected.push_back("OnCoin_Destroy(" + victim + ")");
+        for (size_t k = at + 1; k < undisturbed[update].size(); ++k) {
+            const std::string& l = undisturbed[update][k];
+            if (coinOf(l, 0) != victim) expected.push_back(l);
+        }
+        ASSERT_LE(expected.size(), undisturbed[update].size()) << "nothing of " << victim << " to drop";
+
+        breakBoard();
+        fireFromBar(0);
+        for (size_t u = 0; u < update; ++u) PluginCarrom_update();
+        r.Clear();
+        bool removed = false;
+        r.hooks[c.hook] = [&](const std::string& line) {
+            if (removed || line != hookLine) return;
+            removed = true;
+            PluginCarrom_removeCoinFromBoard(std::stoi(victim.substr(1)));
+        };
+        PluginCarrom_update();
+        r.hooks.erase(c.hook);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(r.lines, expected);
+    }
 }
 
 // An update that follows another with nothing called in between reuses what that one derived (materials,
