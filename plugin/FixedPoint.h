@@ -13,7 +13,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace carrom {
 
@@ -79,10 +84,27 @@ inline u64 divNarrow(u128 n, u64 d) {
     return static_cast<u64>(n / d);
 }
 
-// Exact floor square roots (integer results for every input; the 128-bit one takes a floating-point first
-// guess and corrects it in integers).
-u64 isqrt(u64 v);
-u64 isqrt(u128 v);
+// Exact floor square roots (integer results for every input). Speeds and short distances square to below 2^52,
+// where the root is one hardware square root inline; larger values take a floating-point first guess that is
+// corrected in integers, out of line.
+u64 isqrtLarge(u64 v);  // v >= 2^52
+u64 isqrtWide(u128 v);  // v >= 2^64
+inline u64 isqrt(u64 v) {
+    // Below 2^52 the value converts exactly, and its correctly rounded root stays more than half a step of the
+    // double grid below the next integer ((k + 1)^2 - 1 has a root below k + 1 - 1 / (2 (k + 1)), k + 1 <= 2^26),
+    // so truncating it gives the floor root itself.
+    if (v >= (u64{1} << 52)) return isqrtLarge(v);
+    const double value = static_cast<double>(static_cast<i64>(v));
+#if defined(__SSE2__)
+    return static_cast<u64>(_mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(value))));  // no errno path
+#else
+    return static_cast<u64>(std::sqrt(value));
+#endif
+}
+inline u64 isqrt(u128 v) {
+    if ((v >> 64) == 0) return isqrt(static_cast<u64>(v));
+    return isqrtWide(v);
+}
 inline i64 isqrtSigned(i64 v) { return v <= 0 ? 0 : static_cast<i64>(isqrt(static_cast<u64>(v))); }
 
 // sin and cos of whole degrees with 30 fraction bits, from a baked table (no floating point involved).

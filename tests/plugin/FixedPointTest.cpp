@@ -19,6 +19,16 @@ TEST(SolverFixedPoint, SquareRootsAreExactFloorsAcrossTheRange) {
     }
     EXPECT_EQ(isqrt(u64{0}), 0u);
     EXPECT_EQ(isqrt(~u64{0}), 4294967295ull);
+    // Below 2^52 the root is the truncated hardware one with no correction: the squares next to the top of that
+    // range are where a rounded root would first reach the next integer.
+    for (u64 r = (1ull << 26) - 20000; r <= (1ull << 26) + 2; ++r) {
+        const u64 sq = r * r;
+        ASSERT_EQ(isqrt(sq - 1), r - 1) << r;
+        ASSERT_EQ(isqrt(sq), r) << r;
+        ASSERT_EQ(isqrt(sq + 2 * r), r) << r;  // (r + 1)^2 - 1
+    }
+    EXPECT_EQ(isqrt(u64{(1ull << 52) - 1}), (1ull << 26) - 1);
+    EXPECT_EQ(isqrt(u64{1} << 52), 1ull << 26);
     // Roots either side of 2^52, where the 128-bit root stops trusting its floating-point guess alone.
     const u64 roots128[] = {4294967296ull, 123456789012345ull, (1ull << 52) - 1, 1ull << 52, (1ull << 52) + 1,
                             1ull << 53, (1ull << 53) + 1, ~u64{0}};
