@@ -16,10 +16,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace carrom {
 
 using i32 = int32_t;
@@ -94,12 +90,13 @@ inline u64 isqrt(u64 v) {
     // double grid below the next integer ((k + 1)^2 - 1 has a root below k + 1 - 1 / (2 (k + 1)), k + 1 <= 2^26),
     // so truncating it gives the floor root itself.
     if (v >= (u64{1} << 52)) return isqrtLarge(v);
-    const double value = static_cast<double>(static_cast<i64>(v));
-#if defined(__SSE2__)
-    return static_cast<u64>(_mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(value))));  // no errno path
+    double root = static_cast<double>(static_cast<i64>(v));
+#if defined(__x86_64__)
+    __asm__("sqrtsd %0, %0" : "+x"(root));  // IEEE, correctly rounded: what std::sqrt gives, without its errno path
 #else
-    return static_cast<u64>(std::sqrt(value));
+    root = std::sqrt(root);
 #endif
+    return static_cast<u64>(static_cast<i64>(root));
 }
 inline u64 isqrt(u128 v) {
     if ((v >> 64) == 0) return isqrt(static_cast<u64>(v));

@@ -171,7 +171,11 @@ inline int cellOf(i64 v) {
 
 }  // namespace
 
-void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
+namespace {
+
+// RefreshSpeed's rare case (components beyond 2^31, or a speed over the ceiling): out of line, so that the usual
+// one saves no registers. Clamps, caps and returns the speed.
+[[gnu::noinline]] i64 clampedSpeed(Body& b, i64 maxSpeed) {
     b.vx = std::clamp(b.vx, -8 * kHardSpeedCap, 8 * kHardSpeedCap);
     b.vy = std::clamp(b.vy, -8 * kHardSpeedCap, 8 * kHardSpeedCap);
     auto magnitude = [](i64 x, i64 y) {
@@ -182,6 +186,19 @@ void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
         b.vx = mulDiv(b.vx, maxSpeed, s);
         b.vy = mulDiv(b.vy, maxSpeed, s);
         s = magnitude(b.vx, b.vy);
+    }
+    return s;
+}
+
+}  // namespace
+
+void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
+    constexpr i64 kNarrow = i64{1} << 31;
+    // Inside the clamp, and the squares' sum fits 64 bits.
+    const bool narrow = b.vx > -kNarrow && b.vx < kNarrow && b.vy > -kNarrow && b.vy < kNarrow;
+    i64 s = narrow ? static_cast<i64>(isqrt(static_cast<u64>(b.vx * b.vx + b.vy * b.vy))) : 0;
+    if (!narrow || s > maxSpeed) [[unlikely]] {
+        s = clampedSpeed(b, maxSpeed);
     }
     b.speed = s;
     if (s == 0) {
