@@ -1255,12 +1255,73 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     if (b.kind != Kind::Striker) batch.push_back(evName(Cb::OnCoin_Destroy, b.name, 0));
 }
 
+namespace {
+
+struct SweepKey {
+    i64 x;
+    uint32_t i;
+};
+
+// Whether any two of the first n bodies overlap as Settle tests them, found by sweeping them in order of x rather
+// than by testing every pair; keys has room for n.
+bool anyOverlap(const Body* bodies, size_t n, SweepKey* keys) {
+    i64 widest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = {bodies[i].x, static_cast<uint32_t>(i)};
+        widest = std::max(widest, bodies[i].r);
+    }
+    std::sort(keys, keys + n, [](const SweepKey& a, const SweepKey& b) { return a.x < b.x; });
+    for (size_t k = 0; k < n; ++k) {
+        const Body& a = bodies[keys[k].i];
+        // Bodies at least this far along x are apart by a reach or more.
+        const i64 beyond = a.x + a.r + widest;
+        for (size_t m = k + 1; m < n && keys[m].x < beyond; ++m) {
+            const Body& b = bodies[keys[m].i];
+            const i64 dx = a.x - b.x, dy = a.y - b.y, reach = a.r + b.r;
+            if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) continue;
+            if (dx * dx + dy * dy < reach * reach) return true;
+        }
+    }
+    return false;
+}
+
+bool anyOverlap(const Body* bodies, size_t n) {
+    constexpr size_t kOnStack = 64;
+    if (n > kOnStack) {
+        std::vector<SweepKey> keys(n);
+        return anyOverlap(bodies, n, keys.data());
+    }
+    std::array<SweepKey, kOnStack> keys;
+    return anyOverlap(bodies, n, keys.data());
+}
+
+}  // namespace
+
 void Solver::Settle(Batch& batch) {
     // Positional relaxation only: leaves no overlap between resting bodies that a rebuild from the coin list
     // would have to resolve differently. Every body it moves is reported.
     const auto dynEnd =
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; });
     const size_t n = static_cast<size_t>(dynEnd - bodies_.begin());
+    bool apart = !anyOverlap(bodies_.data(), n);
+    for (size_t i = 0; i < n && apart; ++i) {
+        const Body& b = bodies_[i];
+        for (size_t k = n; k < bodies_.size() && apart; ++k) {
+            const Body& o = bodies_[k];
+            const i64 dx = b.x - o.x, dy = b.y - o.y, reach = b.r + o.r;
+            apart = !near(b, o) || dx * dx + dy * dy >= reach * reach;
+        }
+    }
+    if (apart) {
+        // The relaxation would only hold each body inside the cushions, and report nothing.
+        for (size_t i = 0; i < n; ++i) {
+            Body& b = bodies_[i];
+            const i64 lim = kCushion - b.r;
+            b.x = std::clamp(b.x, -lim, lim);
+            b.y = std::clamp(b.y, -lim, lim);
+        }
+        return;
+    }
     std::vector<std::array<i32, 2>> before(n);
     for (size_t i = 0; i < n; ++i) before[i] = {toBoundary(bodies_[i].x), toBoundary(bodies_[i].y)};
     bool changed = false;
