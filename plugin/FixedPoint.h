@@ -50,12 +50,24 @@ inline i64 snapToGrid(i64 internal) { return (internal >> 4) * kBoundaryToIntern
 inline i64 shrTowardZero(i64 v, int n) { return v >= 0 ? (v >> n) : -((-v) >> n); }
 inline i64 shrTowardZero(i128 v, int n) { return static_cast<i64>(v >= 0 ? (v >> n) : -((-v) >> n)); }
 
+// a * b / 2^n rounded toward zero, for any 64-bit a and b: one widening multiplication, which the compiler does not
+// always find by itself among many products of shared factors.
+inline i64 mulShr(i64 a, i64 b, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    i64 lo, hi;
+    __asm__("imulq %3" : "=a"(lo), "=d"(hi) : "a"(a), "rm"(b) : "cc");
+    return shrTowardZero((static_cast<i128>(hi) << 64) | static_cast<u64>(lo), n);
+#else
+    return shrTowardZero(static_cast<i128>(a) * b, n);
+#endif
+}
+
 // (x, y) / len as a Q30 unit vector (len > 0, usually the floor root of x^2 + y^2), truncated toward zero so
 // that len times it never exceeds (x, y): a single division for both components.
 inline void unitVector(i64 x, i64 y, i64 len, i64& ux, i64& uy) {
-    const u64 inv = (u64{1} << 62) / static_cast<u64>(len);
-    ux = shrTowardZero(static_cast<i128>(x) * static_cast<i128>(inv), 32);
-    uy = shrTowardZero(static_cast<i128>(y) * static_cast<i128>(inv), 32);
+    const i64 inv = static_cast<i64>((u64{1} << 62) / static_cast<u64>(len));  // at most 2^62: a signed factor
+    ux = mulShr(x, inv, 32);
+    uy = mulShr(y, inv, 32);
 }
 
 // a * b / c truncated toward zero (c > 0), in 64 bits when the product surely fits, else in 128: the same

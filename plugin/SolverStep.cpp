@@ -79,11 +79,11 @@ Event evName(Cb cb, const char* name, u64 guard) {
 // Removes the normal approach speed of b along the unit normal (nx, ny) (pointing toward b) with restitution e.
 // Returns true when b was approaching.
 bool bounce(Body& b, i64 nx, i64 ny, i64 e) {
-    const i64 vn = mulShift(b.vx, nx, kUnitShift) + mulShift(b.vy, ny, kUnitShift);
+    const i64 vn = mulShr(b.vx, nx, kUnitShift) + mulShr(b.vy, ny, kUnitShift);
     if (vn >= 0) return false;
     const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e)) >> 12);
-    b.vx += mulShift(impulse, nx, kUnitShift);
-    b.vy += mulShift(impulse, ny, kUnitShift);
+    b.vx += mulShr(impulse, nx, kUnitShift);
+    b.vy += mulShr(impulse, ny, kUnitShift);
     return true;
 }
 
@@ -1097,13 +1097,13 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     if (d < reach - kOverlapTolerance) {
         // Found overlapping (placed or fired so): apart at once, by inverse mass.
         const i64 pen = reach - d + kClearance;
-        const i64 pushA = mulShift(pen, shareA, kUnitShift);
+        const i64 pushA = mulShr(pen, shareA, kUnitShift);
         const i64 pushB = pen - pushA;
         const i64 ax0 = a.x, ay0 = a.y, bx0 = b.x, by0 = b.y;
-        a.x += mulShift(pushA, nx, kUnitShift);
-        a.y += mulShift(pushA, ny, kUnitShift);
-        b.x -= mulShift(pushB, nx, kUnitShift);
-        b.y -= mulShift(pushB, ny, kUnitShift);
+        a.x += mulShr(pushA, nx, kUnitShift);
+        a.y += mulShr(pushA, ny, kUnitShift);
+        b.x -= mulShr(pushB, nx, kUnitShift);
+        b.y -= mulShr(pushB, ny, kUnitShift);
         // What the cushion holds back of one body's share the other takes.
         const auto heldB = hold(b, bx0, by0);
         a.x -= heldB[0];
@@ -1118,18 +1118,18 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     }
 
     const i64 rvx = a.vx - b.vx, rvy = a.vy - b.vy;
-    const i64 vn = mulShift(rvx, nx, kUnitShift) + mulShift(rvy, ny, kUnitShift);
+    const i64 vn = mulShr(rvx, nx, kUnitShift) + mulShr(rvy, ny, kUnitShift);
     if (vn >= 0) return;  // separating already: no impulse and no report
     const i64 e = (ma.bounce + mb.bounce) / 2;
     // Rounded up, so the pair never stays approaching through rounding.
     const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e) + (kOne - 1)) >> 12);
-    const i64 dva = mulShift(impulse, shareA, kUnitShift);
+    const i64 dva = mulShr(impulse, shareA, kUnitShift);
     const i64 dvb = impulse - dva;
     const i64 speedA = a.speed, speedB = b.speed;
-    a.vx += mulShift(dva, nx, kUnitShift);
-    a.vy += mulShift(dva, ny, kUnitShift);
-    b.vx -= mulShift(dvb, nx, kUnitShift);
-    b.vy -= mulShift(dvb, ny, kUnitShift);
+    a.vx += mulShr(dva, nx, kUnitShift);
+    a.vy += mulShr(dva, ny, kUnitShift);
+    b.vx -= mulShr(dvb, nx, kUnitShift);
+    b.vy -= mulShr(dvb, ny, kUnitShift);
     // A body past its ceiling hands the excess momentum back to the other: the pair's momentum holds.
     auto cap = [](Body& fast, const Material& mf, Body& other, const Material& mo) {
         const i128 s2 = static_cast<i128>(fast.vx) * fast.vx + static_cast<i128>(fast.vy) * fast.vy;
@@ -1145,14 +1145,14 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     cap(a, ma, b, mb);
     // A ceiling that would leave the pair closing (the one behind faster than the capped one ahead) yields to
     // contact: both go on together along the normal, still with the pair's momentum.
-    const i64 closing = mulShift(a.vx - b.vx, nx, kUnitShift) + mulShift(a.vy - b.vy, ny, kUnitShift);
+    const i64 closing = mulShr(a.vx - b.vx, nx, kUnitShift) + mulShr(a.vy - b.vy, ny, kUnitShift);
     if (closing < 0) {
-        const i64 dvaIn = mulShift(-closing, shareA, kUnitShift);
+        const i64 dvaIn = mulShr(-closing, shareA, kUnitShift);
         const i64 dvbIn = -closing - dvaIn;
-        a.vx += mulShift(dvaIn, nx, kUnitShift);
-        a.vy += mulShift(dvaIn, ny, kUnitShift);
-        b.vx -= mulShift(dvbIn, nx, kUnitShift);
-        b.vy -= mulShift(dvbIn, ny, kUnitShift);
+        a.vx += mulShr(dvaIn, nx, kUnitShift);
+        a.vy += mulShr(dvaIn, ny, kUnitShift);
+        b.vx -= mulShr(dvbIn, nx, kUnitShift);
+        b.vy -= mulShr(dvbIn, ny, kUnitShift);
     }
     RefreshSpeed(a, kHardSpeedCap);
     RefreshSpeed(b, kHardSpeedCap);
@@ -1216,8 +1216,8 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
         if (d < reach - kOverlapTolerance) {
             const i64 push = reach - d + kClearance;
             const i64 x0 = b.x, y0 = b.y;
-            b.x += mulShift(push, nx, kUnitShift);
-            b.y += mulShift(push, ny, kUnitShift);
+            b.x += mulShr(push, nx, kUnitShift);
+            b.y += mulShr(push, ny, kUnitShift);
             hold(b, x0, y0);
             MarkMoved(b);
             b.movedInTurn = true;
@@ -1343,10 +1343,10 @@ void Solver::Settle(Batch& batch) {
                 }
                 const i64 pen = reach - d + kClearance;
                 const i64 half = pen / 2;
-                a.x += mulShift(half, nx, kUnitShift);
-                a.y += mulShift(half, ny, kUnitShift);
-                b.x -= mulShift(pen - half, nx, kUnitShift);
-                b.y -= mulShift(pen - half, ny, kUnitShift);
+                a.x += mulShr(half, nx, kUnitShift);
+                a.y += mulShr(half, ny, kUnitShift);
+                b.x -= mulShr(pen - half, nx, kUnitShift);
+                b.y -= mulShr(pen - half, ny, kUnitShift);
             }
         }
         for (size_t i = 0; i < n; ++i) {
@@ -1362,8 +1362,8 @@ void Solver::Settle(Batch& batch) {
                 i64 nx = kUnit, ny = 0;
                 if (d > 0) unitVector(dx, dy, d, nx, ny);
                 const i64 pen = reach - d + kClearance;
-                b.x += mulShift(pen, nx, kUnitShift);
-                b.y += mulShift(pen, ny, kUnitShift);
+                b.x += mulShr(pen, nx, kUnitShift);
+                b.y += mulShr(pen, ny, kUnitShift);
             }
             const i64 lim = kCushion - b.r;
             b.x = std::clamp(b.x, -lim, lim);
