@@ -1304,7 +1304,7 @@ void Solver::Settle(Batch& batch) {
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; });
     const size_t n = static_cast<size_t>(dynEnd - bodies_.begin());
     bool apart = !anyOverlap(bodies_.data(), n);
-    for (size_t i = 0; i < n && apart; ++i) {
+    for (size_t i = 0; i < n && apart && n < bodies_.size(); ++i) {
         const Body& b = bodies_[i];
         for (size_t k = n; k < bodies_.size() && apart; ++k) {
             const Body& o = bodies_[k];
