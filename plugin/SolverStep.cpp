@@ -519,16 +519,33 @@ void Solver::GridInsert(uint32_t index, i64 span) {
     e.cells = {static_cast<int8_t>(ux0), static_cast<int8_t>(ux1), static_cast<int8_t>(uy0), static_cast<int8_t>(uy1)};
 }
 
+namespace {
+
+// A cell list's growth, out of line: entering cells then needs few registers.
+[[gnu::noinline]] void pushGrowing(std::vector<uint32_t>& cell, uint32_t index) { cell.push_back(index); }
+
+}  // namespace
+
 void Solver::RestEnter(uint32_t index) {
     Body& b = bodies_[index];
     const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) restGrid_[static_cast<size_t>(cy * kGridSide + cx)].push_back(index);
-        restRows_[static_cast<size_t>(cy)] |= ((2u << x1) - 1) & ~((1u << x0) - 1);
-    }
     b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
     b.restX = b.x;
     b.restY = b.y;
+    const uint32_t bits = ((2u << x1) - 1) & ~((1u << x0) - 1);
+    std::vector<uint32_t>* row = restGrid_.data() + y0 * kGridSide;
+    for (int cy = y0; cy <= y1; ++cy, row += kGridSide) {
+        restRows_[static_cast<size_t>(cy)] |= bits;
+        for (int cx = x0; cx <= x1; ++cx) {
+            std::vector<uint32_t>& cell = row[cx];
+            if (cell.size() == cell.capacity()) [[unlikely]] {
+                pushGrowing(cell, index);
+            } else {
+                cell.push_back(index);
+                if (cell.size() > cell.capacity()) __builtin_unreachable();
+            }
+        }
+    }
 }
 
 void Solver::RestLeave(uint32_t index) {
