@@ -551,12 +551,16 @@ void Solver::RestEnter(uint32_t index) {
 void Solver::RestLeave(uint32_t index) {
     Body& b = bodies_[index];
     const auto c = b.restCells;
-    for (int cy = c[2]; cy <= c[3]; ++cy) {
+    std::vector<uint32_t>* row = restGrid_.data() + c[2] * kGridSide;
+    for (int cy = c[2]; cy <= c[3]; ++cy, row += kGridSide) {
         for (int cx = c[0]; cx <= c[1]; ++cx) {
-            auto& cell = restGrid_[static_cast<size_t>(cy * kGridSide + cx)];
-            const auto it = std::find(cell.begin(), cell.end(), index);
-            if (it != cell.end()) {
-                *it = cell.back();
+            std::vector<uint32_t>& cell = row[cx];
+            // Cell lists are short: a plain scan for the first entry.
+            uint32_t* it = cell.data();
+            uint32_t* const end = it + cell.size();
+            while (it != end && *it != index) ++it;
+            if (it != end) {
+                *it = end[-1];
                 cell.pop_back();
             }
             if (cell.empty()) restRows_[static_cast<size_t>(cy)] &= ~(1u << cx);
