@@ -6,8 +6,7 @@
 
 namespace carrom {
 
-u64 isqrt(u64 v) {
-    if (v < 2) return v;
+u64 isqrtLarge(u64 v) {
     // A floating-point root is a first guess within a unit or so of the floor root over the whole range (53 bits
     // of precision for a 32-bit root); the integer checks below make it exact whatever the guess was, without
     // the divisions of an integer iteration.
@@ -19,8 +18,7 @@ u64 isqrt(u64 v) {
     return s;
 }
 
-u64 isqrt(u128 v) {
-    if ((v >> 64) == 0) return isqrt(static_cast<u64>(v));
+u64 isqrtWide(u128 v) {
     // Values above 2^64 (mostly the queries' quadratics, about 2^100) come here. A floating-point root is used as a
     // first guess and then corrected in integers, so the result is the exact floor root whatever the guess.
     constexpr u64 kMax = ~u64{0};

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace carrom {
@@ -49,12 +50,24 @@ inline i64 snapToGrid(i64 internal) { return (internal >> 4) * kBoundaryToIntern
 inline i64 shrTowardZero(i64 v, int n) { return v >= 0 ? (v >> n) : -((-v) >> n); }
 inline i64 shrTowardZero(i128 v, int n) { return static_cast<i64>(v >= 0 ? (v >> n) : -((-v) >> n)); }
 
+// a * b / 2^n rounded toward zero, for any 64-bit a and b: one widening multiplication, which the compiler does not
+// always find by itself among many products of shared factors.
+inline i64 mulShr(i64 a, i64 b, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    i64 lo, hi;
+    __asm__("imulq %3" : "=a"(lo), "=d"(hi) : "a"(a), "rm"(b) : "cc");
+    return shrTowardZero((static_cast<i128>(hi) << 64) | static_cast<u64>(lo), n);
+#else
+    return shrTowardZero(static_cast<i128>(a) * b, n);
+#endif
+}
+
 // (x, y) / len as a Q30 unit vector (len > 0, usually the floor root of x^2 + y^2), truncated toward zero so
 // that len times it never exceeds (x, y): a single division for both components.
 inline void unitVector(i64 x, i64 y, i64 len, i64& ux, i64& uy) {
-    const u64 inv = (u64{1} << 62) / static_cast<u64>(len);
-    ux = shrTowardZero(static_cast<i128>(x) * static_cast<i128>(inv), 32);
-    uy = shrTowardZero(static_cast<i128>(y) * static_cast<i128>(inv), 32);
+    const i64 inv = static_cast<i64>((u64{1} << 62) / static_cast<u64>(len));  // at most 2^62: a signed factor
+    ux = mulShr(x, inv, 32);
+    uy = mulShr(y, inv, 32);
 }
 
 // a * b / c truncated toward zero (c > 0), in 64 bits when the product surely fits, else in 128: the same
@@ -79,10 +92,28 @@ inline u64 divNarrow(u128 n, u64 d) {
     return static_cast<u64>(n / d);
 }
 
-// Exact floor square roots (integer results for every input; the 128-bit one takes a floating-point first
-// guess and corrects it in integers).
-u64 isqrt(u64 v);
-u64 isqrt(u128 v);
+// Exact floor square roots (integer results for every input). Speeds and short distances square to below 2^52,
+// where the root is one hardware square root inline; larger values take a floating-point first guess that is
+// corrected in integers, out of line.
+u64 isqrtLarge(u64 v);  // v >= 2^52
+u64 isqrtWide(u128 v);  // v >= 2^64
+inline u64 isqrt(u64 v) {
+    // Below 2^52 the value converts exactly, and its correctly rounded root stays more than half a step of the
+    // double grid below the next integer ((k + 1)^2 - 1 has a root below k + 1 - 1 / (2 (k + 1)), k + 1 <= 2^26),
+    // so truncating it gives the floor root itself.
+    if (v >= (u64{1} << 52)) return isqrtLarge(v);
+    double root = static_cast<double>(static_cast<i64>(v));
+#if defined(__x86_64__)
+    __asm__("sqrtsd %0, %0" : "+x"(root));  // IEEE, correctly rounded: what std::sqrt gives, without its errno path
+#else
+    root = std::sqrt(root);
+#endif
+    return static_cast<u64>(static_cast<i64>(root));
+}
+inline u64 isqrt(u128 v) {
+    if ((v >> 64) == 0) return isqrt(static_cast<u64>(v));
+    return isqrtWide(v);
+}
 inline i64 isqrtSigned(i64 v) { return v <= 0 ? 0 : static_cast<i64>(isqrt(static_cast<u64>(v))); }
 
 // sin and cos of whole degrees with 30 fraction bits, from a baked table (no floating point involved).

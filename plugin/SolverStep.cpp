@@ -79,11 +79,11 @@ Event evName(Cb cb, const char* name, u64 guard) {
 // Removes the normal approach speed of b along the unit normal (nx, ny) (pointing toward b) with restitution e.
 // Returns true when b was approaching.
 bool bounce(Body& b, i64 nx, i64 ny, i64 e) {
-    const i64 vn = mulShift(b.vx, nx, kUnitShift) + mulShift(b.vy, ny, kUnitShift);
+    const i64 vn = mulShr(b.vx, nx, kUnitShift) + mulShr(b.vy, ny, kUnitShift);
     if (vn >= 0) return false;
     const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e)) >> 12);
-    b.vx += mulShift(impulse, nx, kUnitShift);
-    b.vy += mulShift(impulse, ny, kUnitShift);
+    b.vx += mulShr(impulse, nx, kUnitShift);
+    b.vy += mulShr(impulse, ny, kUnitShift);
     return true;
 }
 
@@ -171,7 +171,11 @@ inline int cellOf(i64 v) {
 
 }  // namespace
 
-void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
+namespace {
+
+// RefreshSpeed's rare case (components beyond 2^31, or a speed over the ceiling): out of line, so that the usual
+// one saves no registers. Clamps, caps and returns the speed.
+[[gnu::noinline]] i64 clampedSpeed(Body& b, i64 maxSpeed) {
     b.vx = std::clamp(b.vx, -8 * kHardSpeedCap, 8 * kHardSpeedCap);
     b.vy = std::clamp(b.vy, -8 * kHardSpeedCap, 8 * kHardSpeedCap);
     auto magnitude = [](i64 x, i64 y) {
@@ -182,6 +186,19 @@ void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
         b.vx = mulDiv(b.vx, maxSpeed, s);
         b.vy = mulDiv(b.vy, maxSpeed, s);
         s = magnitude(b.vx, b.vy);
+    }
+    return s;
+}
+
+}  // namespace
+
+void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
+    constexpr i64 kNarrow = i64{1} << 31;
+    // Inside the clamp, and the squares' sum fits 64 bits.
+    const bool narrow = b.vx > -kNarrow && b.vx < kNarrow && b.vy > -kNarrow && b.vy < kNarrow;
+    i64 s = narrow ? static_cast<i64>(isqrt(static_cast<u64>(b.vx * b.vx + b.vy * b.vy))) : 0;
+    if (!narrow || s > maxSpeed) [[unlikely]] {
+        s = clampedSpeed(b, maxSpeed);
     }
     b.speed = s;
     if (s == 0) {
@@ -510,27 +527,48 @@ void Solver::GridInsert(uint32_t index, i64 span) {
     e.cells = {static_cast<int8_t>(ux0), static_cast<int8_t>(ux1), static_cast<int8_t>(uy0), static_cast<int8_t>(uy1)};
 }
 
+namespace {
+
+// A cell list's growth, out of line: entering cells then needs few registers.
+[[gnu::noinline]] void pushGrowing(std::vector<uint32_t>& cell, uint32_t index) { cell.push_back(index); }
+
+}  // namespace
+
 void Solver::RestEnter(uint32_t index) {
     Body& b = bodies_[index];
     const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) restGrid_[static_cast<size_t>(cy * kGridSide + cx)].push_back(index);
-        restRows_[static_cast<size_t>(cy)] |= ((2u << x1) - 1) & ~((1u << x0) - 1);
-    }
     b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
     b.restX = b.x;
     b.restY = b.y;
+    const uint32_t bits = ((2u << x1) - 1) & ~((1u << x0) - 1);
+    std::vector<uint32_t>* row = restGrid_.data() + y0 * kGridSide;
+    for (int cy = y0; cy <= y1; ++cy, row += kGridSide) {
+        restRows_[static_cast<size_t>(cy)] |= bits;
+        for (int cx = x0; cx <= x1; ++cx) {
+            std::vector<uint32_t>& cell = row[cx];
+            if (cell.size() == cell.capacity()) [[unlikely]] {
+                pushGrowing(cell, index);
+            } else {
+                cell.push_back(index);
+                if (cell.size() > cell.capacity()) __builtin_unreachable();
+            }
+        }
+    }
 }
 
 void Solver::RestLeave(uint32_t index) {
     Body& b = bodies_[index];
     const auto c = b.restCells;
-    for (int cy = c[2]; cy <= c[3]; ++cy) {
+    std::vector<uint32_t>* row = restGrid_.data() + c[2] * kGridSide;
+    for (int cy = c[2]; cy <= c[3]; ++cy, row += kGridSide) {
         for (int cx = c[0]; cx <= c[1]; ++cx) {
-            auto& cell = restGrid_[static_cast<size_t>(cy * kGridSide + cx)];
-            const auto it = std::find(cell.begin(), cell.end(), index);
-            if (it != cell.end()) {
-                *it = cell.back();
+            std::vector<uint32_t>& cell = row[cx];
+            // Cell lists are short: a plain scan for the first entry.
+            uint32_t* it = cell.data();
+            uint32_t* const end = it + cell.size();
+            while (it != end && *it != index) ++it;
+            if (it != end) {
+                *it = end[-1];
                 cell.pop_back();
             }
             if (cell.empty()) restRows_[static_cast<size_t>(cy)] &= ~(1u << cx);
@@ -1116,13 +1154,13 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     if (d < reach - kOverlapTolerance) {
         // Found overlapping (placed or fired so): apart at once, by inverse mass.
         const i64 pen = reach - d + kClearance;
-        const i64 pushA = mulShift(pen, shareA, kUnitShift);
+        const i64 pushA = mulShr(pen, shareA, kUnitShift);
         const i64 pushB = pen - pushA;
         const i64 ax0 = a.x, ay0 = a.y, bx0 = b.x, by0 = b.y;
-        a.x += mulShift(pushA, nx, kUnitShift);
-        a.y += mulShift(pushA, ny, kUnitShift);
-        b.x -= mulShift(pushB, nx, kUnitShift);
-        b.y -= mulShift(pushB, ny, kUnitShift);
+        a.x += mulShr(pushA, nx, kUnitShift);
+        a.y += mulShr(pushA, ny, kUnitShift);
+        b.x -= mulShr(pushB, nx, kUnitShift);
+        b.y -= mulShr(pushB, ny, kUnitShift);
         // What the cushion holds back of one body's share the other takes.
         const auto heldB = hold(b, bx0, by0);
         a.x -= heldB[0];
@@ -1137,18 +1175,18 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     }
 
     const i64 rvx = a.vx - b.vx, rvy = a.vy - b.vy;
-    const i64 vn = mulShift(rvx, nx, kUnitShift) + mulShift(rvy, ny, kUnitShift);
+    const i64 vn = mulShr(rvx, nx, kUnitShift) + mulShr(rvy, ny, kUnitShift);
     if (vn >= 0) return;  // separating already: no impulse and no report
     const i64 e = (ma.bounce + mb.bounce) / 2;
     // Rounded up, so the pair never stays approaching through rounding.
     const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e) + (kOne - 1)) >> 12);
-    const i64 dva = mulShift(impulse, shareA, kUnitShift);
+    const i64 dva = mulShr(impulse, shareA, kUnitShift);
     const i64 dvb = impulse - dva;
     const i64 speedA = a.speed, speedB = b.speed;
-    a.vx += mulShift(dva, nx, kUnitShift);
-    a.vy += mulShift(dva, ny, kUnitShift);
-    b.vx -= mulShift(dvb, nx, kUnitShift);
-    b.vy -= mulShift(dvb, ny, kUnitShift);
+    a.vx += mulShr(dva, nx, kUnitShift);
+    a.vy += mulShr(dva, ny, kUnitShift);
+    b.vx -= mulShr(dvb, nx, kUnitShift);
+    b.vy -= mulShr(dvb, ny, kUnitShift);
     // A body past its ceiling hands the excess momentum back to the other: the pair's momentum holds.
     auto cap = [](Body& fast, const Material& mf, Body& other, const Material& mo) {
         const i128 s2 = static_cast<i128>(fast.vx) * fast.vx + static_cast<i128>(fast.vy) * fast.vy;
@@ -1164,14 +1202,14 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     cap(a, ma, b, mb);
     // A ceiling that would leave the pair closing (the one behind faster than the capped one ahead) yields to
     // contact: both go on together along the normal, still with the pair's momentum.
-    const i64 closing = mulShift(a.vx - b.vx, nx, kUnitShift) + mulShift(a.vy - b.vy, ny, kUnitShift);
+    const i64 closing = mulShr(a.vx - b.vx, nx, kUnitShift) + mulShr(a.vy - b.vy, ny, kUnitShift);
     if (closing < 0) {
-        const i64 dvaIn = mulShift(-closing, shareA, kUnitShift);
+        const i64 dvaIn = mulShr(-closing, shareA, kUnitShift);
         const i64 dvbIn = -closing - dvaIn;
-        a.vx += mulShift(dvaIn, nx, kUnitShift);
-        a.vy += mulShift(dvaIn, ny, kUnitShift);
-        b.vx -= mulShift(dvbIn, nx, kUnitShift);
-        b.vy -= mulShift(dvbIn, ny, kUnitShift);
+        a.vx += mulShr(dvaIn, nx, kUnitShift);
+        a.vy += mulShr(dvaIn, ny, kUnitShift);
+        b.vx -= mulShr(dvbIn, nx, kUnitShift);
+        b.vy -= mulShr(dvbIn, ny, kUnitShift);
     }
     RefreshSpeed(a, kHardSpeedCap);
     RefreshSpeed(b, kHardSpeedCap);
@@ -1235,8 +1273,8 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
         if (d < reach - kOverlapTolerance) {
             const i64 push = reach - d + kClearance;
             const i64 x0 = b.x, y0 = b.y;
-            b.x += mulShift(push, nx, kUnitShift);
-            b.y += mulShift(push, ny, kUnitShift);
+            b.x += mulShr(push, nx, kUnitShift);
+            b.y += mulShr(push, ny, kUnitShift);
             hold(b, x0, y0);
             MarkMoved(b);
             b.movedInTurn = true;
@@ -1274,12 +1312,73 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     if (b.kind != Kind::Striker) batch.push_back(evName(Cb::OnCoin_Destroy, b.name, 0));
 }
 
+namespace {
+
+struct SweepKey {
+    i64 x;
+    uint32_t i;
+};
+
+// Whether any two of the first n bodies overlap as Settle tests them, found by sweeping them in order of x rather
+// than by testing every pair; keys has room for n.
+bool anyOverlap(const Body* bodies, size_t n, SweepKey* keys) {
+    i64 widest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = {bodies[i].x, static_cast<uint32_t>(i)};
+        widest = std::max(widest, bodies[i].r);
+    }
+    std::sort(keys, keys + n, [](const SweepKey& a, const SweepKey& b) { return a.x < b.x; });
+    for (size_t k = 0; k < n; ++k) {
+        const Body& a = bodies[keys[k].i];
+        // Bodies at least this far along x are apart by a reach or more.
+        const i64 beyond = a.x + a.r + widest;
+        for (size_t m = k + 1; m < n && keys[m].x < beyond; ++m) {
+            const Body& b = bodies[keys[m].i];
+            const i64 dx = a.x - b.x, dy = a.y - b.y, reach = a.r + b.r;
+            if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) continue;
+            if (dx * dx + dy * dy < reach * reach) return true;
+        }
+    }
+    return false;
+}
+
+bool anyOverlap(const Body* bodies, size_t n) {
+    constexpr size_t kOnStack = 64;
+    if (n > kOnStack) {
+        std::vector<SweepKey> keys(n);
+        return anyOverlap(bodies, n, keys.data());
+    }
+    std::array<SweepKey, kOnStack> keys;
+    return anyOverlap(bodies, n, keys.data());
+}
+
+}  // namespace
+
 void Solver::Settle(Batch& batch) {
     // Positional relaxation only: leaves no overlap between resting bodies that a rebuild from the coin list
     // would have to resolve differently. Every body it moves is reported.
     const auto dynEnd =
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; });
     const size_t n = static_cast<size_t>(dynEnd - bodies_.begin());
+    bool apart = !anyOverlap(bodies_.data(), n);
+    for (size_t i = 0; i < n && apart && n < bodies_.size(); ++i) {
+        const Body& b = bodies_[i];
+        for (size_t k = n; k < bodies_.size() && apart; ++k) {
+            const Body& o = bodies_[k];
+            const i64 dx = b.x - o.x, dy = b.y - o.y, reach = b.r + o.r;
+            apart = !near(b, o) || dx * dx + dy * dy >= reach * reach;
+        }
+    }
+    if (apart) {
+        // The relaxation would only hold each body inside the cushions, and report nothing.
+        for (size_t i = 0; i < n; ++i) {
+            Body& b = bodies_[i];
+            const i64 lim = kCushion - b.r;
+            b.x = std::clamp(b.x, -lim, lim);
+            b.y = std::clamp(b.y, -lim, lim);
+        }
+        return;
+    }
     std::vector<std::array<i32, 2>> before(n);
     for (size_t i = 0; i < n; ++i) before[i] = {toBoundary(bodies_[i].x), toBoundary(bodies_[i].y)};
     bool changed = false;
@@ -1301,10 +1400,10 @@ void Solver::Settle(Batch& batch) {
                 }
                 const i64 pen = reach - d + kClearance;
                 const i64 half = pen / 2;
-                a.x += mulShift(half, nx, kUnitShift);
-                a.y += mulShift(half, ny, kUnitShift);
-                b.x -= mulShift(pen - half, nx, kUnitShift);
-                b.y -= mulShift(pen - half, ny, kUnitShift);
+                a.x += mulShr(half, nx, kUnitShift);
+                a.y += mulShr(half, ny, kUnitShift);
+                b.x -= mulShr(pen - half, nx, kUnitShift);
+                b.y -= mulShr(pen - half, ny, kUnitShift);
             }
         }
         for (size_t i = 0; i < n; ++i) {
@@ -1320,8 +1419,8 @@ void Solver::Settle(Batch& batch) {
                 i64 nx = kUnit, ny = 0;
                 if (d > 0) unitVector(dx, dy, d, nx, ny);
                 const i64 pen = reach - d + kClearance;
-                b.x += mulShift(pen, nx, kUnitShift);
-                b.y += mulShift(pen, ny, kUnitShift);
+                b.x += mulShr(pen, nx, kUnitShift);
+                b.y += mulShr(pen, ny, kUnitShift);
             }
             const i64 lim = kCushion - b.r;
             b.x = std::clamp(b.x, -lim, lim);

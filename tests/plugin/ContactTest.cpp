@@ -254,3 +254,62 @@ TEST(SolverContacts, APushOutOfAnObstacleCoinNeverCarriesACoinOffTheBoard) {
     EXPECT_TRUE(coinMoved);
     EXPECT_EQ(PluginCarrom_getBoardState(), 5);
 }
+
+// A striker fired with no speed where it overlaps resting coins sets nothing moving: the end of the shot pushes the
+// bodies apart, reports every coin it moved, and moves nothing that does not overlap. The cases put the overlapping
+// pair far apart in the order of ids and, by x, on either side of a coin they do not touch.
+TEST(SolverContacts, AShotEndsWithNoRestingBodiesOverlapping) {
+    struct Coin {
+        int32_t x, y;
+    };
+    struct Case {
+        const char* what;
+        int32_t strikerX, strikerY;
+        std::vector<Coin> coins;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"clear of every coin", 0, -150, {{0, -200}, {100, 0}}, false},
+        {"onto the nearer of two coins", 0, -180, {{0, -200}, {100, 0}}, true},
+        {"onto the last coin, another between them by x", 0, -180, {{-60, 0}, {10, 100}, {30, -180}}, true},
+        {"onto a coin that then meets the coin behind it", 0, -180, {{0, -200}, {0, -229}, {-100, 50}}, true},
+    };
+    const int32_t coinR = 14, strikerR = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaultBoard();
+        PluginCarrom_clearAllCoins();
+        for (size_t k = 0; k < c.coins.size(); ++k) {
+            PluginCarrom_addCoinToBoardWithPosx(static_cast<int32_t>(k), c.coins[k].x * U, c.coins[k].y * U);
+        }
+        const std::vector<CoinInfo> placed = CoinInfos();
+        Recorder::Get().Clear();
+        PluginCarrom_remoteFirex(0, c.strikerX * U, c.strikerY * U, 0, 0);
+        ASSERT_GE(RunToRest(), 0);
+
+        struct Disc {
+            double x, y;
+            int32_t r;
+        };
+        std::vector<Disc> discs;
+        const std::vector<CoinInfo> rest = CoinInfos();
+        ASSERT_EQ(rest.size(), placed.size());
+        for (size_t k = 0; k < rest.size(); ++k) {
+            discs.push_back({static_cast<double>(rest[k].x), static_cast<double>(rest[k].y), coinR});
+            const bool moved = rest[k] != placed[k];
+            const std::string name = "OnCoin_Move(c" + std::to_string(rest[k].id) + ",";
+            bool reported = false;
+            for (const std::string& line : Recorder::Get().lines) reported |= line.rfind(name, 0) == 0;
+            EXPECT_EQ(moved, reported) << "coin " << rest[k].id;
+        }
+        const std::vector<int32_t> striker = StrikerPosAndForce(0);
+        discs.push_back({static_cast<double>(striker[0]), static_cast<double>(striker[1]), strikerR});
+        for (size_t i = 0; i < discs.size(); ++i) {
+            for (size_t j = i + 1; j < discs.size(); ++j) {
+                const double d = std::hypot(discs[i].x - discs[j].x, discs[i].y - discs[j].y);
+                EXPECT_GE(d, (discs[i].r + discs[j].r) * U - 2.0) << i << " and " << j;
+            }
+        }
+        EXPECT_EQ(Recorder::Get().Count("OnCoin_Move") > 0, c.overlaps);
+    }
+}

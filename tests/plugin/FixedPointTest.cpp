@@ -19,9 +19,19 @@ TEST(SolverFixedPoint, SquareRootsAreExactFloorsAcrossTheRange) {
     }
     EXPECT_EQ(isqrt(u64{0}), 0u);
     EXPECT_EQ(isqrt(~u64{0}), 4294967295ull);
+    // Below 2^52 the root is the truncated hardware one with no correction: the squares next to the top of that
+    // range are where a rounded root would first reach the next integer.
+    for (u64 r = (1ull << 26) - 20000; r <= (1ull << 26) + 2; ++r) {
+        const u64 sq = r * r;
+        ASSERT_EQ(isqrt(sq - 1), r - 1) << r;
+        ASSERT_EQ(isqrt(sq), r) << r;
+        ASSERT_EQ(isqrt(sq + 2 * r), r) << r;  // (r + 1)^2 - 1
+    }
+    EXPECT_EQ(isqrt(u64{(1ull << 52) - 1}), (1ull << 26) - 1);
+    EXPECT_EQ(isqrt(u64{1} << 52), 1ull << 26);
     // Roots either side of 2^52, where the 128-bit root stops trusting its floating-point guess alone.
-    const u64 roots128[] = {4294967296ull, 123456789012345ull, (1ull << 52) - 1, 1ull << 52, (1ull << 52) + 1,
-                            1ull << 53, (1ull << 53) + 1, ~u64{0}};
+    const u64 roots128[] = {4294967296ull,    123456789012345ull, (1ull << 52) - 1, 1ull << 52,
+                            (1ull << 52) + 1, 1ull << 53,         (1ull << 53) + 1, ~u64{0}};
     for (u64 r : roots128) {
         const u128 sq = static_cast<u128>(r) * r;
         EXPECT_EQ(isqrt(sq), r);
@@ -64,6 +74,30 @@ TEST(SolverFixedPoint, NarrowDivisionEqualsTheFullOne) {
         const u128 n = static_cast<u128>(q) * d + (v % d);
         ASSERT_EQ(divNarrow(n, d), q) << k;
         ASSERT_EQ(divNarrow(n, d), static_cast<u64>(n / d)) << k;
+    }
+}
+
+TEST(SolverFixedPoint, ShiftedProductsRoundTowardZeroLikeThe128BitOnes) {
+    auto wide = [](i64 a, i64 b, int n) {
+        const i128 p = static_cast<i128>(a) * b;
+        return static_cast<i64>(p >= 0 ? p >> n : -((-p) >> n));
+    };
+    const i64 edges[] = {0, 1, -1, 3, -3, kUnit, -kUnit, INT64_MAX, INT64_MIN, INT64_MIN + 1, i64{1} << 40};
+    for (i64 a : edges) {
+        for (i64 b : edges) {
+            for (int n : {1, 12, 30, 32, 62})
+                ASSERT_EQ(mulShr(a, b, n), wide(a, b, n)) << a << " * " << b << " >> " << n;
+        }
+    }
+    EXPECT_EQ(mulShr(-3, 1, 1), -1);  // -1.5 toward zero
+    EXPECT_EQ(mulShr(3, 1, 1), 1);
+    u64 v = 11;
+    for (int k = 0; k < 100000; ++k) {
+        v = v * 6364136223846793005ull + 1442695040888963407ull;
+        const i64 a = static_cast<i64>(v) >> (k % 40);
+        const i64 b = static_cast<i64>(v * 2862933555777941757ull) >> (k % 33);
+        const int n = 1 + k % 62;
+        ASSERT_EQ(mulShr(a, b, n), wide(a, b, n)) << a << " * " << b << " >> " << n;
     }
 }
 
