@@ -745,7 +745,13 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         }
     }
 
-    if (statics) FindStatic(b, now, span, px, py, wx, wy);
+    // No cushion, pocket or line obstacle is within reach of a path in the open middle of the board.
+    if (statics) {
+        const i64 open = std::min(kCushion - b.r - 1, captureFree_ - 1);
+        const bool middle = lines_.empty() && std::min(px, px + wx) > -open && std::max(px, px + wx) < open &&
+                            std::min(py, py + wy) > -open && std::max(py, py + wy) < open;
+        if (!middle) FindStatic(b, now, span, px, py, wx, wy);
+    }
     nextTimes_[b.boxSlot] = b.nextTime;
 }
 
