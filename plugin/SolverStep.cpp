@@ -13,7 +13,9 @@
 // - Broad phase: two uniform grids of board cells. One holds the resting discs and the obstacle coins and is kept
 //   from update to update (a body leaves it when it starts moving and enters it again where it comes to rest);
 //   the other holds, for one segment, the cells the moving bodies' paths cover. Only moving bodies are stepped
-//   and look for contacts, so an update costs what moves, not what lies on the board.
+//   and look for contacts, so an update costs what moves, not what lies on the board. At a segment's start each
+//   pair of moving bodies is timed once for both. A moving body also keeps a free box, proven clear of cushions,
+//   pockets, line obstacles and resting discs: while its path stays inside, it looks only at other movers.
 // - Friction is a deceleration mu * 600 units/s^2; mu is the kinetic coefficient above the static-friction
 //   velocity threshold and the static one at or below it (blended up to twice the threshold unless the
 //   immediate-switch flag is set). A body whose speed falls to its friction threshold stops.
