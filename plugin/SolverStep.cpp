@@ -1280,25 +1280,29 @@ namespace {
 
 struct SweepKey {
     i64 x;
-    uint32_t i;
+    int32_t y, r;
 };
 
 // Whether any two of the first n bodies overlap as Settle tests them, found by sweeping them in order of x rather
-// than by testing every pair; keys has room for n.
+// than by testing every pair; keys has room for n. True also for a body too far out for the keys' 32 bits of y
+// and radius: Settle then tests every pair.
 bool anyOverlap(const Body* bodies, size_t n, SweepKey* keys) {
+    constexpr i64 kNarrow = i64{1} << 30;
     i64 widest = 0;
     for (size_t i = 0; i < n; ++i) {
-        keys[i] = {bodies[i].x, static_cast<uint32_t>(i)};
-        widest = std::max(widest, bodies[i].r);
+        const Body& b = bodies[i];
+        if (b.y <= -kNarrow || b.y >= kNarrow || b.r < 0 || b.r >= kNarrow) return true;
+        keys[i] = {b.x, static_cast<int32_t>(b.y), static_cast<int32_t>(b.r)};
+        widest = std::max(widest, b.r);
     }
     std::sort(keys, keys + n, [](const SweepKey& a, const SweepKey& b) { return a.x < b.x; });
     for (size_t k = 0; k < n; ++k) {
-        const Body& a = bodies[keys[k].i];
+        const SweepKey& a = keys[k];
         // Bodies at least this far along x are apart by a reach or more.
         const i64 beyond = a.x + a.r + widest;
         for (size_t m = k + 1; m < n && keys[m].x < beyond; ++m) {
-            const Body& b = bodies[keys[m].i];
-            const i64 dx = a.x - b.x, dy = a.y - b.y, reach = a.r + b.r;
+            const SweepKey& b = keys[m];
+            const i64 dx = a.x - b.x, dy = i64{a.y} - b.y, reach = i64{a.r} + b.r;
             if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) continue;
             if (dx * dx + dy * dy < reach * reach) return true;
         }
