@@ -18,9 +18,10 @@ u64 isqrtLarge(u64 v) {
     return s;
 }
 
-u64 isqrtWide(u128 v) {
-    // Values above 2^64 (mostly the queries' quadratics, about 2^100) come here. A floating-point root is used as a
-    // first guess and then corrected in integers, so the result is the exact floor root whatever the guess.
+namespace {
+
+// Values of 2^104 and above: a floating-point first guess, one Newton step, then integer corrections.
+[[gnu::noinline]] u64 isqrtHuge(u128 v) {
     constexpr u64 kMax = ~u64{0};
     // The two halves converted apart: cheaper than the library's 128-bit conversion, and as good a guess.
     const double value = static_cast<double>(static_cast<u64>(v >> 64)) * 18446744073709551616.0 +
@@ -36,6 +37,23 @@ u64 isqrtWide(u128 v) {
     }
     while (static_cast<u128>(s) * s > v) --s;
     while (s != kMax && (static_cast<u128>(s) + 1) * (static_cast<u128>(s) + 1) <= v) ++s;
+    return s;
+}
+
+}  // namespace
+
+u64 isqrtWide(u128 v) {
+    // Values above 2^64 come here, mostly the contact search's quadratics of about 2^100. A floating-point root is
+    // a first guess, corrected in integers, so the result is the exact floor root whatever the guess.
+    const u64 hi = static_cast<u64>(v >> 64);
+    if (hi >= (u64{1} << 40)) return isqrtHuge(v);
+    // Below 2^104 the root is below 2^52: the guess is within a unit or so. Both halves convert as signed values,
+    // the low one halved (a unit of the value is far below what the guess can resolve).
+    const double value = static_cast<double>(static_cast<i64>(hi)) * 18446744073709551616.0 +
+                         static_cast<double>(static_cast<i64>(static_cast<u64>(v) >> 1)) * 2.0;
+    u64 s = static_cast<u64>(static_cast<i64>(hardwareSqrt(value)));
+    while (static_cast<u128>(s) * s > v) --s;
+    for (u64 next = s + 1; static_cast<u128>(next) * next <= v; ++next) s = next;
     return s;
 }
 

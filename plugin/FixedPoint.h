@@ -95,6 +95,16 @@ inline u64 divNarrow(u128 n, u64 d) {
 // Exact floor square roots (integer results for every input). Speeds and short distances square to below 2^52,
 // where the root is one hardware square root inline; larger values take a floating-point first guess that is
 // corrected in integers, out of line.
+// IEEE square root, correctly rounded: what std::sqrt gives, without its errno path.
+inline double hardwareSqrt(double x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("sqrtsd %0, %0" : "+x"(x));
+    return x;
+#else
+    return std::sqrt(x);
+#endif
+}
+
 u64 isqrtLarge(u64 v);  // v >= 2^52
 u64 isqrtWide(u128 v);  // v >= 2^64
 inline u64 isqrt(u64 v) {
@@ -102,13 +112,7 @@ inline u64 isqrt(u64 v) {
     // double grid below the next integer ((k + 1)^2 - 1 has a root below k + 1 - 1 / (2 (k + 1)), k + 1 <= 2^26),
     // so truncating it gives the floor root itself.
     if (v >= (u64{1} << 52)) return isqrtLarge(v);
-    double root = static_cast<double>(static_cast<i64>(v));
-#if defined(__x86_64__)
-    __asm__("sqrtsd %0, %0" : "+x"(root));  // IEEE, correctly rounded: what std::sqrt gives, without its errno path
-#else
-    root = std::sqrt(root);
-#endif
-    return static_cast<u64>(static_cast<i64>(root));
+    return static_cast<u64>(static_cast<i64>(hardwareSqrt(static_cast<double>(static_cast<i64>(v)))));
 }
 inline u64 isqrt(u128 v) {
     if ((v >> 64) == 0) return isqrt(static_cast<u64>(v));

@@ -1322,42 +1322,69 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
 
 namespace {
 
+// A body in the sweep below; an obstacle coin holds -1 - its radius.
 struct SweepKey {
     i64 x;
-    uint32_t i;
+    int32_t y, r;
 };
 
-// Whether any two of the first n bodies overlap as Settle tests them, found by sweeping them in order of x rather
-// than by testing every pair; keys has room for n.
-bool anyOverlap(const Body* bodies, size_t n, SweepKey* keys) {
-    i64 widest = 0;
-    for (size_t i = 0; i < n; ++i) {
-        keys[i] = {bodies[i].x, static_cast<uint32_t>(i)};
-        widest = std::max(widest, bodies[i].r);
-    }
-    std::sort(keys, keys + n, [](const SweepKey& a, const SweepKey& b) { return a.x < b.x; });
-    for (size_t k = 0; k < n; ++k) {
-        const Body& a = bodies[keys[k].i];
-        // Bodies at least this far along x are apart by a reach or more.
-        const i64 beyond = a.x + a.r + widest;
-        for (size_t m = k + 1; m < n && keys[m].x < beyond; ++m) {
-            const Body& b = bodies[keys[m].i];
-            const i64 dx = a.x - b.x, dy = a.y - b.y, reach = a.r + b.r;
-            if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) continue;
-            if (dx * dx + dy * dy < reach * reach) return true;
+// Whether two keys of the sweep below overlap, given their radii.
+inline bool keysOverlap(const SweepKey& a, const SweepKey& b, i64 ra, i64 rb) {
+    const i64 dx = a.x - b.x, dy = i64{a.y} - b.y, reach = ra + rb;
+    if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) return false;
+    return dx * dx + dy * dy < reach * reach;
+}
+
+// The sweep of anyOverlap over keys sorted by x, with the given widest radius.
+bool sweepOverlap(const SweepKey* keys, size_t count, i64 widest, bool obstacles) {
+    for (size_t k = 0; k < count; ++k) {
+        const SweepKey& a = keys[k];
+        if (!obstacles) {
+            // Bodies at least this far along x are apart by a reach or more.
+            const i64 beyond = a.x + a.r + widest;
+            for (size_t m = k + 1; m < count && keys[m].x < beyond; ++m) {
+                if (keysOverlap(a, keys[m], a.r, keys[m].r)) return true;
+            }
+            continue;
+        }
+        const bool fixedA = a.r < 0;
+        const i64 ra = fixedA ? -1 - i64{a.r} : a.r;
+        const i64 beyond = a.x + ra + widest;
+        for (size_t m = k + 1; m < count && keys[m].x < beyond; ++m) {
+            const SweepKey& b = keys[m];
+            if (b.r < 0 && fixedA) continue;  // obstacle coins do not meet each other
+            if (keysOverlap(a, b, ra, b.r < 0 ? -1 - i64{b.r} : b.r)) return true;
         }
     }
     return false;
 }
 
-bool anyOverlap(const Body* bodies, size_t n) {
+// Whether any two of the bodies overlap as Settle tests them (the first n give way, obstacle coins from n to count
+// do not and are not tested against each other), found by sweeping them in order of x rather than by testing every
+// pair; keys has room for count. True also for a body too far out for the keys' 32 bits of y and radius: Settle
+// then tests every pair.
+bool anyOverlap(const Body* bodies, size_t n, size_t count, SweepKey* keys) {
+    constexpr i64 kNarrow = i64{1} << 30;
+    i64 widest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Body& b = bodies[i];
+        if (b.y <= -kNarrow || b.y >= kNarrow || b.r < 0 || b.r >= kNarrow) return true;
+        const int32_t r = static_cast<int32_t>(b.r);
+        keys[i] = {b.x, static_cast<int32_t>(b.y), i < n ? r : -1 - r};
+        widest = std::max(widest, b.r);
+    }
+    std::sort(keys, keys + count, [](const SweepKey& a, const SweepKey& b) { return a.x < b.x; });
+    return sweepOverlap(keys, count, widest, count > n);
+}
+
+bool anyOverlap(const Body* bodies, size_t n, size_t count) {
     constexpr size_t kOnStack = 64;
-    if (n > kOnStack) {
-        std::vector<SweepKey> keys(n);
-        return anyOverlap(bodies, n, keys.data());
+    if (count > kOnStack) {
+        std::vector<SweepKey> keys(count);
+        return anyOverlap(bodies, n, count, keys.data());
     }
     std::array<SweepKey, kOnStack> keys;
-    return anyOverlap(bodies, n, keys.data());
+    return anyOverlap(bodies, n, count, keys.data());
 }
 
 }  // namespace
@@ -1368,16 +1395,7 @@ void Solver::Settle(Batch& batch) {
     const auto dynEnd =
         std::partition_point(bodies_.begin(), bodies_.end(), [](const Body& b) { return b.kind != Kind::Obstacle; });
     const size_t n = static_cast<size_t>(dynEnd - bodies_.begin());
-    bool apart = !anyOverlap(bodies_.data(), n);
-    for (size_t i = 0; i < n && apart && n < bodies_.size(); ++i) {
-        const Body& b = bodies_[i];
-        for (size_t k = n; k < bodies_.size() && apart; ++k) {
-            const Body& o = bodies_[k];
-            const i64 dx = b.x - o.x, dy = b.y - o.y, reach = b.r + o.r;
-            apart = !near(b, o) || dx * dx + dy * dy >= reach * reach;
-        }
-    }
-    if (apart) {
+    if (!anyOverlap(bodies_.data(), n, bodies_.size())) {
         // The relaxation would only hold each body inside the cushions, and report nothing.
         for (size_t i = 0; i < n; ++i) {
             Body& b = bodies_[i];

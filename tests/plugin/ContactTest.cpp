@@ -255,24 +255,36 @@ TEST(SolverContacts, APushOutOfAnObstacleCoinNeverCarriesACoinOffTheBoard) {
     EXPECT_EQ(PluginCarrom_getBoardState(), 5);
 }
 
-// A striker fired with no speed where it overlaps resting coins sets nothing moving: the end of the shot pushes the
-// bodies apart, reports every coin it moved, and moves nothing that does not overlap. The cases put the overlapping
-// pair far apart in the order of ids and, by x, on either side of a coin they do not touch.
+// A striker fired with no speed where it overlaps resting coins or obstacle coins sets nothing moving: the end of
+// the shot pushes the bodies apart (obstacle coins do not give way), reports every coin it moved, and moves nothing
+// that does not overlap. The cases put the overlapping pair far apart in the order of ids and, by x, on either side
+// of a coin they do not touch.
 TEST(SolverContacts, AShotEndsWithNoRestingBodiesOverlapping) {
     struct Coin {
         int32_t x, y;
+    };
+    struct Obstacle {
+        int32_t x, y, r;
     };
     struct Case {
         const char* what;
         int32_t strikerX, strikerY;
         std::vector<Coin> coins;
-        bool overlaps;
+        std::vector<Obstacle> obstacles;
+        bool coinsMove;
     };
     const Case cases[] = {
-        {"clear of every coin", 0, -150, {{0, -200}, {100, 0}}, false},
-        {"onto the nearer of two coins", 0, -180, {{0, -200}, {100, 0}}, true},
-        {"onto the last coin, another between them by x", 0, -180, {{-60, 0}, {10, 100}, {30, -180}}, true},
-        {"onto a coin that then meets the coin behind it", 0, -180, {{0, -200}, {0, -229}, {-100, 50}}, true},
+        {"clear of every coin", 0, -150, {{0, -200}, {100, 0}}, {}, false},
+        {"onto the nearer of two coins", 0, -180, {{0, -200}, {100, 0}}, {}, true},
+        {"onto the last coin, another between them by x", 0, -180, {{-60, 0}, {10, 100}, {30, -180}}, {}, true},
+        {"onto a coin that then meets the coin behind it", 0, -180, {{0, -200}, {0, -229}, {-100, 50}}, {}, true},
+        {"onto an obstacle coin", 0, -180, {{100, 0}}, {{-100, -100, 9}, {0, -160, 9}}, false},
+        {"clear, beside obstacle coins that overlap each other",
+         0,
+         -150,
+         {{0, -200}},
+         {{100, 100, 9}, {110, 100, 9}},
+         false},
     };
     const int32_t coinR = 14, strikerR = 19;
     for (const Case& c : cases) {
@@ -281,6 +293,11 @@ TEST(SolverContacts, AShotEndsWithNoRestingBodiesOverlapping) {
         PluginCarrom_clearAllCoins();
         for (size_t k = 0; k < c.coins.size(); ++k) {
             PluginCarrom_addCoinToBoardWithPosx(static_cast<int32_t>(k), c.coins[k].x * U, c.coins[k].y * U);
+        }
+        for (size_t k = 0; k < c.obstacles.size(); ++k) {
+            const Obstacle& o = c.obstacles[k];
+            PluginCarrom_addObstacleCoinToBoardWithPosx(100 + static_cast<int32_t>(k), kUnit, o.x * U, o.y * U,
+                                                        o.r * U);
         }
         const std::vector<CoinInfo> placed = CoinInfos();
         Recorder::Get().Clear();
@@ -304,12 +321,14 @@ TEST(SolverContacts, AShotEndsWithNoRestingBodiesOverlapping) {
         }
         const std::vector<int32_t> striker = StrikerPosAndForce(0);
         discs.push_back({static_cast<double>(striker[0]), static_cast<double>(striker[1]), strikerR});
-        for (size_t i = 0; i < discs.size(); ++i) {
+        const size_t moving = discs.size();  // obstacle coins after these; they stay where they were put
+        for (const Obstacle& o : c.obstacles) discs.push_back({o.x * 1.0 * U, o.y * 1.0 * U, o.r});
+        for (size_t i = 0; i < moving; ++i) {
             for (size_t j = i + 1; j < discs.size(); ++j) {
                 const double d = std::hypot(discs[i].x - discs[j].x, discs[i].y - discs[j].y);
                 EXPECT_GE(d, (discs[i].r + discs[j].r) * U - 2.0) << i << " and " << j;
             }
         }
-        EXPECT_EQ(Recorder::Get().Count("OnCoin_Move") > 0, c.overlaps);
+        EXPECT_EQ(Recorder::Get().Count("OnCoin_Move") > 0, c.coinsMove);
     }
 }

@@ -19,13 +19,19 @@ TEST(SolverFixedPoint, SquareRootsAreExactFloorsAcrossTheRange) {
     }
     EXPECT_EQ(isqrt(u64{0}), 0u);
     EXPECT_EQ(isqrt(~u64{0}), 4294967295ull);
-    // Below 2^52 the root is the truncated hardware one with no correction: the squares next to the top of that
-    // range are where a rounded root would first reach the next integer.
-    for (u64 r = (1ull << 26) - 20000; r <= (1ull << 26) + 2; ++r) {
-        const u64 sq = r * r;
-        ASSERT_EQ(isqrt(sq - 1), r - 1) << r;
-        ASSERT_EQ(isqrt(sq), r) << r;
-        ASSERT_EQ(isqrt(sq + 2 * r), r) << r;  // (r + 1)^2 - 1
+    // Every square and its neighbours over runs of roots where the method changes: below 2^52 the 64-bit root is
+    // the truncated hardware one with no correction (a rounded root would first reach the next integer at the top
+    // of that range); 128-bit values take a guess from halves converted as signed values up to 2^104 (roots up
+    // to 2^52), and a Newton step above.
+    const u64 runs[] = {(1ull << 26) - 20000, (1ull << 32) - 10, (1ull << 50) - 10000, (1ull << 52) - 10000,
+                        (1ull << 63) - 100};
+    for (u64 from : runs) {
+        for (u64 r = from; r <= from + 20002 && r != 0; ++r) {
+            const u128 sq = static_cast<u128>(r) * r;
+            ASSERT_EQ(isqrt(sq - 1), r - 1) << r;
+            ASSERT_EQ(isqrt(sq), r) << r;
+            ASSERT_EQ(isqrt(sq + 2 * static_cast<u128>(r)), r) << r;  // (r + 1)^2 - 1
+        }
     }
     EXPECT_EQ(isqrt(u64{(1ull << 52) - 1}), (1ull << 26) - 1);
     EXPECT_EQ(isqrt(u64{1} << 52), 1ull << 26);
