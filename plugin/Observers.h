@@ -81,10 +81,9 @@ enum class Signature : uint8_t {
 // without touching any text.
 struct Event {
     Event() : s2(""), i{0, 0, 0, 0, 0}, l(0), f{0.f, 0.f, 0.f} {}
-    // A move report, queued for every moving body in every update: only what its callback reads is written
-    // (s2, l and f are left unset; the striker's report reads i[4]).
+    // A move report, queued for every moving body in every update, built in place.
     Event(Cb move, const char* name, uint64_t serial, int32_t x, int32_t y, int32_t speed, int32_t cap, int32_t last)
-        : guard(serial), s1(name), i{x, y, speed, cap, last}, cb(move) {}
+        : guard(serial), s1(name), s2(""), i{x, y, speed, cap, last}, cb(move), l(0), f{0.f, 0.f, 0.f} {}
 
     uint64_t guard = 0;
     const char* s1 = "";
