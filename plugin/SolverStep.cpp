@@ -190,9 +190,9 @@ namespace {
     return s;
 }
 
-}  // namespace
-
-void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
+// The speed and direction of b from its velocity, which is first clamped and then capped at maxSpeed. Inline in the
+// contacts, which refresh two bodies each.
+inline void refreshSpeed(Body& b, i64 maxSpeed) {
     constexpr i64 kNarrow = i64{1} << 31;
     // Inside the clamp, and the squares' sum fits 64 bits.
     const bool narrow = b.vx > -kNarrow && b.vx < kNarrow && b.vy > -kNarrow && b.vy < kNarrow;
@@ -207,6 +207,10 @@ void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
         unitVector(b.vx, b.vy, s, b.ux, b.uy);
     }
 }
+
+}  // namespace
+
+void Solver::RefreshSpeed(Body& b, i64 maxSpeed) { refreshSpeed(b, maxSpeed); }
 
 bool Solver::StillMoving(u64 entries) const {
     // starters_ holds only bodies with a speed, so while they are as the last update left them they answer.
@@ -1175,8 +1179,8 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
         b.vx -= mulShr(dvbIn, nx, kUnitShift);
         b.vy -= mulShr(dvbIn, ny, kUnitShift);
     }
-    RefreshSpeed(a, kHardSpeedCap);
-    RefreshSpeed(b, kHardSpeedCap);
+    refreshSpeed(a, kHardSpeedCap);
+    refreshSpeed(b, kHardSpeedCap);
     ReportContact(batch, a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
     ReportContact(batch, b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
 }
