@@ -532,7 +532,15 @@ namespace {
 
 void Solver::RestEnter(uint32_t index) {
     Body& b = bodies_[index];
-    const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
+    int x0, x1, y0, y1;
+    // A body inside the grid's span needs none of cellOf's clamping.
+    const i64 lx = (b.x - b.r + kGridOrigin) >> kCellShift, hx = (b.x + b.r + kGridOrigin) >> kCellShift;
+    const i64 ly = (b.y - b.r + kGridOrigin) >> kCellShift, hy = (b.y + b.r + kGridOrigin) >> kCellShift;
+    if ((lx | ly | b.r) >= 0 && hx < kGridSide && hy < kGridSide) [[likely]] {
+        x0 = static_cast<int>(lx), x1 = static_cast<int>(hx), y0 = static_cast<int>(ly), y1 = static_cast<int>(hy);
+    } else {
+        x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
+    }
     b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
     b.restX = b.x;
     b.restY = b.y;
