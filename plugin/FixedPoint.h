@@ -92,9 +92,6 @@ inline u64 divNarrow(u128 n, u64 d) {
     return static_cast<u64>(n / d);
 }
 
-// Exact floor square roots (integer results for every input). Speeds and short distances square to below 2^52,
-// where the root is one hardware square root inline; larger values take a floating-point first guess that is
-// corrected in integers, out of line.
 // IEEE square root, correctly rounded: what std::sqrt gives, without its errno path.
 inline double hardwareSqrt(double x) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -105,6 +102,9 @@ inline double hardwareSqrt(double x) {
 #endif
 }
 
+// Exact floor square roots (integer results for every input). Speeds and short distances square to below 2^52,
+// where the root is one hardware square root inline; larger values take a floating-point first guess that is
+// corrected in integers, out of line.
 u64 isqrtLarge(u64 v);  // v >= 2^52
 u64 isqrtWide(u128 v);  // v >= 2^64
 inline u64 isqrt(u64 v) {

@@ -192,9 +192,9 @@ namespace {
     return s;
 }
 
-}  // namespace
-
-void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
+// The speed and direction of b from its velocity, which is first clamped and then capped at maxSpeed. Inline in the
+// contacts, which refresh two bodies each.
+inline void refreshSpeed(Body& b, i64 maxSpeed) {
     constexpr i64 kNarrow = i64{1} << 31;
     // Inside the clamp, and the squares' sum fits 64 bits.
     const bool narrow = b.vx > -kNarrow && b.vx < kNarrow && b.vy > -kNarrow && b.vy < kNarrow;
@@ -209,6 +209,10 @@ void Solver::RefreshSpeed(Body& b, i64 maxSpeed) {
         unitVector(b.vx, b.vy, s, b.ux, b.uy);
     }
 }
+
+}  // namespace
+
+void Solver::RefreshSpeed(Body& b, i64 maxSpeed) { refreshSpeed(b, maxSpeed); }
 
 bool Solver::StillMoving(u64 entries) const {
     // starters_ holds only bodies with a speed, so while they are as the last update left them they answer.
@@ -538,7 +542,15 @@ namespace {
 
 void Solver::RestEnter(uint32_t index) {
     Body& b = bodies_[index];
-    const int x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
+    int x0, x1, y0, y1;
+    // A body inside the grid's span needs none of cellOf's clamping.
+    const i64 lx = (b.x - b.r + kGridOrigin) >> kCellShift, hx = (b.x + b.r + kGridOrigin) >> kCellShift;
+    const i64 ly = (b.y - b.r + kGridOrigin) >> kCellShift, hy = (b.y + b.r + kGridOrigin) >> kCellShift;
+    if ((lx | ly | b.r) >= 0 && hx < kGridSide && hy < kGridSide) [[likely]] {
+        x0 = static_cast<int>(lx), x1 = static_cast<int>(hx), y0 = static_cast<int>(ly), y1 = static_cast<int>(hy);
+    } else {
+        x0 = cellOf(b.x - b.r), x1 = cellOf(b.x + b.r), y0 = cellOf(b.y - b.r), y1 = cellOf(b.y + b.r);
+    }
     b.restCells = {static_cast<int8_t>(x0), static_cast<int8_t>(x1), static_cast<int8_t>(y0), static_cast<int8_t>(y1)};
     b.restX = b.x;
     b.restY = b.y;
@@ -1219,8 +1231,8 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
         b.vx -= mulShr(dvbIn, nx, kUnitShift);
         b.vy -= mulShr(dvbIn, ny, kUnitShift);
     }
-    RefreshSpeed(a, kHardSpeedCap);
-    RefreshSpeed(b, kHardSpeedCap);
+    refreshSpeed(a, kHardSpeedCap);
+    refreshSpeed(b, kHardSpeedCap);
     ReportContact(batch, a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
     ReportContact(batch, b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
 }
