@@ -114,6 +114,7 @@ struct Body {
     i64 freeX0 = 0, freeX1 = 0, freeY0 = 0, freeY1 = 0;
     u64 freeEpoch = 0;
     u64 freeRetry = 0;
+    uint32_t freeMisses = 0;  // searches for a free box that found none since the last that found one
     i64 lastTime = -1;
     i32 lastKind = 0;
     i32 lastOther = 0;

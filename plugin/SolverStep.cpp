@@ -851,7 +851,9 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
     // moves, within the cushions, then cut short before every pocket's capture square, line obstacle box and
     // resting disc's square in its way. Which of the two axes a square cuts only decides how long the box
     // lasts; what the box leaves out is exact either way.
-    b.freeRetry = segmentSerial_ + 2;  // not looked for again at once when there is none
+    // Not looked for again at once when there is none, and less often the longer there is none.
+    b.freeRetry = segmentSerial_ + (u64{2} << std::min<uint32_t>(b.freeMisses, 2));
+    ++b.freeMisses;
     const i64 lim = kCushion - b.r - 1;
     if (lx < -lim || hx > lim || ly < -lim || hy > lim) return false;
     const i64 ax = ((b.vx * pathSpan_) >> kTimeShift) * kFreeLookahead;
@@ -911,6 +913,7 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
     b.freeY0 = ay >= 0 ? ly : ly - ey;
     b.freeY1 = ay >= 0 ? hy + ey : hy;
     b.freeEpoch = staticEpoch_;
+    b.freeMisses = 0;
     return true;
 }
 
