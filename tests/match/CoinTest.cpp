@@ -13,8 +13,6 @@
 #include "engine/AudioSource.h"
 #include "engine/RectTransform.h"
 #include "frame/AudioController.h"
-#include "sdk/BremSerializationUtil.h"
-#include "sdk/UserManager.h"
 #include "engine/GameObject.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteRenderer.h"
@@ -22,6 +20,7 @@
 #include "frame/ConfigManager.h"
 #include "match/Coin.h"
 #include "match/gameScene.h"
+#include "tests/match/MatchScene.h"
 #include "sdk/JsonConvert.h"
 #include "tests/economy/PuckArtTestSupport.h"
 #include "tests/frame/GlobalsTestSupport.h"
@@ -60,16 +59,7 @@ class CoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
 
     // A logged-in player with the sound preference given (the reply taken in as a login's would be).
     void LogIn(bool sfx) {
-        platform::json::Json text = {
-            {"pid", "42"},
-            {"accessToken", "t"},
-            {"expiryTime", 1},
-            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", {{"isSFX", sfx}}}}},
-            {"data", platform::json::Json::object()}};
-        auto manager = TW::UserManager::SharedController();
-        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
-        ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
-                  nullptr);
+        ASSERT_TRUE(matchtest::LogInWithPreference({{"isSFX", sfx}}));
         ASSERT_EQ(Globals::isSFX(), sfx);
     }
     // The scene's sound board with the coin-counted source only.

@@ -16,8 +16,6 @@
 #include "match/LocalOfflineGamePlay.h"
 #include "online/PopupResult.h"
 #include "platform/json/JsonRecord.h"
-#include "sdk/BremSerializationUtil.h"
-#include "sdk/UserManager.h"
 #include "tests/match/MatchScene.h"
 
 namespace {
@@ -100,18 +98,7 @@ class OfflineMatch : public MatchScene {
     }
 
     // A logged-in player with these preferences (the reply taken in as a login's would be).
-    void LogIn(const platform::json::Json& preference) {
-        platform::json::Json text = {
-            {"pid", "42"},
-            {"accessToken", "t"},
-            {"expiryTime", 1},
-            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", preference}}},
-            {"data", platform::json::Json::object()}};
-        auto manager = TW::UserManager::SharedController();
-        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
-        ASSERT_NE(manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)),
-                  nullptr);
-    }
+    void LogIn(const platform::json::Json& preference) { ASSERT_TRUE(matchtest::LogInWithPreference(preference)); }
 
     RibbonText* ribbon = nullptr;
     PopupController* popups = nullptr;

@@ -31,6 +31,21 @@ namespace matchtest {
 constexpr std::int32_t kUnit = 4096;
 
 // Records what the board hands to the match.
+// Logs in a player with these preferences, the reply taken in as a login's would be; false when
+// it was not taken.
+inline bool LogInWithPreference(const platform::json::Json& preference) {
+    platform::json::Json text = {
+        {"pid", "42"},
+        {"accessToken", "t"},
+        {"expiryTime", 1},
+        {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", preference}}},
+        {"data", platform::json::Json::object()}};
+    auto manager = TW::UserManager::SharedController();
+    manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
+    return manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)) !=
+           nullptr;
+}
+
 class RecordingMatch : public GameplayHooks {
   public:
     using GameplayHooks::GameplayHooks;
@@ -167,18 +182,7 @@ class MatchScene : public frametest::GlobalsFixture<sdktest::SdkTest> {
 
     // Logs in a player with sound effects on, so the scene's sounds play; false when the reply
     // was not taken.
-    static bool LogInWithSound() {
-        platform::json::Json text = {
-            {"pid", "42"},
-            {"accessToken", "t"},
-            {"expiryTime", 1},
-            {"playerData", {{"pid", "42"}, {"accessToken", "t"}, {"expiryTime", 5}, {"preference", {{"isSFX", true}}}}},
-            {"data", platform::json::Json::object()}};
-        auto manager = TW::UserManager::SharedController();
-        manager->initializeLoginFlow(TW::LoginModes::LOGIN_ANONYMOUS, nullptr);
-        return manager->handleBremServerResponse(TW::BremSerializationUtil::CreateBremResponseFromJSONValue(text)) !=
-               nullptr;
-    }
+    static bool LogInWithSound() { return LogInWithPreference({{"isSFX", true}}); }
 
     // Gives the seat the turn and steps the solver until the turn is being set up.
     void GiveTurn(std::int32_t seat) {
