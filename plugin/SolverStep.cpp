@@ -63,6 +63,14 @@ constexpr i64 kBoxSlack = 64;
 constexpr int kBoxShift = 8;
 inline int32_t boxLow(i64 v) { return static_cast<int32_t>(v >> kBoxShift); }
 inline int32_t boxHigh(i64 v) { return static_cast<int32_t>(-((-v) >> kBoxShift)); }
+// The box a disc of radius r covers from (x, y) along (wx, wy), in those units and with the slack.
+struct PathBox {
+    int32_t x0, x1, y0, y1;
+};
+inline PathBox pathBox(i64 x, i64 y, i64 wx, i64 wy, i64 r) {
+    return {boxLow(std::min(x, x + wx) - r - kBoxSlack), boxHigh(std::max(x, x + wx) + r + kBoxSlack),
+            boxLow(std::min(y, y + wy) - r - kBoxSlack), boxHigh(std::max(y, y + wy) + r + kBoxSlack)};
+}
 // How many segments of its present speed a moving body's free box reaches ahead of its path when it is found.
 constexpr i64 kFreeLookahead = 8;
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
@@ -94,6 +102,13 @@ inline bool near(const Body& a, const Body& b) {
     const i64 reach = a.r + b.r;
     const u64 span = static_cast<u64>(2 * reach);
     return static_cast<u64>(a.x - b.x + reach) < span && static_cast<u64>(a.y - b.y + reach) < span;
+}
+
+// Whether a disc at relative position (dx, dy), moving by (wx, wy), surely stays `reach` or more from the origin
+// in some axis: the box test done before any products.
+inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
+    return std::min(dx, dx + wx) >= reach || std::max(dx, dx + wx) <= -reach || std::min(dy, dy + wy) >= reach ||
+           std::max(dy, dy + wy) <= -reach;
 }
 
 // Earliest fraction of a path on which a disc at relative position (dx, dy), moving by (wx, wy) over the path,
@@ -497,13 +512,13 @@ void Solver::NoteStart(Batch& batch, Body& b) {
 
 void Solver::PathChanged(uint32_t index, i64 span) {
     const Body& b = bodies_[index];
-    const i64 x1 = b.x + ((b.vx * (span - b.t)) >> kTimeShift);
-    const i64 y1 = b.y + ((b.vy * (span - b.t)) >> kTimeShift);
+    const PathBox q =
+        pathBox(b.x, b.y, (b.vx * (span - b.t)) >> kTimeShift, (b.vy * (span - b.t)) >> kTimeShift, b.r);
     const size_t slot = b.boxSlot;
-    boxX0_[slot] = boxLow(std::min(b.x, x1) - b.r - kBoxSlack);
-    boxX1_[slot] = boxHigh(std::max(b.x, x1) + b.r + kBoxSlack);
-    boxY0_[slot] = boxLow(std::min(b.y, y1) - b.r - kBoxSlack);
-    boxY1_[slot] = boxHigh(std::max(b.y, y1) + b.r + kBoxSlack);
+    boxX0_[slot] = q.x0;
+    boxX1_[slot] = q.x1;
+    boxY0_[slot] = q.y0;
+    boxY1_[slot] = q.y1;
 }
 
 void Solver::GridInsert(uint32_t index, i64 span) {
@@ -658,17 +673,12 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
-    // Inlined: it runs for every candidate, and a call costs about a fifth of what it does.
     // Inlined: they run for every candidate, and a call costs about a fifth of what they do.
     auto test = [&](const Body& o, uint32_t j, i64 ox, i64 oy, i64 ovx, i64 ovy) __attribute__((always_inline)) {
         const i64 reach = b.r + o.r;
         const i64 dx = px - ox, dy = py - oy;
-        // Box test of the two paths before any products.
         const i64 rx = wx - ovx, ry = wy - ovy;
-        if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach || std::min(dy, dy + ry) >= reach ||
-            std::max(dy, dy + ry) <= -reach) {
-            return;
-        }
+        if (pathsApart(dx, dy, rx, ry, reach)) return;
         offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
               static_cast<i32>(j), o.version);
     };
@@ -837,10 +847,7 @@ void Solver::FindStatic(Body& b, i64 now, i64 span, i64 px, i64 py, i64 wx, i64 
             const i64 capture = striker ? p.striker : p.coin;
             if (capture <= 0) continue;
             const i64 dx = px - p.x, dy = py - p.y;
-            if (std::min(dx, dx + wx) >= capture || std::max(dx, dx + wx) <= -capture ||
-                std::min(dy, dy + wy) >= capture || std::max(dy, dy + wy) <= -capture) {
-                continue;
-            }
+            if (pathsApart(dx, dy, wx, wy, capture)) continue;
             offer(timeOfImpact(dx, dy, wx, wy, capture, now, rest, true), kFall, static_cast<i32>(k), 0);
         }
     }
@@ -948,10 +955,7 @@ void Solver::PairMovers(i64 span) {
         const i64 reach = b.r + o.r;
         const i64 dx = b.x - o.x, dy = b.y - o.y;
         const i64 rx = wx[k] - wx[m], ry = wy[k] - wy[m];
-        if (std::min(dx, dx + rx) >= reach || std::max(dx, dx + rx) <= -reach || std::min(dy, dy + ry) >= reach ||
-            std::max(dy, dy + ry) <= -reach) {
-            return;
-        }
+        if (pathsApart(dx, dy, rx, ry, reach)) return;
         const i64 t = timeOfImpact(dx, dy, rx, ry, reach, 0, span);
         offerContact(b, 0, span, t, kHitBody, static_cast<i32>(j), o.version);
         offerContact(o, 0, span, t, kHitBody, static_cast<i32>(i), b.version);
@@ -1014,14 +1018,15 @@ void Solver::Segment(Batch& batch, i64 span) {
         active_.push_back(i);
         nextTimes_.push_back(kNever);
         NoteStart(batch, b);
-        // Its path over the whole segment and the box of it (as PathChanged lays it out at time 0).
+        // Its path over the whole segment and the box of it.
         const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
         startWx_.push_back(wx);
         startWy_.push_back(wy);
-        boxX0_.push_back(boxLow(std::min(b.x, b.x + wx) - b.r - kBoxSlack));
-        boxX1_.push_back(boxHigh(std::max(b.x, b.x + wx) + b.r + kBoxSlack));
-        boxY0_.push_back(boxLow(std::min(b.y, b.y + wy) - b.r - kBoxSlack));
-        boxY1_.push_back(boxHigh(std::max(b.y, b.y + wy) + b.r + kBoxSlack));
+        const PathBox q = pathBox(b.x, b.y, wx, wy, b.r);
+        boxX0_.push_back(q.x0);
+        boxX1_.push_back(q.x1);
+        boxY0_.push_back(q.y0);
+        boxY1_.push_back(q.y1);
     }
     if (active_.empty()) return;
     // Padded with empty boxes (they meet nothing) to whole groups of four.
