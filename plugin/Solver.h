@@ -156,6 +156,38 @@ struct Gesture {
 
 using Batch = std::vector<Event>;
 
+// Per-mover values of a segment, filled and emptied once per segment: the storage is kept between segments, so
+// after one Reserve a segment writes its values in place, with no growth test per value.
+template <typename T>
+class Column {
+public:
+    void Reserve(size_t n) {
+        if (store_.size() < n) store_.resize(n);
+    }
+    void SetSize(size_t n) {  // n <= what was reserved
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    void push_back(T v) {
+        if (size_ == store_.size()) [[unlikely]] store_.resize(2 * size_ + 4);
+        store_[size_++] = v;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return store_.data(); }
+    const T* data() const { return store_.data(); }
+    T* begin() { return store_.data(); }
+    T* end() { return store_.data() + size_; }
+    const T* begin() const { return store_.data(); }
+    const T* end() const { return store_.data() + size_; }
+    T& operator[](size_t k) { return store_[k]; }
+    const T& operator[](size_t k) const { return store_[k]; }
+
+private:
+    std::vector<T> store_;
+    size_t size_ = 0;
+};
+
 // Text built by appending (texts and integers in decimal), never by prefixing a literal.
 namespace detail {
 inline void append(std::string& s, const std::string& part) { s += part; }
@@ -423,14 +455,14 @@ class Solver {
     // of one Simulate call (no callback runs while it is in use).
     std::array<Material, kSeats + 1> mats_{};
     std::vector<u64> pendingHalts_;
-    std::vector<uint32_t> active_;  // indexes of the bodies moving in the running segment
+    Column<uint32_t> active_;  // indexes of the bodies moving in the running segment
     // The box each of them covers from where it is to the end of the segment on its present path (radius
     // included, in units of 256 internal ones rounded outward), kept in the order of active_ as columns padded
     // with empty boxes to whole groups of four, so the moving bodies test each other's boxes four at a time.
-    std::vector<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
-    std::vector<i64> startWx_, startWy_;  // the way each of the bodies moving at a segment's start goes in it
-    std::vector<i64> nextTimes_;  // each one's next contact time (kNever: none), in the order of active_
-    std::vector<uint32_t> starters_;  // bodies moving when a segment begins
+    Column<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
+    Column<i64> startWx_, startWy_;  // the way each of the bodies moving at a segment's start goes in it
+    Column<i64> nextTimes_;  // each one's next contact time (kNever: none), in the order of active_
+    Column<uint32_t> starters_;  // bodies moving when a segment begins
     std::vector<uint32_t> movedInUpdate_;  // bodies whose movedInUpdate was set in the running update
     bool capturedInUpdate_ = false;        // a body fell into a pocket in the running update
     u64 entries_ = 0;

@@ -480,8 +480,10 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     nextTimes_.push_back(kNever);
     if (b.boxSlot % 4 == 0) {
         // A new group of four, empty boxes (they meet nothing) until bodies take them.
-        for (auto* column : {&boxX0_, &boxY0_}) column->insert(column->end(), 4, INT32_MAX);
-        for (auto* column : {&boxX1_, &boxY1_}) column->insert(column->end(), 4, INT32_MIN);
+        for (int k = 0; k < 4; ++k) {
+            for (auto* column : {&boxX0_, &boxY0_}) column->push_back(INT32_MAX);
+            for (auto* column : {&boxX1_, &boxY1_}) column->push_back(INT32_MIN);
+        }
     }
     PathChanged(index, pathSpan_);
     if (usePathGrid_) {
@@ -995,16 +997,28 @@ void Solver::PairMovers(i64 span) {
 void Solver::Segment(Batch& batch, i64 span) {
     const size_t n = dynamicEnd_;
     ++segmentSerial_;
-    active_.clear();
-    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->clear();
-    nextTimes_.clear();
-    startWx_.clear();
-    startWy_.clear();
     for (uint32_t cell : pathCellsUsed_) pathGrid_[cell].clear();
     pathCellsUsed_.clear();
     usePathGrid_ = false;
     pathSpan_ = span;
-    // The bodies moving at the start, woken in body order: as Wake does for each, with the boxes laid out once.
+    // The bodies moving at the start, woken in body order: as Wake does for each, with the columns laid out once
+    // and written in place (sized for every starter, then cut to those woken).
+    // Room for every dynamic body (each is woken at most once a segment) and the padding of its group of four.
+    const size_t room = n + 4;
+    active_.Reserve(room);
+    nextTimes_.Reserve(room);
+    startWx_.Reserve(room);
+    startWy_.Reserve(room);
+    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->Reserve(room);
+    uint32_t* const activeOut = active_.data();
+    i64* const nextOut = nextTimes_.data();
+    i64* const wxOut = startWx_.data();
+    i64* const wyOut = startWy_.data();
+    int32_t* const x0Out = boxX0_.data();
+    int32_t* const x1Out = boxX1_.data();
+    int32_t* const y0Out = boxY0_.data();
+    int32_t* const y1Out = boxY1_.data();
+    size_t woken = 0;
     for (uint32_t i : starters_) {
         Body& b = bodies_[i];
         b.lastTime = -1;
@@ -1014,28 +1028,33 @@ void Solver::Segment(Batch& batch, i64 span) {
         b.tMove = 0;
         b.cells = {1, 0, 1, 0};
         if (b.restCells[0] <= b.restCells[1]) RestLeave(i);
-        b.boxSlot = static_cast<uint32_t>(active_.size());
-        active_.push_back(i);
-        nextTimes_.push_back(kNever);
+        b.boxSlot = static_cast<uint32_t>(woken);
+        activeOut[woken] = i;
+        nextOut[woken] = kNever;
         NoteStart(batch, b);
         // Its path over the whole segment and the box of it.
         const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
-        startWx_.push_back(wx);
-        startWy_.push_back(wy);
+        wxOut[woken] = wx;
+        wyOut[woken] = wy;
         const PathBox q = pathBox(b.x, b.y, wx, wy, b.r);
-        boxX0_.push_back(q.x0);
-        boxX1_.push_back(q.x1);
-        boxY0_.push_back(q.y0);
-        boxY1_.push_back(q.y1);
+        x0Out[woken] = q.x0;
+        x1Out[woken] = q.x1;
+        y0Out[woken] = q.y0;
+        y1Out[woken] = q.y1;
+        ++woken;
     }
-    if (active_.empty()) return;
     // Padded with empty boxes (they meet nothing) to whole groups of four.
-    while (boxX0_.size() % 4 != 0) {
-        boxX0_.push_back(INT32_MAX);
-        boxY0_.push_back(INT32_MAX);
-        boxX1_.push_back(INT32_MIN);
-        boxY1_.push_back(INT32_MIN);
+    const size_t groups = (woken + 3) & ~size_t{3};
+    for (size_t k = woken; k < groups; ++k) {
+        x0Out[k] = INT32_MAX;
+        y0Out[k] = INT32_MAX;
+        x1Out[k] = INT32_MIN;
+        y1Out[k] = INT32_MIN;
     }
+    active_.SetSize(woken);
+    for (auto* column : {&nextTimes_, &startWx_, &startWy_}) column->SetSize(woken);
+    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->SetSize(groups);
+    if (woken == 0) return;
     if (active_.size() > kFewMovers) {
         usePathGrid_ = true;
         for (uint32_t i : active_) GridInsert(i, span);
@@ -1129,7 +1148,9 @@ void Solver::Segment(Batch& batch, i64 span) {
     // The end of the segment: every moving body to its end, then friction for the time it moved. Those that
     // come to rest enter the resting grid; the others start the next segment.
     const bool immediate = (flags & kFlagSwitchFrictionImmediate) != 0;
-    starters_.clear();
+    starters_.Reserve(active_.size());
+    uint32_t* const startersOut = starters_.data();
+    size_t goOn = 0;
     for (uint32_t k : active_) {
         Body& b = bodies_[k];
         if (b.captured || !b.active) continue;
@@ -1160,9 +1181,10 @@ void Solver::Segment(Batch& batch, i64 span) {
             if (b.moving) QueueHalt(b);
             RestEnterInSegment(k);
         } else {
-            starters_.push_back(k);
+            startersOut[goOn++] = k;
         }
     }
+    starters_.SetSize(goOn);
     // In body order, so the next segment wakes them in that order.
     if (!std::is_sorted(starters_.begin(), starters_.end())) std::sort(starters_.begin(), starters_.end());
 }
