@@ -460,8 +460,9 @@ class Solver {
     // included, in units of 256 internal ones rounded outward), kept in the order of active_ as columns padded
     // with empty boxes to whole groups of four, so the moving bodies test each other's boxes four at a time.
     Column<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
+    size_t columnRoom_ = 0;  // what every column of a segment has been reserved for
     Column<i64> startWx_, startWy_;  // the way each of the bodies moving at a segment's start goes in it
-    Column<i64> nextTimes_;  // each one's next contact time (kNever: none), in the order of active_
+    Column<i64> nextKeys_;  // each one's next contact as a key of its time and index (kNever: none)
     Column<uint32_t> starters_;  // bodies moving when a segment begins
     std::vector<uint32_t> movedInUpdate_;  // bodies whose movedInUpdate was set in the running update
     bool capturedInUpdate_ = false;        // a body fell into a pocket in the running update

@@ -47,6 +47,10 @@ constexpr i64 kClearance = 16;  // pushed-apart bodies end this far past contact
 // Overlap (internal units of depth) that rounding alone can leave; deeper ones are pushed apart at once.
 constexpr i64 kOverlapTolerance = 8;
 constexpr i64 kNever = INT64_MAX;
+// A moving body's next contact as one ordered key: its time (at most a segment, below 2^31) above its body index,
+// so the earliest of all, the lower index on a tie, is the smallest key.
+constexpr int kKeyIndexBits = 24;
+inline i64 contactKey(i64 t, uint32_t index) { return t == kNever ? kNever : (t << kKeyIndexBits) | index; }
 // Contact kinds, in the order equal times are taken.
 constexpr i32 kHitBody = 1, kHitObstacle = 2, kHitLine = 3, kHitWall = 4, kFall = 5;
 // Broad-phase grid: 20 x 20 cells of 32 units over -320 .. 320 (bodies beyond fall into the border cells).
@@ -477,7 +481,7 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     if (b.restCells[0] <= b.restCells[1]) RestLeave(index);  // not entered when it went on from the last segment
     b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
-    nextTimes_.push_back(kNever);
+    nextKeys_.push_back(kNever);
     if (b.boxSlot % 4 == 0) {
         // A new group of four, empty boxes (they meet nothing) until bodies take them.
         for (int k = 0; k < 4; ++k) {
@@ -778,7 +782,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                             std::min(py, py + wy) > -open && std::max(py, py + wy) < open;
         if (!middle) FindStatic(b, now, span, px, py, wx, wy);
     }
-    nextTimes_[b.boxSlot] = b.nextTime;
+    nextKeys_[b.boxSlot] = contactKey(b.nextTime, index);
 }
 
 void Solver::FindStatic(Body& b, i64 now, i64 span, i64 px, i64 py, i64 wx, i64 wy) {
@@ -991,7 +995,7 @@ void Solver::PairMovers(i64 span) {
             }
         }
     }
-    for (size_t k = 0; k < n; ++k) nextTimes_[k] = bodies_[active_[k]].nextTime;
+    for (size_t k = 0; k < n; ++k) nextKeys_[k] = contactKey(bodies_[active_[k]].nextTime, active_[k]);
 }
 
 void Solver::Segment(Batch& batch, i64 span) {
@@ -1005,13 +1009,16 @@ void Solver::Segment(Batch& batch, i64 span) {
     // and written in place (sized for every starter, then cut to those woken).
     // Room for every dynamic body (each is woken at most once a segment) and the padding of its group of four.
     const size_t room = n + 4;
-    active_.Reserve(room);
-    nextTimes_.Reserve(room);
-    startWx_.Reserve(room);
-    startWy_.Reserve(room);
-    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->Reserve(room);
+    if (columnRoom_ < room) {
+        active_.Reserve(room);
+        nextKeys_.Reserve(room);
+        startWx_.Reserve(room);
+        startWy_.Reserve(room);
+        for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->Reserve(room);
+        columnRoom_ = room;
+    }
     uint32_t* const activeOut = active_.data();
-    i64* const nextOut = nextTimes_.data();
+    i64* const nextOut = nextKeys_.data();
     i64* const wxOut = startWx_.data();
     i64* const wyOut = startWy_.data();
     int32_t* const x0Out = boxX0_.data();
@@ -1045,14 +1052,14 @@ void Solver::Segment(Batch& batch, i64 span) {
     }
     // Padded with empty boxes (they meet nothing) to whole groups of four.
     const size_t groups = (woken + 3) & ~size_t{3};
-    for (size_t k = woken; k < groups; ++k) {
+    for (size_t k = woken; k < woken + 4; ++k) {  // within the room; those past the last group are not used
         x0Out[k] = INT32_MAX;
         y0Out[k] = INT32_MAX;
         x1Out[k] = INT32_MIN;
         y1Out[k] = INT32_MIN;
     }
     active_.SetSize(woken);
-    for (auto* column : {&nextTimes_, &startWx_, &startWy_}) column->SetSize(woken);
+    for (auto* column : {&nextKeys_, &startWx_, &startWy_}) column->SetSize(woken);
     for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->SetSize(groups);
     if (woken == 0) return;
     if (active_.size() > kFewMovers) {
@@ -1073,7 +1080,7 @@ void Solver::Segment(Batch& batch, i64 span) {
                 b.nextKind = 0;
                 b.nextOther = 0;
                 b.nextVersion = 0;
-                nextTimes_[k] = kNever;
+                nextKeys_[k] = kNever;
             } else {
                 FindNext(active_[k], 0, span, false);
             }
@@ -1088,20 +1095,13 @@ void Solver::Segment(Batch& batch, i64 span) {
     size_t events = 0;
     for (; events < budget; ++events) {
         // The earliest next contact of all, the lower body index on a tie.
-        i64 firstTime = kNever;
-        uint32_t firstIndex = 0;
-        for (size_t k = 0; k < nextTimes_.size(); ++k) {
-            const i64 t = nextTimes_[k];
-            if (t < firstTime || (t == firstTime && t != kNever && active_[k] < firstIndex)) {
-                firstTime = t;
-                firstIndex = active_[k];
-            }
-        }
-        if (firstTime == kNever) {
+        i64 first = kNever;
+        for (const i64* key = nextKeys_.begin(); key != nextKeys_.end(); ++key) first = std::min(first, *key);
+        if (first == kNever) {
             now = span;
             break;
         }
-        Body& b = bodies_[firstIndex];
+        Body& b = bodies_[static_cast<size_t>(first & ((i64{1} << kKeyIndexBits) - 1))];
         now = b.nextTime;
         const uint32_t index = static_cast<uint32_t>(&b - bodies_.data());
         if ((b.nextKind == kHitBody || b.nextKind == kHitObstacle) &&
@@ -1350,7 +1350,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     e.i[1] = toBoundary(b.speed);
     if (debugVariant_ != 0) turnPocketed_.push_back(Cat(b.name, "@", into.index));
     NoteRemoved(b.serial);
-    if (b.active) nextTimes_[b.boxSlot] = kNever;
+    if (b.active) nextKeys_[b.boxSlot] = kNever;
     b.captured = true;
     capturedInUpdate_ = true;
     b.active = false;
