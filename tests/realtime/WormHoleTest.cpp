@@ -237,7 +237,8 @@ TEST_F(WormHoleTest, ForgedBroadcastsAndPongsFromAThirdSocketAreDropped) {
     const auto addressB = memberB->addr(key);
     ASSERT_TRUE(addressB);
     for (const std::int64_t latency : addressB->latencies) EXPECT_LT(latency, kForgedAge);
-    EXPECT_EQ(rendezvous.count(Dir::Out, "BR|"), 0u);
+    // Only the forged line is refused: b relays its own strike there while it sees no working way to a yet.
+    EXPECT_EQ(rendezvous.count(Dir::Out, br), 0u);
 }
 
 TEST_F(WormHoleTest, APingFromAnUnpairedPlayerIsNotAnswered) {
