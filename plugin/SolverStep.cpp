@@ -405,7 +405,7 @@ void Solver::ReportMoves(Batch& batch) {
     const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
     // Queues the report of b: its position and speed as toBoundary gives them (a floor shift by 4, clamped to 32
     // bits), with one test for the clamp, which values on the board never need.
-    auto report = [&batch](Cb cb, const Body& b, i32 cap) {
+    auto report = [&batch](Cb cb, const Body& b, i32 cap) __attribute__((always_inline)) {
         i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
         constexpr i64 kHalf = i64{1} << 31;
         if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
