@@ -213,7 +213,7 @@ namespace {
 
 // The speed and direction of b from its velocity, which is first clamped and then capped at maxSpeed. Inline in the
 // contacts, which refresh two bodies each.
-inline void refreshSpeed(Body& b, i64 maxSpeed) {
+[[gnu::always_inline]] inline void refreshSpeed(Body& b, i64 maxSpeed) {
     constexpr i64 kNarrow = i64{1} << 31;
     // Inside the clamp, and the squares' sum fits 64 bits.
     const bool narrow = b.vx > -kNarrow && b.vx < kNarrow && b.vy > -kNarrow && b.vy < kNarrow;
