@@ -1052,12 +1052,13 @@ void Solver::Segment(Batch& batch, i64 span) {
     }
     // Padded with empty boxes (they meet nothing) to whole groups of four.
     const size_t groups = (woken + 3) & ~size_t{3};
-    for (size_t k = woken; k < woken + 4; ++k) {  // within the room; those past the last group are not used
-        x0Out[k] = INT32_MAX;
-        y0Out[k] = INT32_MAX;
-        x1Out[k] = INT32_MIN;
-        y1Out[k] = INT32_MIN;
-    }
+    // Four of each, within the room (those past the last group are not used), copied whole.
+    static constexpr int32_t kEmptyLow[4] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    static constexpr int32_t kEmptyHigh[4] = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    std::memcpy(x0Out + woken, kEmptyLow, sizeof kEmptyLow);
+    std::memcpy(y0Out + woken, kEmptyLow, sizeof kEmptyLow);
+    std::memcpy(x1Out + woken, kEmptyHigh, sizeof kEmptyHigh);
+    std::memcpy(y1Out + woken, kEmptyHigh, sizeof kEmptyHigh);
     active_.SetSize(woken);
     for (auto* column : {&nextKeys_, &startWx_, &startWy_}) column->SetSize(woken);
     for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->SetSize(groups);
