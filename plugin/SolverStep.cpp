@@ -1038,7 +1038,7 @@ void Solver::Segment(Batch& batch, i64 span) {
         b.boxSlot = static_cast<uint32_t>(woken);
         activeOut[woken] = i;
         nextOut[woken] = kNever;
-        NoteStart(batch, b);
+        if (!b.moving) NoteStart(batch, b);  // set in motion since the last segment
         // Its path over the whole segment and the box of it.
         const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
         wxOut[woken] = wx;
