@@ -963,8 +963,11 @@ void Solver::PairMovers(i64 span) {
         const i64 rx = wx[k] - wx[m], ry = wy[k] - wy[m];
         if (pathsApart(dx, dy, rx, ry, reach)) return;
         const i64 t = timeOfImpact(dx, dy, rx, ry, reach, 0, span);
+        if (t == kNever) return;
         offerContact(b, 0, span, t, kHitBody, static_cast<i32>(j), o.version);
         offerContact(o, 0, span, t, kHitBody, static_cast<i32>(i), b.version);
+        nextKeys_[k] = contactKey(b.nextTime, i);
+        nextKeys_[m] = contactKey(o.nextTime, j);
     };
     if (n <= 8) {
         // Few enough that testing the boxes one pair at a time costs less than sorting them.
@@ -995,7 +998,6 @@ void Solver::PairMovers(i64 span) {
             }
         }
     }
-    for (size_t k = 0; k < n; ++k) nextKeys_[k] = contactKey(bodies_[active_[k]].nextTime, active_[k]);
 }
 
 void Solver::Segment(Batch& batch, i64 span) {
