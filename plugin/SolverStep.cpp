@@ -704,8 +704,21 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                                     std::max(py, py + wy));
 
     // Discs (moving, resting and obstacle coins) in the cells of the path.
-    const int cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
-    const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
+    int cx0, cx1, cy0, cy1;
+    {
+        // A path inside the grid's span needs none of cellOf's clamping.
+        const i64 lx = (std::min(px, px + wx) - b.r + kGridOrigin) >> kCellShift;
+        const i64 hx = (std::max(px, px + wx) + b.r + kGridOrigin) >> kCellShift;
+        const i64 ly = (std::min(py, py + wy) - b.r + kGridOrigin) >> kCellShift;
+        const i64 hy = (std::max(py, py + wy) + b.r + kGridOrigin) >> kCellShift;
+        if ((lx | ly) >= 0 && std::max(hx, hy) < kGridSide && lx <= hx && ly <= hy) [[likely]] {
+            cx0 = static_cast<int>(lx), cx1 = static_cast<int>(hx);
+            cy0 = static_cast<int>(ly), cy1 = static_cast<int>(hy);
+        } else {
+            cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
+            cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
+        }
+    }
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
     // Inlined: they run for every candidate, and a call costs about a fifth of what they do.
