@@ -727,8 +727,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         const i64 dx = px - ox, dy = py - oy;
         const i64 rx = wx - ovx, ry = wy - ovy;
         if (pathsApart(dx, dy, rx, ry, reach)) return;
-        offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
-              static_cast<i32>(j), o.version);
+        // The kind and version only for a time found: most pairs that get this far are parting.
+        const i64 t = timeOfImpact(dx, dy, rx, ry, reach, now, rest);
+        if (t > span) return;
+        offer(t, o.kind == Kind::Obstacle ? kHitObstacle : kHitBody, static_cast<i32>(j), o.version);
     };
     auto moving = [&](const Body& o, uint32_t j) __attribute__((always_inline)) {
         test(o, j, o.x + ((o.vx * (now - o.t)) >> kTimeShift), o.y + ((o.vy * (now - o.t)) >> kTimeShift),
