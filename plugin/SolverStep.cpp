@@ -156,7 +156,7 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
         return wideTimeOfImpact(dx, dy, wx, wy, reach, now, span, inside);
     }
     const i64 c = dx * dx + dy * dy - reach * reach;
-    if (c < -(2 * kOverlapTolerance) * reach || (inside && c <= 0)) return now;
+    if (c + 2 * kOverlapTolerance * reach < 0 || (inside && c <= 0)) return now;
     const i64 b = dx * wx + dy * wy;
     if (b >= 0) return kNever;
     if (c <= 0) return -b > kOverlapTolerance * reach ? now : kNever;
