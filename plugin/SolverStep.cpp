@@ -119,8 +119,10 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
 // comes within `reach` of the origin, as the time now + span * fraction rounded down (so contacts are found at
 // or just before touching). kNever when it does not. A pair already deeper than rounding is due at once; one
 // touching and approaching too. `inside` (pockets): any point within reach is due at once.
-[[gnu::always_inline]] inline i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
-                                               bool inside = false) {
+// Out of line: of the pairs timed, only line obstacles' end points (not boxed by pathsApart) and paths or radii far
+// beyond the board's take it, and an inlined copy would cost every caller registers.
+[[gnu::noinline]] i64 wideTimeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
+                                       bool inside = false) {
     const i128 c = static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy - static_cast<i128>(reach) * reach;
     if (c < -static_cast<i128>(2 * kOverlapTolerance) * reach || (inside && c <= 0)) return now;
     const i128 b = static_cast<i128>(dx) * wx + static_cast<i128>(dy) * wy;
@@ -140,6 +142,33 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     // c <= den: the quotient is at most span.
     if (den > INT64_MAX) return now + static_cast<i64>(static_cast<i128>(span) * c / den);
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u128>(c), static_cast<u64>(den)));
+}
+
+// wideTimeOfImpact for a pair that passed pathsApart: the same times, in 64-bit products where the path's
+// components lie within +-2^29 and the reach below 2^30 (radii, capture radii and paths on the board stay far
+// below). Passing pathsApart, the offsets are then below reach + |path| < 1.5 * 2^30 in each axis, so c < 2^62.2,
+// |b| < 2^60.6, a <= 2^59 and a + 2b + c fit, and only the discriminant needs 128 bits.
+[[gnu::always_inline]] inline i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
+                                               bool inside = false) {
+    constexpr u64 kNarrow = u64{1} << 29;
+    if (((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) >= 2 * kNarrow)
+        [[unlikely]] {
+        return wideTimeOfImpact(dx, dy, wx, wy, reach, now, span, inside);
+    }
+    const i64 c = dx * dx + dy * dy - reach * reach;
+    if (c + 2 * kOverlapTolerance * reach < 0 || (inside && c <= 0)) return now;
+    const i64 b = dx * wx + dy * wy;
+    if (b >= 0) return kNever;
+    if (c <= 0) return -b > kOverlapTolerance * reach ? now : kNever;
+    const i64 a = wx * wx + wy * wy;
+    if (a + 2 * b + c > 0 && a + b <= 0) return kNever;
+    const i128 disc = static_cast<i128>(b) * b - static_cast<i128>(a) * c;
+    if (disc < 0) return kNever;
+    u64 root = isqrt(static_cast<u128>(disc));  // below 2^61
+    if (static_cast<i128>(static_cast<u128>(root) * root) < disc) ++root;
+    const i64 den = static_cast<i64>(root) - b;  // > 0, below 2^62
+    if (c > den) return kNever;
+    return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u64>(c), static_cast<u64>(den)));
 }
 
 // Keeps the contact if it is the body's earliest so far: by time, then kind, then the other's index, so the
@@ -675,8 +704,21 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                                     std::max(py, py + wy));
 
     // Discs (moving, resting and obstacle coins) in the cells of the path.
-    const int cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
-    const int cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
+    int cx0, cx1, cy0, cy1;
+    {
+        // A path inside the grid's span needs none of cellOf's clamping.
+        const i64 lx = (std::min(px, px + wx) - b.r + kGridOrigin) >> kCellShift;
+        const i64 hx = (std::max(px, px + wx) + b.r + kGridOrigin) >> kCellShift;
+        const i64 ly = (std::min(py, py + wy) - b.r + kGridOrigin) >> kCellShift;
+        const i64 hy = (std::max(py, py + wy) + b.r + kGridOrigin) >> kCellShift;
+        if ((lx | ly) >= 0 && std::max(hx, hy) < kGridSide && lx <= hx && ly <= hy) [[likely]] {
+            cx0 = static_cast<int>(lx), cx1 = static_cast<int>(hx);
+            cy0 = static_cast<int>(ly), cy1 = static_cast<int>(hy);
+        } else {
+            cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
+            cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
+        }
+    }
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
     // Inlined: they run for every candidate, and a call costs about a fifth of what they do.
@@ -685,8 +727,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         const i64 dx = px - ox, dy = py - oy;
         const i64 rx = wx - ovx, ry = wy - ovy;
         if (pathsApart(dx, dy, rx, ry, reach)) return;
-        offer(timeOfImpact(dx, dy, rx, ry, reach, now, rest), o.kind == Kind::Obstacle ? kHitObstacle : kHitBody,
-              static_cast<i32>(j), o.version);
+        // The kind and version only for a time found: most pairs that get this far are parting.
+        const i64 t = timeOfImpact(dx, dy, rx, ry, reach, now, rest);
+        if (t > span) return;
+        offer(t, o.kind == Kind::Obstacle ? kHitObstacle : kHitBody, static_cast<i32>(j), o.version);
     };
     auto moving = [&](const Body& o, uint32_t j) __attribute__((always_inline)) {
         test(o, j, o.x + ((o.vx * (now - o.t)) >> kTimeShift), o.y + ((o.vy * (now - o.t)) >> kTimeShift),
@@ -697,11 +741,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         Body& o = bodies_[j];
         if (o.stamp == stamp || o.captured) return;
         o.stamp = stamp;
-        if (o.active) {
-            moving(o, j);
-        } else {
-            test(o, j, o.x, o.y, 0, 0);
-        }
+        // One inlined test for both kinds: a resting one is where it lies, with no path.
+        const i64 dt = o.active ? now - o.t : 0, left = o.active ? rest : 0;
+        test(o, j, o.x + ((o.vx * dt) >> kTimeShift), o.y + ((o.vy * dt) >> kTimeShift), (o.vx * left) >> kTimeShift,
+             (o.vy * left) >> kTimeShift);
     };
     // A resting disc or obstacle coin (never pocketed or moving, but in as many cells as it covers).
     auto considerResting = [&](uint32_t j) __attribute__((always_inline)) {
@@ -821,8 +864,8 @@ void Solver::FindStatic(Body& b, i64 now, i64 span, i64 px, i64 py, i64 wx, i64 
             std::max(py, py + wy) <= sy) {
             continue;
         }
-        offer(timeOfImpact(px - l.ax, py - l.ay, wx, wy, b.r, now, rest), kHitLine, other, 0);
-        offer(timeOfImpact(px - l.bx, py - l.by, wx, wy, b.r, now, rest), kHitLine, other, 0);
+        offer(wideTimeOfImpact(px - l.ax, py - l.ay, wx, wy, b.r, now, rest), kHitLine, other, 0);
+        offer(wideTimeOfImpact(px - l.bx, py - l.by, wx, wy, b.r, now, rest), kHitLine, other, 0);
         if (f.len == 0) continue;
         const i64 h0 = lineDistance(f, px - l.ax, py - l.ay);
         const i64 hw = lineDistance(f, wx, wy);
