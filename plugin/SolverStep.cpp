@@ -249,12 +249,9 @@ bool Solver::AnythingMoving() const {
 inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
     const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
     if (!observers_.Has(cb)) return;
-    Event e = evName(cb, b.name, b.serial);
-    e.i[0] = toBoundary(speedBefore);
-    e.i[1] = toBoundary(MaterialOf(b).maxSpeed);
-    e.i[2] = bit;
+    Event& e =
+        batch.emplace_back(cb, b.name, b.serial, toBoundary(speedBefore), toBoundary(MaterialOf(b).maxSpeed), bit);
     e.s2 = collider;  // interned or a literal: valid for the life of the process
-    batch.push_back(std::move(e));
 }
 
 void Solver::QueueHalt(Body& b) {
@@ -391,7 +388,7 @@ void Solver::Simulate(Batch& batch) {
         for (const Body& b : bodies_) {
             if (b.serial != serial) continue;
             const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_CameToHalt : Cb::OnCoin_CameToHalt;
-            if (observers_.Has(cb)) batch.push_back(evName(cb, b.name, serial));
+            if (observers_.Has(cb)) batch.emplace_back(cb, b.name, serial);
             break;
         }
     }
@@ -508,7 +505,7 @@ void Solver::NoteStart(Batch& batch, Body& b) {
         pendingHalts_.erase(pending);  // it never came to rest as far as the listener knows
     } else {
         const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_StartedMoving : Cb::OnCoin_StartMoving;
-        if (observers_.Has(cb)) batch.push_back(evName(cb, b.name, b.serial));
+        if (observers_.Has(cb)) batch.emplace_back(cb, b.name, b.serial);
     }
     if (!b.movedInTurn) {
         b.firstVx = b.vx;
@@ -1337,10 +1334,7 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
     if (!bounce(b, nx, ny, e)) return;
     RefreshSpeed(b, m.maxSpeed);
     if (kind == kHitWall && observers_.Has(Cb::OnWallCollision)) {
-        Event w = evName(Cb::OnWallCollision, b.name, b.serial);
-        w.i[0] = toBoundary(before);
-        w.i[1] = toBoundary(m.maxSpeed);
-        batch.push_back(std::move(w));
+        batch.emplace_back(Cb::OnWallCollision, b.name, b.serial, toBoundary(before), toBoundary(m.maxSpeed));
     }
     ReportContact(batch, b, name, bit, before);
 }
@@ -1362,7 +1356,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     ++b.version;
     pendingHalts_.erase(std::remove(pendingHalts_.begin(), pendingHalts_.end(), b.serial), pendingHalts_.end());
     batch.push_back(std::move(e));
-    if (b.kind != Kind::Striker) batch.push_back(evName(Cb::OnCoin_Destroy, b.name, 0));
+    if (b.kind != Kind::Striker) batch.emplace_back(Cb::OnCoin_Destroy, b.name, 0);
 }
 
 namespace {
