@@ -395,14 +395,26 @@ void Solver::Simulate(Batch& batch) {
     pendingHalts_.clear();
 }
 
+namespace {
+
+// Makes room for n more events, at least doubling the batch: out of line, off the reports' path.
+[[gnu::noinline]] void growBatch(Batch& batch, size_t n) {
+    batch.reserve(std::max(2 * batch.capacity(), batch.size() + n));
+}
+
+}  // namespace
+
 void Solver::ReportMoves(Batch& batch) {
     // Per-body reports: coins in ascending id, then the striker.
     const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
     const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
     const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
+    // Room for a report of every body is made once, so queuing one tests no capacity.
+    if (batch.capacity() - batch.size() < bodies_.size()) growBatch(batch, bodies_.size());
     // Queues the report of b: its position and speed as toBoundary gives them (a floor shift by 4, clamped to 32
     // bits), with one test for the clamp, which values on the board never need.
     auto report = [&batch](Cb cb, const Body& b, i32 cap) __attribute__((always_inline)) {
+        if (batch.size() == batch.capacity()) __builtin_unreachable();  // room made above: one report per body
         i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
         constexpr i64 kHalf = i64{1} << 31;
         if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
@@ -442,7 +454,11 @@ void Solver::ReportMoves(Batch& batch) {
             strikers |= coins & (~coins + 1);
             coins &= coins - 1;
         }
-        for (; coins != 0; coins &= coins - 1) coin(lowest(coins));
+        for (; coins != 0; coins &= coins - 1) {
+            Body& b = lowest(coins);
+            b.movedInUpdate = false;
+            if (coinMoves) report(Cb::OnCoin_Move, b, coinCap);
+        }
         for (; strikers != 0; strikers &= strikers - 1) striker(lowest(strikers));
     } else {
         // Strikers sort first, so those in the list are its head.
