@@ -454,11 +454,14 @@ void Solver::ReportMoves(Batch& batch) {
             strikers |= coins & (~coins + 1);
             coins &= coins - 1;
         }
-        for (; coins != 0; coins &= coins - 1) {
-            Body& b = lowest(coins);
-            b.movedInUpdate = false;
-            if (coinMoves) report(Cb::OnCoin_Move, b, coinCap);
+        if (coinMoves) {
+            for (; coins != 0; coins &= coins - 1) {
+                Body& b = lowest(coins);
+                b.movedInUpdate = false;
+                report(Cb::OnCoin_Move, b, coinCap);
+            }
         }
+        for (; coins != 0; coins &= coins - 1) lowest(coins).movedInUpdate = false;
         for (; strikers != 0; strikers &= strikers - 1) striker(lowest(strikers));
     } else {
         // Strikers sort first, so those in the list are its head.
