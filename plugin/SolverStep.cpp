@@ -462,7 +462,11 @@ void Solver::ReportMoves(Batch& batch) {
             }
         }
         for (; coins != 0; coins &= coins - 1) lowest(coins).movedInUpdate = false;
-        for (; strikers != 0; strikers &= strikers - 1) striker(lowest(strikers));
+        for (; strikers != 0; strikers &= strikers - 1) {
+            Body& b = lowest(strikers);
+            b.movedInUpdate = false;
+            if (strikerMoves) report(Cb::OnStricker_Move, b, toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed));
+        }
     } else {
         // Strikers sort first, so those in the list are its head.
         if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
