@@ -523,7 +523,8 @@ void Solver::NoteStart(Batch& batch, Body& b) {
     if (b.moving) return;
     // Set in motion (a shot, or a contact): that is reported first.
     b.moving = true;
-    auto pending = std::find(pendingHalts_.begin(), pendingHalts_.end(), b.serial);
+    auto pending =
+        pendingHalts_.empty() ? pendingHalts_.end() : std::find(pendingHalts_.begin(), pendingHalts_.end(), b.serial);
     if (pending != pendingHalts_.end()) {
         pendingHalts_.erase(pending);  // it never came to rest as far as the listener knows
     } else {
