@@ -91,7 +91,7 @@ struct Event {
         std::memset(static_cast<void*>(&s2), 0, sizeof(Event) - offsetof(Event, s2));
     }
 
-    // A report of a name and up to five numbers, built in place; the second text is null until set.
+    // A report of a name and up to three numbers, built in place; the second text is null until set.
     Event(Cb cb, const char* name, uint64_t serial, int32_t i0 = 0, int32_t i1 = 0, int32_t i2 = 0)
         : Event(cb, name, serial, i0, i1, i2, 0, 0) {}
 
