@@ -82,6 +82,11 @@ const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bot
 
 i64 mulShift(i64 a, i64 b, int shift) { return shrTowardZero(static_cast<i128>(a) * b, shift); }
 
+// Makes room for n more events, at least doubling the batch: out of line, off the reports' path.
+[[gnu::noinline]] void growBatch(Batch& batch, size_t n) {
+    batch.reserve(std::max(2 * batch.capacity(), batch.size() + n));
+}
+
 Event evName(Cb cb, const char* name, u64 guard) {
     Event e;
     e.cb = cb;
@@ -246,9 +251,12 @@ bool Solver::AnythingMoving() const {
     return false;
 }
 
-inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
+// The caller has made room in the batch for the report (see growBatch), so queuing it tests no capacity.
+[[gnu::always_inline]] inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit,
+                                                         i64 speedBefore) {
     const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
     if (!observers_.Has(cb)) return;
+    if (batch.size() == batch.capacity()) __builtin_unreachable();
     Event& e =
         batch.emplace_back(cb, b.name, b.serial, toBoundary(speedBefore), toBoundary(MaterialOf(b).maxSpeed), bit);
     e.s2 = collider;  // interned or a literal: valid for the life of the process
@@ -394,15 +402,6 @@ void Solver::Simulate(Batch& batch) {
     }
     pendingHalts_.clear();
 }
-
-namespace {
-
-// Makes room for n more events, at least doubling the batch: out of line, off the reports' path.
-[[gnu::noinline]] void growBatch(Batch& batch, size_t n) {
-    batch.reserve(std::max(2 * batch.capacity(), batch.size() + n));
-}
-
-}  // namespace
 
 void Solver::ReportMoves(Batch& batch) {
     // Per-body reports: coins in ascending id, then the striker.
@@ -1287,6 +1286,7 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     }
     refreshSpeed(a, kHardSpeedCap);
     refreshSpeed(b, kHardSpeedCap);
+    if (batch.capacity() - batch.size() < 2) growBatch(batch, 2);
     ReportContact(batch, a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
     ReportContact(batch, b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
 }
@@ -1357,6 +1357,7 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
     const i64 before = b.speed;
     if (!bounce(b, nx, ny, e)) return;
     RefreshSpeed(b, m.maxSpeed);
+    if (batch.capacity() - batch.size() < 2) growBatch(batch, 2);  // the wall's report and the contact's
     if (kind == kHitWall && observers_.Has(Cb::OnWallCollision)) {
         batch.emplace_back(Cb::OnWallCollision, b.name, b.serial, toBoundary(before), toBoundary(m.maxSpeed));
     }
