@@ -73,7 +73,7 @@ void Observers::Clear() {
 
 void Observers::RaiseTyped(const Event& e, void (*fn)()) const {
     const char* s1 = e.s1;
-    // Read only where the callback takes it: a move report leaves it unset.
+    // Read only where the callback takes it: a move report leaves it null.
     auto s2 = [&e] { return e.s2 != nullptr ? e.s2 : ""; };
     switch (e.cb) {
         case Cb::OnBoardBeginInit:

@@ -8,7 +8,9 @@
 // Depends on CarromPlugin.h and the standard library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "plugin/CarromPlugin.h"
@@ -80,16 +82,24 @@ enum class Signature : uint8_t {
 // that lives as long as the process (interned names and tags, literals), so a batch is copied and cleared
 // without touching any text.
 struct Event {
-    Event() : s2(""), i{0, 0, 0, 0, 0}, l(0), f{0.f, 0.f, 0.f} {}
-    // A move report, queued for every moving body in every update, built in place.
+    Event() : i{0, 0, 0, 0, 0}, s2(""), l(0), f{0.f, 0.f, 0.f} {}
+    // A move report, queued for every moving body in every update, built in place. Its second text is left null
+    // (read as empty): with the fields a move report does not use adjacent and zero, they take few stores.
     Event(Cb move, const char* name, uint64_t serial, int32_t x, int32_t y, int32_t speed, int32_t cap, int32_t last)
-        : guard(serial), s1(name), s2(""), i{x, y, speed, cap, last}, cb(move), l(0), f{0.f, 0.f, 0.f} {}
+        : guard(serial), s1(name), i{x, y, speed, cap, last}, cb(move) {
+        // s2 (null), l and f as zero bytes, padding included: two wide stores.
+        std::memset(static_cast<void*>(&s2), 0, sizeof(Event) - offsetof(Event, s2));
+    }
+
+    // A report of a name and up to three numbers, built in place; the second text is null until set.
+    Event(Cb cb, const char* name, uint64_t serial, int32_t i0 = 0, int32_t i1 = 0, int32_t i2 = 0)
+        : Event(cb, name, serial, i0, i1, i2, 0, 0) {}
 
     uint64_t guard = 0;
     const char* s1 = "";
-    const char* s2;
     int32_t i[5];
     Cb cb = Cb::Count;
+    const char* s2;  // null reads as ""
     int64_t l;
     float f[3];
 };

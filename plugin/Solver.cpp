@@ -101,8 +101,9 @@ void Solver::Flush(Batch& batch) {
     // The batch is ours alone: a callback that calls back in takes batches of its own from the pool, so this one
     // neither grows nor moves while it is raised.
     const Event* const end = batch.data() + batch.size();
+    const u64 removals = removalsInFlush_;
     for (const Event* e = batch.data(); e != end; ++e) {
-        if (removedDuringFlush_.size() > mark && e->guard != 0 &&
+        if (removalsInFlush_ != removals && e->guard != 0 &&
             std::find(removedDuringFlush_.begin() + static_cast<std::ptrdiff_t>(mark), removedDuringFlush_.end(),
                       e->guard) != removedDuringFlush_.end()) {
             continue;

@@ -298,7 +298,10 @@ class Solver {
     void Flush(Batch& batch);
     // Bodies taken off the board while a batch is being raised: their later events in that batch are dropped.
     void NoteRemoved(u64 serial) {
-        if (flushDepth_ > 0) removedDuringFlush_.push_back(serial);
+        if (flushDepth_ > 0) {
+            removedDuringFlush_.push_back(serial);
+            ++removalsInFlush_;
+        }
     }
 
     // Bodies.
@@ -500,6 +503,8 @@ class Solver {
     i64 shotCap_ = 0;  // speed ceiling of the fired striker
 
     std::vector<std::unique_ptr<int32_t[]>> arrays_;
+    // Bodies ever noted in removedDuringFlush_: a flush looks its events' guards up only once this has moved.
+    u64 removalsInFlush_ = 0;
 };
 
 }  // namespace carrom

@@ -82,6 +82,11 @@ const char* const kWallNames[4] = {"w0", "w1", "w2", "w3"};  // left, right, bot
 
 i64 mulShift(i64 a, i64 b, int shift) { return shrTowardZero(static_cast<i128>(a) * b, shift); }
 
+// Makes room for n more events, at least doubling the batch: out of line, off the reports' path.
+[[gnu::noinline]] void growBatch(Batch& batch, size_t n) {
+    batch.reserve(std::max(2 * batch.capacity(), batch.size() + n));
+}
+
 Event evName(Cb cb, const char* name, u64 guard) {
     Event e;
     e.cb = cb;
@@ -275,15 +280,15 @@ bool Solver::AnythingMoving() const {
     return false;
 }
 
-inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit, i64 speedBefore) {
+// The caller has made room in the batch for the report (see growBatch), so queuing it tests no capacity.
+[[gnu::always_inline]] inline void Solver::ReportContact(Batch& batch, Body& b, const char* collider, i32 bit,
+                                                         i64 speedBefore) {
     const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
     if (!observers_.Has(cb)) return;
-    Event e = evName(cb, b.name, b.serial);
-    e.i[0] = toBoundary(speedBefore);
-    e.i[1] = toBoundary(MaterialOf(b).maxSpeed);
-    e.i[2] = bit;
+    if (batch.size() == batch.capacity()) __builtin_unreachable();
+    Event& e =
+        batch.emplace_back(cb, b.name, b.serial, toBoundary(speedBefore), toBoundary(MaterialOf(b).maxSpeed), bit);
     e.s2 = collider;  // interned or a literal: valid for the life of the process
-    batch.push_back(std::move(e));
 }
 
 void Solver::QueueHalt(Body& b) {
@@ -420,7 +425,7 @@ void Solver::Simulate(Batch& batch) {
         for (const Body& b : bodies_) {
             if (b.serial != serial) continue;
             const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_CameToHalt : Cb::OnCoin_CameToHalt;
-            if (observers_.Has(cb)) batch.push_back(evName(cb, b.name, serial));
+            if (observers_.Has(cb)) batch.emplace_back(cb, b.name, serial);
             break;
         }
     }
@@ -432,9 +437,12 @@ void Solver::ReportMoves(Batch& batch) {
     const bool coinMoves = observers_.Has(Cb::OnCoin_Move);
     const bool strikerMoves = observers_.Has(Cb::OnStricker_Move);
     const i32 coinCap = toBoundary(mats_[kSeats].maxSpeed);
+    // Room for a report of every body is made once, so queuing one tests no capacity.
+    if (batch.capacity() - batch.size() < bodies_.size()) growBatch(batch, bodies_.size());
     // Queues the report of b: its position and speed as toBoundary gives them (a floor shift by 4, clamped to 32
     // bits), with one test for the clamp, which values on the board never need.
     auto report = [&batch](Cb cb, const Body& b, i32 cap) __attribute__((always_inline)) {
+        if (batch.size() == batch.capacity()) __builtin_unreachable();  // room made above: one report per body
         i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
         constexpr i64 kHalf = i64{1} << 31;
         if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
@@ -474,8 +482,19 @@ void Solver::ReportMoves(Batch& batch) {
             strikers |= coins & (~coins + 1);
             coins &= coins - 1;
         }
-        for (; coins != 0; coins &= coins - 1) coin(lowest(coins));
-        for (; strikers != 0; strikers &= strikers - 1) striker(lowest(strikers));
+        if (coinMoves) {
+            for (; coins != 0; coins &= coins - 1) {
+                Body& b = lowest(coins);
+                b.movedInUpdate = false;
+                report(Cb::OnCoin_Move, b, coinCap);
+            }
+        }
+        for (; coins != 0; coins &= coins - 1) lowest(coins).movedInUpdate = false;
+        for (; strikers != 0; strikers &= strikers - 1) {
+            Body& b = lowest(strikers);
+            b.movedInUpdate = false;
+            if (strikerMoves) report(Cb::OnStricker_Move, b, toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed));
+        }
     } else {
         // Strikers sort first, so those in the list are its head.
         if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
@@ -532,12 +551,13 @@ void Solver::NoteStart(Batch& batch, Body& b) {
     if (b.moving) return;
     // Set in motion (a shot, or a contact): that is reported first.
     b.moving = true;
-    auto pending = std::find(pendingHalts_.begin(), pendingHalts_.end(), b.serial);
+    auto pending =
+        pendingHalts_.empty() ? pendingHalts_.end() : std::find(pendingHalts_.begin(), pendingHalts_.end(), b.serial);
     if (pending != pendingHalts_.end()) {
         pendingHalts_.erase(pending);  // it never came to rest as far as the listener knows
     } else {
         const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_StartedMoving : Cb::OnCoin_StartMoving;
-        if (observers_.Has(cb)) batch.push_back(evName(cb, b.name, b.serial));
+        if (observers_.Has(cb)) batch.emplace_back(cb, b.name, b.serial);
     }
     if (!b.movedInTurn) {
         b.firstVx = b.vx;
@@ -1309,6 +1329,7 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     }
     refreshSpeed(a, kHardSpeedCap);
     refreshSpeed(b, kHardSpeedCap);
+    if (batch.capacity() - batch.size() < 2) growBatch(batch, 2);
     ReportContact(batch, a, b.name, b.kind == Kind::Striker ? kBitStriker : kBitCoin, speedA);
     ReportContact(batch, b, a.name, a.kind == Kind::Striker ? kBitStriker : kBitCoin, speedB);
 }
@@ -1379,11 +1400,9 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
     const i64 before = b.speed;
     if (!bounce(b, nx, ny, e)) return;
     RefreshSpeed(b, m.maxSpeed);
+    if (batch.capacity() - batch.size() < 2) growBatch(batch, 2);  // the wall's report and the contact's
     if (kind == kHitWall && observers_.Has(Cb::OnWallCollision)) {
-        Event w = evName(Cb::OnWallCollision, b.name, b.serial);
-        w.i[0] = toBoundary(before);
-        w.i[1] = toBoundary(m.maxSpeed);
-        batch.push_back(std::move(w));
+        batch.emplace_back(Cb::OnWallCollision, b.name, b.serial, toBoundary(before), toBoundary(m.maxSpeed));
     }
     ReportContact(batch, b, name, bit, before);
 }
@@ -1405,7 +1424,7 @@ void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     ++b.version;
     pendingHalts_.erase(std::remove(pendingHalts_.begin(), pendingHalts_.end(), b.serial), pendingHalts_.end());
     batch.push_back(std::move(e));
-    if (b.kind != Kind::Striker) batch.push_back(evName(Cb::OnCoin_Destroy, b.name, 0));
+    if (b.kind != Kind::Striker) batch.emplace_back(Cb::OnCoin_Destroy, b.name, 0);
 }
 
 namespace {
