@@ -87,6 +87,15 @@ i64 mulShift(i64 a, i64 b, int shift) { return shrTowardZero(static_cast<i128>(a
     batch.reserve(std::max(2 * batch.capacity(), batch.size() + n));
 }
 
+// Where room was made beforehand (growBatch), queuing tests no capacity. A batch found full there is a fault of
+// the caller: checked and sanitized builds stop on it rather than write past the batch.
+[[gnu::always_inline]] inline void assumeRoom(const Batch& batch) {
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+    if (batch.size() == batch.capacity()) std::abort();
+#endif
+    if (batch.size() == batch.capacity()) __builtin_unreachable();
+}
+
 Event evName(Cb cb, const char* name, u64 guard) {
     Event e;
     e.cb = cb;
@@ -285,7 +294,7 @@ bool Solver::AnythingMoving() const {
                                                          i64 speedBefore) {
     const Cb cb = b.kind == Kind::Striker ? Cb::OnStricker_Collide : Cb::OnCoin_Collide;
     if (!observers_.Has(cb)) return;
-    if (batch.size() == batch.capacity()) __builtin_unreachable();
+    assumeRoom(batch);
     Event& e =
         batch.emplace_back(cb, b.name, b.serial, toBoundary(speedBefore), toBoundary(MaterialOf(b).maxSpeed), bit);
     e.s2 = collider;  // interned or a literal: valid for the life of the process
@@ -442,7 +451,7 @@ void Solver::ReportMoves(Batch& batch) {
     // Queues the report of b: its position and speed as toBoundary gives them (a floor shift by 4, clamped to 32
     // bits), with one test for the clamp, which values on the board never need.
     auto report = [&batch](Cb cb, const Body& b, i32 cap) __attribute__((always_inline)) {
-        if (batch.size() == batch.capacity()) __builtin_unreachable();  // room made above: one report per body
+        assumeRoom(batch);  // room made above: one report per body
         i64 x = b.x >> 4, y = b.y >> 4, v = b.speed >> 4;
         constexpr i64 kHalf = i64{1} << 31;
         if ((static_cast<u64>(x + kHalf) | static_cast<u64>(y + kHalf) | static_cast<u64>(v + kHalf)) >> 32 != 0)
