@@ -399,9 +399,8 @@ class Solver {
     // AnythingMoving, answered without a pass over the bodies when the last update left some moving and the
     // count of entry-point calls is `entries` (no call came in between).
     bool StillMoving(u64 entries) const;
-    const Material& MaterialOf(const Body& b) const {
-        return mats_[b.kind == Kind::Striker ? static_cast<size_t>(b.id) : kSeats];
-    }
+    static size_t MaterialIndex(const Body& b) { return b.kind == Kind::Striker ? static_cast<size_t>(b.id) : kSeats; }
+    const Material& MaterialOf(const Body& b) const { return mats_[MaterialIndex(b)]; }
     void RefreshSpeed(Body& b, i64 maxSpeed);
     void PrepareMaterials();
     void ProcessPostUpdateRemovals(Batch& batch);
@@ -457,6 +456,9 @@ class Solver {
     // Materials of the simulation, derived again when their parameters change (PrepareMaterials), and scratch
     // of one Simulate call (no callback runs while it is in use).
     std::array<Material, kSeats + 1> mats_{};
+    // shares_[i][j]: the share (Q30) of every push and impulse a body of material i takes against one of j, its
+    // partner's mass over the pair's: derived with the materials, so a contact divides no masses.
+    std::array<std::array<i64, kSeats + 1>, kSeats + 1> shares_{};
     std::vector<u64> pendingHalts_;
     Column<uint32_t> active_;  // indexes of the bodies moving in the running segment
     // The box each of them covers from where it is to the end of the segment on its present path (radius

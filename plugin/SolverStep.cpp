@@ -349,6 +349,11 @@ void Solver::PrepareMaterials() {
     }
     for (i32 seat = 0; seat < kSeats; ++seat) mats_[static_cast<size_t>(seat)] = StrikerMaterial(seat);
     mats_[kSeats] = CoinMaterial();
+    for (size_t i = 0; i <= kSeats; ++i) {
+        for (size_t j = 0; j <= kSeats; ++j) {
+            shares_[i][j] = (mats_[j].mass << kUnitShift) / (mats_[i].mass + mats_[j].mass);
+        }
+    }
     matSeatParams_ = seatParams_;
     matCoinParams_ = coinParams_;
     matTurnSeat_ = turnSeat_;
@@ -1272,10 +1277,11 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     const i64 d = static_cast<i64>(isqrt(static_cast<u128>(static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy)));
     i64 nx = kUnit, ny = 0;  // from b toward a; coincident centres part along x
     if (d > 0) unitVector(dx, dy, d, nx, ny);
-    const Material& ma = MaterialOf(a);
-    const Material& mb = MaterialOf(b);
+    const size_t ia = MaterialIndex(a), ib = MaterialIndex(b);
+    const Material& ma = mats_[ia];
+    const Material& mb = mats_[ib];
     // b's share of the total mass (Q30): a's share of every push and impulse; b takes the rest.
-    const i64 shareA = (mb.mass << kUnitShift) / (ma.mass + mb.mass);
+    const i64 shareA = shares_[ia][ib];
     if (d < reach - kOverlapTolerance) {
         // Found overlapping (placed or fired so): apart at once, by inverse mass.
         const i64 pen = reach - d + kClearance;
