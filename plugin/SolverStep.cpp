@@ -1175,8 +1175,16 @@ void Solver::Segment(Batch& batch, i64 span) {
     size_t events = 0;
     for (; events < budget; ++events) {
         // The earliest next contact of all, the lower body index on a tie.
-        i64 first = kNever;
-        for (const i64* key = nextKeys_.begin(); key != nextKeys_.end(); ++key) first = std::min(first, *key);
+        // Two running minima, so the compares of neighbouring keys do not wait on each other.
+        i64 first = kNever, second = kNever;
+        const i64* key = nextKeys_.begin();
+        const i64* const end = nextKeys_.end();
+        for (; end - key >= 2; key += 2) {
+            first = key[0] < first ? key[0] : first;
+            second = key[1] < second ? key[1] : second;
+        }
+        if (key != end) first = *key < first ? *key : first;
+        first = second < first ? second : first;
         if (first == kNever) {
             now = span;
             break;
