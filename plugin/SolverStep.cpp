@@ -690,7 +690,12 @@ void Solver::RefreshRestGrid() {
     if (restGridEpoch_ != bodiesEpoch_) {
         // Indexes moved: enter every resting body again. Cell lists are kept in index order for the first
         // entries; the order of candidates never decides anything (contacts are ordered by time and index).
-        for (auto& cell : restGrid_) cell.clear();
+        // Only the cells marked occupied hold anything.
+        for (size_t cy = 0; cy < restRows_.size(); ++cy) {
+            for (uint32_t bits = restRows_[cy]; bits != 0; bits &= bits - 1) {
+                restGrid_[cy * kGridSide + static_cast<size_t>(__builtin_ctz(bits))].clear();
+            }
+        }
         restRows_.fill(0);
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Body& b = bodies_[i];
