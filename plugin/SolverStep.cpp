@@ -1308,7 +1308,8 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     const i64 rvx = a.vx - b.vx, rvy = a.vy - b.vy;
     const i64 vn = mulShr(rvx, nx, kUnitShift) + mulShr(rvy, ny, kUnitShift);
     if (vn >= 0) return;  // separating already: no impulse and no report
-    const i64 e = (ma.bounce + mb.bounce) / 2;
+    // The mean of two restitutions, both within 0 .. 4.0.
+    const i64 e = (ma.bounce + mb.bounce) >> 1;
     // Rounded up, so the pair never stays approaching through rounding.
     const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e) + (kOne - 1)) >> 12);
     const i64 dva = mulShr(impulse, shareA, kUnitShift);
