@@ -1453,8 +1453,12 @@ struct SweepKey {
 
 // Whether two keys of the sweep below overlap, given their radii.
 inline bool keysOverlap(const SweepKey& a, const SweepKey& b, i64 ra, i64 rb) {
-    const i64 dx = a.x - b.x, dy = i64{a.y} - b.y, reach = ra + rb;
-    if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) return false;
+    // Sorted by x, the keys tested mostly lie apart in y: that is tested first, each axis as one unsigned range test
+    // (which lets a gap of exactly a reach through, for the squares to refuse).
+    const i64 dy = i64{a.y} - b.y, reach = ra + rb;
+    if (static_cast<u64>(dy + reach) >= static_cast<u64>(2 * reach)) return false;
+    const i64 dx = a.x - b.x;
+    if (static_cast<u64>(dx + reach) >= static_cast<u64>(2 * reach)) return false;
     return dx * dx + dy * dy < reach * reach;
 }
 
