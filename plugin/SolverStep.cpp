@@ -1321,7 +1321,8 @@ void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
     const i64 rvx = a.vx - b.vx, rvy = a.vy - b.vy;
     const i64 vn = mulShr(rvx, nx, kUnitShift) + mulShr(rvy, ny, kUnitShift);
     if (vn >= 0) return;  // separating already: no impulse and no report
-    const i64 e = (ma.bounce + mb.bounce) / 2;
+    // The mean of two restitutions, both within 0 .. 4.0.
+    const i64 e = (ma.bounce + mb.bounce) >> 1;
     // Rounded up, so the pair never stays approaching through rounding.
     const i64 impulse = static_cast<i64>((static_cast<i128>(-vn) * (kOne + e) + (kOne - 1)) >> 12);
     const i64 dva = mulShr(impulse, shareA, kUnitShift);
@@ -1465,8 +1466,12 @@ struct SweepKey {
 
 // Whether two keys of the sweep below overlap, given their radii.
 inline bool keysOverlap(const SweepKey& a, const SweepKey& b, i64 ra, i64 rb) {
-    const i64 dx = a.x - b.x, dy = i64{a.y} - b.y, reach = ra + rb;
-    if (dx >= reach || dx <= -reach || dy >= reach || dy <= -reach) return false;
+    // Sorted by x, the keys tested mostly lie apart in y: that is tested first, each axis as one unsigned range test
+    // (which lets a gap of exactly a reach through, for the squares to refuse).
+    const i64 dy = i64{a.y} - b.y, reach = ra + rb;
+    if (static_cast<u64>(dy + reach) >= static_cast<u64>(2 * reach)) return false;
+    const i64 dx = a.x - b.x;
+    if (static_cast<u64>(dx + reach) >= static_cast<u64>(2 * reach)) return false;
     return dx * dx + dy * dy < reach * reach;
 }
 
