@@ -1001,7 +1001,11 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
             return false;
         }
     }
-    const int cx0 = cellOf(x0 - b.r), cx1 = cellOf(x1 + b.r), cy0 = cellOf(y0 - b.r), cy1 = cellOf(y1 + b.r);
+    // The box lies within the cushions, so its discs' reach (x0 - r .. x1 + r, within +-(kCushion - 1)) needs none
+    // of cellOf's clamping.
+    static_assert(kCushion <= kGridOrigin, "the cushions lie within the grid");
+    auto cell = [](i64 v) { return static_cast<int>((v + kGridOrigin) >> kCellShift); };
+    const int cx0 = cell(x0 - b.r), cx1 = cell(x1 + b.r), cy0 = cell(y0 - b.r), cy1 = cell(y1 + b.r);
     const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
     for (int cy = cy0; cy <= cy1; ++cy) {
         for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
