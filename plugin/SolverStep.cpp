@@ -833,10 +833,15 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         // path grid is used).
         std::array<uint32_t, kFewMovers + 4> found;
         size_t count = 0;
-        const int32_t* const x0 = boxX0_.data();
-        const int32_t* const x1 = boxX1_.data();
+        int32_t* const x0 = boxX0_.data();
+        int32_t* const x1 = boxX1_.data();
         const int32_t* const y0 = boxY0_.data();
         const int32_t* const y1 = boxY1_.data();
+        // The body's own box is made empty (as the padding is) for the pass, so it is not found.
+        const size_t own = b.boxSlot;
+        const int32_t ownX0 = x0[own], ownX1 = x1[own];
+        x0[own] = INT32_MAX;
+        x1[own] = INT32_MIN;
         for (size_t k = 0; k < groups; k += 4) {
             unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
 #if defined(__SSE2__)
@@ -860,9 +865,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 hits &= hits - 1;
             }
         }
+        x0[own] = ownX0;
+        x1[own] = ownX1;
         // Each moving body has one slot, so none is found twice; only a pocketed one is left to pass over.
         for (size_t m = 0; m < count; ++m) {
-            if (found[m] == b.boxSlot) continue;
             const uint32_t j = active_[found[m]];
             const Body& o = bodies_[j];
             if (!o.captured) moving(o, j);
