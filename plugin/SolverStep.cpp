@@ -996,7 +996,8 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
     };
     i64 x0 = ax >= 0 ? lx : lx - ex, x1 = ax >= 0 ? hx + ex : hx;
     i64 y0 = ay >= 0 ? ly : ly - ey, y1 = ay >= 0 ? hy + ey : hy;
-    if (std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)}) >= captureFree_) {
+    // Pockets only matter when the box reaches captureFree_ in some axis (its ends tell: x0 <= x1, y0 <= y1).
+    if (x0 <= -captureFree_ || x1 >= captureFree_ || y0 <= -captureFree_ || y1 >= captureFree_) {
         const bool striker = b.kind == Kind::Striker;
         for (const CaptureDisc& p : captures_) {
             const i64 capture = striker ? p.striker : p.coin;
