@@ -762,7 +762,9 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         const i64 hx = (std::max(px, px + wx) + b.r + kGridOrigin) >> kCellShift;
         const i64 ly = (std::min(py, py + wy) - b.r + kGridOrigin) >> kCellShift;
         const i64 hy = (std::max(py, py + wy) + b.r + kGridOrigin) >> kCellShift;
-        if ((lx | ly) >= 0 && std::max(hx, hy) < kGridSide && lx <= hx && ly <= hy) [[likely]] {
+        // As unsigned values: 0 <= lx <= hx < kGridSide, and the same in y.
+        if (static_cast<u64>(lx) <= static_cast<u64>(hx) && static_cast<u64>(hx) < kGridSide &&
+            static_cast<u64>(ly) <= static_cast<u64>(hy) && static_cast<u64>(hy) < kGridSide) [[likely]] {
             cx0 = static_cast<int>(lx), cx1 = static_cast<int>(hx);
             cy0 = static_cast<int>(ly), cy1 = static_cast<int>(hy);
         } else {
