@@ -1040,12 +1040,15 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
 void Solver::RestEnterInSegment(uint32_t index) {
     RestEnter(index);
     // The free boxes it now lies in are free no longer.
+    // Read once: for all the compiler knows, dropping a box below could change them.
     const Body& o = bodies_[index];
+    const i64 ox = o.x, oy = o.y, radius = o.r;
+    const u64 epoch = staticEpoch_;
     for (uint32_t k : active_) {
         Body& m = bodies_[k];
-        if (m.freeEpoch != staticEpoch_) continue;
-        const i64 reach = m.r + o.r;
-        if (o.x - reach <= m.freeX1 && o.x + reach >= m.freeX0 && o.y - reach <= m.freeY1 && o.y + reach >= m.freeY0) {
+        if (m.freeEpoch != epoch) continue;
+        const i64 reach = m.r + radius;
+        if (ox - reach <= m.freeX1 && ox + reach >= m.freeX0 && oy - reach <= m.freeY1 && oy + reach >= m.freeY0) {
             m.freeEpoch = 0;
         }
     }
