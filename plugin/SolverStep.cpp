@@ -178,8 +178,25 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     if (a + 2 * b + c > 0 && a + b <= 0) return kNever;
     const i128 disc = static_cast<i128>(b) * b - static_cast<i128>(a) * c;
     if (disc < 0) return kNever;
-    u64 root = isqrt(static_cast<u128>(disc));  // below 2^61
-    if (static_cast<i128>(static_cast<u128>(root) * root) < disc) ++root;
+    // The root rounded up (below 2^61). The search's pairs give discriminants of about 2^100: there a
+    // floating-point guess is within a unit or so, and stepping it to the least root whose square reaches the
+    // discriminant makes it exact, inline and without a separate check of the floor root. The guess is truncated,
+    // so one above it is mostly that root already: two squares confirm it.
+    const u128 value = static_cast<u128>(disc);
+    const u64 hi = static_cast<u64>(value >> 64);
+    u64 root;
+    if (hi - 1 < (u64{1} << 40) - 1) [[likely]] {
+        // Both halves convert as signed values, the low one halved (a unit is far below what the guess resolves).
+        root = static_cast<u64>(static_cast<i64>(
+                   hardwareSqrt(static_cast<double>(static_cast<i64>(hi)) * 18446744073709551616.0 +
+                                static_cast<double>(static_cast<i64>(static_cast<u64>(value) >> 1)) * 2.0))) +
+               1;
+        while (static_cast<u128>(root - 1) * (root - 1) >= value) --root;
+        while (static_cast<u128>(root) * root < value) ++root;
+    } else {
+        root = isqrt(value);
+        if (static_cast<u128>(root) * root < value) ++root;
+    }
     const i64 den = static_cast<i64>(root) - b;  // > 0, below 2^62
     if (c > den) return kNever;
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u64>(c), static_cast<u64>(den)));
@@ -750,7 +767,9 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         const i64 hx = (std::max(px, px + wx) + b.r + kGridOrigin) >> kCellShift;
         const i64 ly = (std::min(py, py + wy) - b.r + kGridOrigin) >> kCellShift;
         const i64 hy = (std::max(py, py + wy) + b.r + kGridOrigin) >> kCellShift;
-        if ((lx | ly) >= 0 && std::max(hx, hy) < kGridSide && lx <= hx && ly <= hy) [[likely]] {
+        // As unsigned values: 0 <= lx <= hx < kGridSide, and the same in y.
+        if (static_cast<u64>(lx) <= static_cast<u64>(hx) && static_cast<u64>(hx) < kGridSide &&
+            static_cast<u64>(ly) <= static_cast<u64>(hy) && static_cast<u64>(hy) < kGridSide) [[likely]] {
             cx0 = static_cast<int>(lx), cx1 = static_cast<int>(hx);
             cy0 = static_cast<int>(ly), cy1 = static_cast<int>(hy);
         } else {
@@ -821,10 +840,15 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         // path grid is used).
         std::array<uint32_t, kFewMovers + 4> found;
         size_t count = 0;
-        const int32_t* const x0 = boxX0_.data();
-        const int32_t* const x1 = boxX1_.data();
+        int32_t* const x0 = boxX0_.data();
+        int32_t* const x1 = boxX1_.data();
         const int32_t* const y0 = boxY0_.data();
         const int32_t* const y1 = boxY1_.data();
+        // The body's own box is made empty (as the padding is) for the pass, so it is not found.
+        const size_t own = b.boxSlot;
+        const int32_t ownX0 = x0[own], ownX1 = x1[own];
+        x0[own] = INT32_MAX;
+        x1[own] = INT32_MIN;
         for (size_t k = 0; k < groups; k += 4) {
             unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
 #if defined(__SSE2__)
@@ -848,9 +872,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 hits &= hits - 1;
             }
         }
+        x0[own] = ownX0;
+        x1[own] = ownX1;
         // Each moving body has one slot, so none is found twice; only a pocketed one is left to pass over.
         for (size_t m = 0; m < count; ++m) {
-            if (found[m] == b.boxSlot) continue;
             const uint32_t j = active_[found[m]];
             const Body& o = bodies_[j];
             if (!o.captured) moving(o, j);
@@ -978,7 +1003,8 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
     };
     i64 x0 = ax >= 0 ? lx : lx - ex, x1 = ax >= 0 ? hx + ex : hx;
     i64 y0 = ay >= 0 ? ly : ly - ey, y1 = ay >= 0 ? hy + ey : hy;
-    if (std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)}) >= captureFree_) {
+    // Pockets only matter when the box reaches captureFree_ in some axis (its ends tell: x0 <= x1, y0 <= y1).
+    if (x0 <= -captureFree_ || x1 >= captureFree_ || y0 <= -captureFree_ || y1 >= captureFree_) {
         const bool striker = b.kind == Kind::Striker;
         for (const CaptureDisc& p : captures_) {
             const i64 capture = striker ? p.striker : p.coin;
@@ -991,7 +1017,11 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
             return false;
         }
     }
-    const int cx0 = cellOf(x0 - b.r), cx1 = cellOf(x1 + b.r), cy0 = cellOf(y0 - b.r), cy1 = cellOf(y1 + b.r);
+    // The box lies within the cushions, so its discs' reach (x0 - r .. x1 + r, within +-(kCushion - 1)) needs none
+    // of cellOf's clamping.
+    static_assert(kCushion <= kGridOrigin, "the cushions lie within the grid");
+    auto cell = [](i64 v) { return static_cast<int>((v + kGridOrigin) >> kCellShift); };
+    const int cx0 = cell(x0 - b.r), cx1 = cell(x1 + b.r), cy0 = cell(y0 - b.r), cy1 = cell(y1 + b.r);
     const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
     for (int cy = cy0; cy <= cy1; ++cy) {
         for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
@@ -1015,12 +1045,15 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
 void Solver::RestEnterInSegment(uint32_t index) {
     RestEnter(index);
     // The free boxes it now lies in are free no longer.
+    // Read once: for all the compiler knows, dropping a box below could change them.
     const Body& o = bodies_[index];
+    const i64 ox = o.x, oy = o.y, radius = o.r;
+    const u64 epoch = staticEpoch_;
     for (uint32_t k : active_) {
         Body& m = bodies_[k];
-        if (m.freeEpoch != staticEpoch_) continue;
-        const i64 reach = m.r + o.r;
-        if (o.x - reach <= m.freeX1 && o.x + reach >= m.freeX0 && o.y - reach <= m.freeY1 && o.y + reach >= m.freeY0) {
+        if (m.freeEpoch != epoch) continue;
+        const i64 reach = m.r + radius;
+        if (ox - reach <= m.freeX1 && ox + reach >= m.freeX0 && oy - reach <= m.freeY1 && oy + reach >= m.freeY0) {
             m.freeEpoch = 0;
         }
     }
