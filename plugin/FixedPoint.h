@@ -120,6 +120,27 @@ inline u64 isqrt(u128 v) {
 }
 inline i64 isqrtSigned(i64 v) { return v <= 0 ? 0 : static_cast<i64>(isqrt(static_cast<u64>(v))); }
 
+// The least root whose square reaches v (v at most (2^64 - 1)^2), inline: the contact search rounds its times
+// with it. Its values lie mostly in [2^64, 2^104), where a floating-point guess from the two halves (converted as
+// signed values, the low one halved: a unit is far below what the guess resolves) is within a unit or so; the
+// guess is truncated, so one above it is mostly the answer already, and two squares confirm it.
+[[gnu::always_inline]] inline u64 isqrtCeil(u128 v) {
+    const u64 hi = static_cast<u64>(v >> 64);
+    u64 root;
+    if (hi - 1 < (u64{1} << 40) - 1) [[likely]] {
+        root = static_cast<u64>(static_cast<i64>(
+                   hardwareSqrt(static_cast<double>(static_cast<i64>(hi)) * 18446744073709551616.0 +
+                                static_cast<double>(static_cast<i64>(static_cast<u64>(v) >> 1)) * 2.0))) +
+               1;
+        while (static_cast<u128>(root - 1) * (root - 1) >= v) --root;
+        while (static_cast<u128>(root) * root < v) ++root;
+    } else {
+        root = isqrt(v);
+        if (static_cast<u128>(root) * root < v) ++root;
+    }
+    return root;
+}
+
 // sin and cos of whole degrees with 30 fraction bits, from a baked table (no floating point involved).
 i64 sinDeg(i64 degrees);
 i64 cosDeg(i64 degrees);

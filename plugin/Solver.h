@@ -162,14 +162,14 @@ template <typename T>
 class Column {
 public:
     void Reserve(size_t n) {
-        if (store_.size() < n) store_.resize(n);
+        if (store_.size() < n) Grow(n);
     }
     void SetSize(size_t n) {  // n <= what was reserved
         size_ = n;
     }
     void clear() { size_ = 0; }
     void push_back(T v) {
-        if (size_ == store_.size()) [[unlikely]] store_.resize(2 * size_ + 4);
+        if (size_ == store_.size()) [[unlikely]] Grow(2 * size_ + 4);
         store_[size_++] = v;
     }
     size_t size() const { return size_; }
@@ -184,6 +184,9 @@ public:
     const T& operator[](size_t k) const { return store_[k]; }
 
 private:
+    // Out of line: rare, and inlined it would crowd the loops that fill the column.
+    [[gnu::noinline]] void Grow(size_t n) { store_.resize(n); }
+
     std::vector<T> store_;
     size_t size_ = 0;
 };

@@ -178,25 +178,7 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     if (a + 2 * b + c > 0 && a + b <= 0) return kNever;
     const i128 disc = static_cast<i128>(b) * b - static_cast<i128>(a) * c;
     if (disc < 0) return kNever;
-    // The root rounded up (below 2^61). The search's pairs give discriminants of about 2^100: there a
-    // floating-point guess is within a unit or so, and stepping it to the least root whose square reaches the
-    // discriminant makes it exact, inline and without a separate check of the floor root. The guess is truncated,
-    // so one above it is mostly that root already: two squares confirm it.
-    const u128 value = static_cast<u128>(disc);
-    const u64 hi = static_cast<u64>(value >> 64);
-    u64 root;
-    if (hi - 1 < (u64{1} << 40) - 1) [[likely]] {
-        // Both halves convert as signed values, the low one halved (a unit is far below what the guess resolves).
-        root = static_cast<u64>(static_cast<i64>(
-                   hardwareSqrt(static_cast<double>(static_cast<i64>(hi)) * 18446744073709551616.0 +
-                                static_cast<double>(static_cast<i64>(static_cast<u64>(value) >> 1)) * 2.0))) +
-               1;
-        while (static_cast<u128>(root - 1) * (root - 1) >= value) --root;
-        while (static_cast<u128>(root) * root < value) ++root;
-    } else {
-        root = isqrt(value);
-        if (static_cast<u128>(root) * root < value) ++root;
-    }
+    const u64 root = isqrtCeil(static_cast<u128>(disc));  // below 2^61
     const i64 den = static_cast<i64>(root) - b;  // > 0, below 2^62
     if (c > den) return kNever;
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u64>(c), static_cast<u64>(den)));

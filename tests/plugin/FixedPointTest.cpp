@@ -1,5 +1,5 @@
-// The solver's integer helpers, compiled into the test from their own source: exact floor square roots around
-// perfect squares and at the ends of the 64- and 128-bit ranges, the baked sine table, and the boundary
+// The solver's integer helpers, compiled into the test from their own source: exact floor and ceiling square roots
+// around perfect squares and at the ends of the 64- and 128-bit ranges, the baked sine table, and the boundary
 // conversions that every position goes through.
 #include <gtest/gtest.h>
 
@@ -68,6 +68,37 @@ TEST(SolverFixedPoint, SquareRootsAreExactFloorsAcrossTheRange) {
         v = v * 6364136223846793005ull + 1442695040888963407ull;
         const u128 w = ((static_cast<u128>(v) << 64) | (v * 2862933555777941757ull)) >> (k % 128);
         ASSERT_TRUE(exact128(w)) << static_cast<double>(w);
+    }
+}
+
+TEST(SolverFixedPoint, CeilingRootsAreTheLeastRootWhoseSquareReaches) {
+    auto least = [](u128 v, u64 r) {
+        return static_cast<u128>(r) * r >= v && (r == 0 || static_cast<u128>(r - 1) * (r - 1) < v);
+    };
+    // Every square and its neighbours over runs of roots where the method changes: values from 2^64 up to 2^104
+    // (roots 2^32 to 2^52) start from a floating-point guess, the others from the floor root.
+    const u64 runs[] = {0, (1ull << 32) - 10000, (1ull << 52) - 10000, (1ull << 62) - 100};
+    for (u64 from : runs) {
+        for (u64 r = from; r <= from + 20002; ++r) {
+            const u128 sq = static_cast<u128>(r) * r;
+            if (r > 1) {  // r^2 - 1 lies above (r - 1)^2
+                ASSERT_EQ(isqrtCeil(sq - 1), r) << r;
+            }
+            ASSERT_EQ(isqrtCeil(sq), r) << r;
+            ASSERT_EQ(isqrtCeil(sq + 1), r + 1) << r;
+        }
+    }
+    // The ends of the guessed range and of the domain.
+    for (u128 v : {u128{1} << 64, (u128{1} << 64) - 1, (u128{1} << 64) + 1, u128{1} << 104, (u128{1} << 104) - 1,
+                   (u128{1} << 104) + 1, static_cast<u128>(~u64{0}) * ~u64{0}}) {
+        ASSERT_TRUE(least(v, isqrtCeil(v))) << static_cast<double>(v);
+    }
+    // A spread of values up to (2^64 - 1)^2.
+    u64 v = 3;
+    for (int k = 0; k < 200000; ++k) {
+        v = v * 6364136223846793005ull + 1442695040888963407ull;
+        const u128 w = ((static_cast<u128>(v >> 1) << 64) | (v * 2862933555777941757ull)) >> (k % 128);
+        ASSERT_TRUE(least(w, isqrtCeil(w))) << static_cast<double>(w);
     }
 }
 
