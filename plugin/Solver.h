@@ -160,7 +160,7 @@ using Batch = std::vector<Event>;
 // after one Reserve a segment writes its values in place, with no growth test per value.
 template <typename T>
 class Column {
-public:
+  public:
     void Reserve(size_t n) {
         if (store_.size() < n) Grow(n);
     }
@@ -169,7 +169,8 @@ public:
     }
     void clear() { size_ = 0; }
     void push_back(T v) {
-        if (size_ == store_.size()) [[unlikely]] Grow(2 * size_ + 4);
+        if (size_ == store_.size()) [[unlikely]]
+            Grow(2 * size_ + 4);
         store_[size_++] = v;
     }
     size_t size() const { return size_; }
@@ -183,7 +184,7 @@ public:
     T& operator[](size_t k) { return store_[k]; }
     const T& operator[](size_t k) const { return store_[k]; }
 
-private:
+  private:
     // Out of line: rare, and inlined it would crowd the loops that fill the column.
     [[gnu::noinline]] void Grow(size_t n) { store_.resize(n); }
 
@@ -468,10 +469,10 @@ class Solver {
     // included, in units of 256 internal ones rounded outward), kept in the order of active_ as columns padded
     // with empty boxes to whole groups of four, so the moving bodies test each other's boxes four at a time.
     Column<int32_t> boxX0_, boxX1_, boxY0_, boxY1_;
-    size_t columnRoom_ = 0;  // what every column of a segment has been reserved for
-    Column<i64> startWx_, startWy_;  // the way each of the bodies moving at a segment's start goes in it
-    Column<i64> nextKeys_;  // each one's next contact as a key of its time and index (kNever: none)
-    Column<uint32_t> starters_;  // bodies moving when a segment begins
+    size_t columnRoom_ = 0;                // what every column of a segment has been reserved for
+    Column<i64> startWx_, startWy_;        // the way each of the bodies moving at a segment's start goes in it
+    Column<i64> nextKeys_;                 // each one's next contact as a key of its time and index (kNever: none)
+    Column<uint32_t> starters_;            // bodies moving when a segment begins
     std::vector<uint32_t> movedInUpdate_;  // bodies whose movedInUpdate was set in the running update
     bool capturedInUpdate_ = false;        // a body fell into a pocket in the running update
     u64 entries_ = 0;
@@ -486,8 +487,8 @@ class Solver {
     std::array<uint32_t, 20> restRows_{};
     std::vector<std::vector<uint32_t>> pathGrid_;
     std::vector<uint32_t> pathCellsUsed_;
-    bool usePathGrid_ = false;
-    i64 pathSpan_ = 0;  // span of the running segment  // few movers test each other directly; many go through the path grid
+    bool usePathGrid_ = false;  // few movers test each other directly; many go through the path grid
+    i64 pathSpan_ = 0;          // span of the running segment
     // The parameters the materials were last derived from.
     std::array<StrikerParams, kSeats> matSeatParams_{};
     CoinParams matCoinParams_{};

@@ -179,7 +179,7 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     const i128 disc = static_cast<i128>(b) * b - static_cast<i128>(a) * c;
     if (disc < 0) return kNever;
     const u64 root = isqrtCeil(static_cast<u128>(disc));  // below 2^61
-    const i64 den = static_cast<i64>(root) - b;  // > 0, below 2^62
+    const i64 den = static_cast<i64>(root) - b;           // > 0, below 2^62
     if (c > den) return kNever;
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u64>(c), static_cast<u64>(den)));
 }
