@@ -393,8 +393,13 @@ void Solver::Simulate(Batch& batch) {
     i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
     factor = std::min<i64>(factor, 16 * kOne);
     const i64 dtUpdate = factor * (kSecond / kOne) / 60;
-    // Also lists the bodies that start the first segment moving.
-    RefreshRestGrid();
+    // Also lists the bodies that start the first segment moving; with nothing changed since the last update,
+    // the grid and that list are as it left them.
+    if (unchanged && restGrid_.size() == static_cast<size_t>(kGridSide * kGridSide)) {
+        restGridCurrent_ = false;
+    } else {
+        RefreshRestGrid();
+    }
 
     // Segments of at most 1/60 s, so friction is taken often enough at any acceleration factor.
     const i64 segments = (factor + kOne - 1) / kOne;
