@@ -96,14 +96,6 @@ i64 mulShift(i64 a, i64 b, int shift) { return shrTowardZero(static_cast<i128>(a
     if (batch.size() == batch.capacity()) __builtin_unreachable();
 }
 
-Event evName(Cb cb, const char* name, u64 guard) {
-    Event e;
-    e.cb = cb;
-    e.s1 = name;
-    e.guard = guard;
-    return e;
-}
-
 // Removes the normal approach speed of b along the unit normal (nx, ny) (pointing toward b) with restitution e.
 // Returns true when b was approaching.
 bool bounce(Body& b, i64 nx, i64 ny, i64 e) {
@@ -228,9 +220,10 @@ std::array<i64, 2> hold(Body& p, i64 x0, i64 y0) {
     return {wx - p.x, wy - p.y};
 }
 
-inline int cellOf(i64 v) {
-    return static_cast<int>(std::clamp<i64>((v + kGridOrigin) >> kCellShift, 0, kGridSide - 1));
-}
+// The grid column (or row) of v, unclamped: outside 0 .. kGridSide - 1 for points beyond the grid's span.
+inline i64 rawCell(i64 v) { return (v + kGridOrigin) >> kCellShift; }
+// The same, with points beyond the span in the border cells.
+inline int cellOf(i64 v) { return static_cast<int>(std::clamp<i64>(rawCell(v), 0, kGridSide - 1)); }
 
 }  // namespace
 
@@ -632,8 +625,8 @@ void Solver::RestEnter(uint32_t index) {
     Body& b = bodies_[index];
     int x0, x1, y0, y1;
     // A body inside the grid's span needs none of cellOf's clamping.
-    const i64 lx = (b.x - b.r + kGridOrigin) >> kCellShift, hx = (b.x + b.r + kGridOrigin) >> kCellShift;
-    const i64 ly = (b.y - b.r + kGridOrigin) >> kCellShift, hy = (b.y + b.r + kGridOrigin) >> kCellShift;
+    const i64 lx = rawCell(b.x - b.r), hx = rawCell(b.x + b.r);
+    const i64 ly = rawCell(b.y - b.r), hy = rawCell(b.y + b.r);
     if ((lx | ly | b.r) >= 0 && hx < kGridSide && hy < kGridSide) [[likely]] {
         x0 = static_cast<int>(lx), x1 = static_cast<int>(hx), y0 = static_cast<int>(ly), y1 = static_cast<int>(hy);
     } else {
@@ -750,10 +743,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     int cx0, cx1, cy0, cy1;
     {
         // A path inside the grid's span needs none of cellOf's clamping.
-        const i64 lx = (std::min(px, px + wx) - b.r + kGridOrigin) >> kCellShift;
-        const i64 hx = (std::max(px, px + wx) + b.r + kGridOrigin) >> kCellShift;
-        const i64 ly = (std::min(py, py + wy) - b.r + kGridOrigin) >> kCellShift;
-        const i64 hy = (std::max(py, py + wy) + b.r + kGridOrigin) >> kCellShift;
+        const i64 lx = rawCell(std::min(px, px + wx) - b.r), hx = rawCell(std::max(px, px + wx) + b.r);
+        const i64 ly = rawCell(std::min(py, py + wy) - b.r), hy = rawCell(std::max(py, py + wy) + b.r);
         // As unsigned values: 0 <= lx <= hx < kGridSide, and the same in y.
         if (static_cast<u64>(lx) <= static_cast<u64>(hx) && static_cast<u64>(hx) < kGridSide &&
             static_cast<u64>(ly) <= static_cast<u64>(hy) && static_cast<u64>(hy) < kGridSide) [[likely]] {
@@ -1007,7 +998,7 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
     // The box lies within the cushions, so its discs' reach (x0 - r .. x1 + r, within +-(kCushion - 1)) needs none
     // of cellOf's clamping.
     static_assert(kCushion <= kGridOrigin, "the cushions lie within the grid");
-    auto cell = [](i64 v) { return static_cast<int>((v + kGridOrigin) >> kCellShift); };
+    auto cell = [](i64 v) { return static_cast<int>(rawCell(v)); };
     const int cx0 = cell(x0 - b.r), cx1 = cell(x1 + b.r), cy0 = cell(y0 - b.r), cy1 = cell(y1 + b.r);
     const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
     for (int cy = cy0; cy <= cy1; ++cy) {
@@ -1109,9 +1100,9 @@ void Solver::Segment(Batch& batch, i64 span) {
     pathCellsUsed_.clear();
     usePathGrid_ = false;
     pathSpan_ = span;
-    // The bodies moving at the start, woken in body order: as Wake does for each, with the columns laid out once
-    // and written in place (sized for every starter, then cut to those woken).
-    // Room for every dynamic body (each is woken at most once a segment) and the padding of its group of four.
+    // The bodies moving at the start, woken in body order: as Wake does for each, with the columns written in
+    // place. They have room for every dynamic body (each is woken at most once a segment) and the padding of its
+    // group of four.
     const size_t room = n + 4;
     if (columnRoom_ < room) {
         active_.Reserve(room);
@@ -1459,9 +1450,7 @@ void Solver::ResolveStatic(Batch& batch, Body& b, i32 kind, i32 other) {
 void Solver::Capture(Batch& batch, Body& b, i32 pocket) {
     const CaptureDisc& into = captures_[static_cast<size_t>(pocket)];
     // The body leaves the board before anyone hears of it.
-    Event e = evName(Cb::OnPocketed, b.name, 0);
-    e.i[0] = into.index;
-    e.i[1] = toBoundary(b.speed);
+    Event e(Cb::OnPocketed, b.name, 0, into.index, toBoundary(b.speed));
     if (debugVariant_ != 0) turnPocketed_.push_back(Cat(b.name, "@", into.index));
     NoteRemoved(b.serial);
     if (b.active) nextKeys_[b.boxSlot] = kNever;
@@ -1623,12 +1612,8 @@ void Solver::Settle(Batch& batch) {
         const bool striker = b.kind == Kind::Striker;
         const Cb cb = striker ? Cb::OnStricker_Move : Cb::OnCoin_Move;
         if (!observers_.Has(cb)) continue;
-        Event e = evName(cb, b.name, b.serial);
-        e.i[0] = toBoundary(b.x);
-        e.i[1] = toBoundary(b.y);
-        e.i[2] = 0;
-        e.i[3] = toBoundary(striker ? TopShotSpeed(b.id) : CoinMaterial().maxSpeed);
-        batch.push_back(std::move(e));
+        batch.emplace_back(cb, b.name, b.serial, toBoundary(b.x), toBoundary(b.y), 0,
+                           toBoundary(striker ? TopShotSpeed(b.id) : CoinMaterial().maxSpeed), 0);
     }
 }
 
@@ -1647,7 +1632,7 @@ void Solver::ProcessPostUpdateRemovals(Batch& batch) {
     lines.swap(postRemoveLines_);
     for (i32 id : coins) {
         if (const Body* b = FindCoin(id)) {
-            batch.push_back(evName(Cb::OnCoin_Destroy, b->name, 0));
+            batch.emplace_back(Cb::OnCoin_Destroy, b->name, 0);
             EraseBody(b);
         }
     }

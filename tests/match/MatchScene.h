@@ -30,7 +30,6 @@ namespace matchtest {
 
 constexpr std::int32_t kUnit = 4096;
 
-// Records what the board hands to the match.
 // Logs in a player with these preferences, the reply taken in as a login's would be; false when
 // it was not taken.
 inline bool LogInWithPreference(const platform::json::Json& preference) {
@@ -46,6 +45,7 @@ inline bool LogInWithPreference(const platform::json::Json& preference) {
            nullptr;
 }
 
+// Records what the board hands to the match.
 class RecordingMatch : public GameplayHooks {
   public:
     using GameplayHooks::GameplayHooks;
