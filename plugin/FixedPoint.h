@@ -46,9 +46,13 @@ inline i32 toBoundary(i64 internal) {
 // The internal value on the boundary grid at or below it.
 inline i64 snapToGrid(i64 internal) { return (internal >> 4) * kBoundaryToInternal; }
 
-// Right shift that rounds toward zero, so a magnitude never grows through rounding.
-inline i64 shrTowardZero(i64 v, int n) { return v >= 0 ? (v >> n) : -((-v) >> n); }
-inline i64 shrTowardZero(i128 v, int n) { return static_cast<i64>(v >= 0 ? (v >> n) : -((-v) >> n)); }
+// Right shift that rounds toward zero, so a magnitude never grows through rounding. A negative value is biased
+// by 2^n - 1 before the floor shift instead of being negated around it: no branch on the sign, which for the
+// velocities of a break no predictor learns.
+inline i64 shrTowardZero(i64 v, int n) { return (v + ((v >> 63) & ((i64{1} << n) - 1))) >> n; }
+inline i64 shrTowardZero(i128 v, int n) {
+    return static_cast<i64>((v + ((v >> 127) & ((static_cast<i128>(1) << n) - 1))) >> n);
+}
 
 // a * b / 2^n rounded toward zero, for any 64-bit a and b: one widening multiplication, which the compiler does not
 // always find by itself among many products of shared factors.

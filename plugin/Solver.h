@@ -375,7 +375,9 @@ class Solver {
     void FindStatic(Body& b, i64 now, i64 span, i64 px, i64 py, i64 wx, i64 wy);
     // Whether a path box lies in b's free box.
     bool InFreeBox(const Body& b, i64 lx, i64 hx, i64 ly, i64 hy) const {
-        return b.freeEpoch == staticEpoch_ && lx >= b.freeX0 && hx <= b.freeX1 && ly >= b.freeY0 && hy <= b.freeY1;
+        // One test of all five, not five branches: whether a path stays in its box is not predictable.
+        return (b.freeEpoch == staticEpoch_) & (lx >= b.freeX0) & (hx <= b.freeX1) & (ly >= b.freeY0) &
+               (hy <= b.freeY1);
     }
     // Finds b a free box holding its path box (lx..hx, ly..hy) at the start of a segment; false when there is
     // none.

@@ -71,9 +71,13 @@ inline int32_t boxHigh(i64 v) { return static_cast<int32_t>(-((-v) >> kBoxShift)
 struct PathBox {
     int32_t x0, x1, y0, y1;
 };
+// The lower and the upper end of a path from x by w. Masked by the sign of w, not chosen by a branch: the
+// signs of a break's paths follow no pattern a predictor learns.
+inline i64 pathLow(i64 x, i64 w) { return x + (w & (w >> 63)); }
+inline i64 pathHigh(i64 x, i64 w) { return x + (w & ~(w >> 63)); }
 inline PathBox pathBox(i64 x, i64 y, i64 wx, i64 wy, i64 r) {
-    return {boxLow(std::min(x, x + wx) - r - kBoxSlack), boxHigh(std::max(x, x + wx) + r + kBoxSlack),
-            boxLow(std::min(y, y + wy) - r - kBoxSlack), boxHigh(std::max(y, y + wy) + r + kBoxSlack)};
+    return {boxLow(pathLow(x, wx) - r - kBoxSlack), boxHigh(pathHigh(x, wx) + r + kBoxSlack),
+            boxLow(pathLow(y, wy) - r - kBoxSlack), boxHigh(pathHigh(y, wy) + r + kBoxSlack)};
 }
 // How many segments of its present speed a moving body's free box reaches ahead of its path when it is found.
 constexpr i64 kFreeLookahead = 8;
@@ -117,8 +121,8 @@ inline bool near(const Body& a, const Body& b) {
 // Whether a disc at relative position (dx, dy), moving by (wx, wy), surely stays `reach` or more from the origin
 // in some axis: the box test done before any products.
 inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
-    return std::min(dx, dx + wx) >= reach || std::max(dx, dx + wx) <= -reach || std::min(dy, dy + wy) >= reach ||
-           std::max(dy, dy + wy) <= -reach;
+    return (pathLow(dx, wx) >= reach) | (pathHigh(dx, wx) <= -reach) | (pathLow(dy, wy) >= reach) |
+           (pathHigh(dy, wy) <= -reach);
 }
 
 // Earliest fraction of a path on which a disc at relative position (dx, dy), moving by (wx, wy) over the path,
@@ -736,23 +740,23 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     auto offer = [&](i64 t, i32 kind, i32 other, uint32_t version) {
         offerContact(b, now, span, t, kind, other, version);
     };
-    const bool statics = !InFreeBox(b, std::min(px, px + wx), std::max(px, px + wx), std::min(py, py + wy),
-                                    std::max(py, py + wy));
+    const i64 lx = pathLow(px, wx), hx = pathHigh(px, wx), ly = pathLow(py, wy), hy = pathHigh(py, wy);
+    const bool statics = !InFreeBox(b, lx, hx, ly, hy);
 
     // Discs (moving, resting and obstacle coins) in the cells of the path.
     int cx0, cx1, cy0, cy1;
     {
         // A path inside the grid's span needs none of cellOf's clamping.
-        const i64 lx = rawCell(std::min(px, px + wx) - b.r), hx = rawCell(std::max(px, px + wx) + b.r);
-        const i64 ly = rawCell(std::min(py, py + wy) - b.r), hy = rawCell(std::max(py, py + wy) + b.r);
-        // As unsigned values: 0 <= lx <= hx < kGridSide, and the same in y.
-        if (static_cast<u64>(lx) <= static_cast<u64>(hx) && static_cast<u64>(hx) < kGridSide &&
-            static_cast<u64>(ly) <= static_cast<u64>(hy) && static_cast<u64>(hy) < kGridSide) [[likely]] {
-            cx0 = static_cast<int>(lx), cx1 = static_cast<int>(hx);
-            cy0 = static_cast<int>(ly), cy1 = static_cast<int>(hy);
+        const i64 clx = rawCell(lx - b.r), chx = rawCell(hx + b.r);
+        const i64 cly = rawCell(ly - b.r), chy = rawCell(hy + b.r);
+        // As unsigned values: 0 <= clx <= chx < kGridSide, and the same in y.
+        if (static_cast<u64>(clx) <= static_cast<u64>(chx) && static_cast<u64>(chx) < kGridSide &&
+            static_cast<u64>(cly) <= static_cast<u64>(chy) && static_cast<u64>(chy) < kGridSide) [[likely]] {
+            cx0 = static_cast<int>(clx), cx1 = static_cast<int>(chx);
+            cy0 = static_cast<int>(cly), cy1 = static_cast<int>(chy);
         } else {
-            cx0 = cellOf(std::min(px, px + wx) - b.r), cx1 = cellOf(std::max(px, px + wx) + b.r);
-            cy0 = cellOf(std::min(py, py + wy) - b.r), cy1 = cellOf(std::max(py, py + wy) + b.r);
+            cx0 = cellOf(lx - b.r), cx1 = cellOf(hx + b.r);
+            cy0 = cellOf(ly - b.r), cy1 = cellOf(hy + b.r);
         }
     }
     const uint32_t stamp = ++stampNow_;
@@ -810,8 +814,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     }
     if (!usePathGrid_ && movers) {
         // Only boxes that meet this path's box can hold a contact within the segment.
-        const i64 bx0 = std::min(px, px + wx) - b.r, bx1 = std::max(px, px + wx) + b.r;
-        const i64 by0 = std::min(py, py + wy) - b.r, by1 = std::max(py, py + wy) + b.r;
+        const i64 bx0 = lx - b.r, bx1 = hx + b.r;
+        const i64 by0 = ly - b.r, by1 = hy + b.r;
         const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
         const size_t groups = boxX0_.size();
         // The boxes first, all in one pass, then the candidates they name (at most kFewMovers: beyond them the
@@ -863,8 +867,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     // No cushion, pocket or line obstacle is within reach of a path in the open middle of the board.
     if (statics) {
         const i64 open = std::min(kCushion - b.r - 1, captureFree_ - 1);
-        const bool middle = lines_.empty() && std::min(px, px + wx) > -open && std::max(px, px + wx) < open &&
-                            std::min(py, py + wy) > -open && std::max(py, py + wy) < open;
+        const bool middle =
+            lines_.empty() & (lx > -open) & (hx < open) & (ly > -open) & (hy < open);
         if (!middle) FindStatic(b, now, span, px, py, wx, wy);
     }
     nextKeys_[b.boxSlot] = contactKey(b.nextTime, index);
@@ -1169,8 +1173,8 @@ void Solver::Segment(Batch& batch, i64 span) {
         for (size_t k = 0; k < active_.size(); ++k) {
             Body& b = bodies_[active_[k]];
             const i64 wx = startWx_[k], wy = startWy_[k];
-            const i64 lx = std::min(b.x, b.x + wx), hx = std::max(b.x, b.x + wx);
-            const i64 ly = std::min(b.y, b.y + wy), hy = std::max(b.y, b.y + wy);
+            const i64 lx = pathLow(b.x, wx), hx = pathHigh(b.x, wx);
+            const i64 ly = pathLow(b.y, wy), hy = pathHigh(b.y, wy);
             if (InFreeBox(b, lx, hx, ly, hy) || (b.freeRetry <= segmentSerial_ && FindFreeBox(b, lx, hx, ly, hy))) {
                 b.nextTime = kNever;  // nothing but another moving body can be met: PairMovers offers those
                 b.nextKind = 0;
