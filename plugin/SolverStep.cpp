@@ -1066,33 +1066,36 @@ void Solver::PairMovers(i64 span) {
         nextKeys_[k] = contactKey(b.nextTime, i);
         nextKeys_[m] = contactKey(o.nextTime, j);
     };
-    if (n <= 8) {
-        // Few enough that testing the boxes one pair at a time costs less than sorting them.
-        for (size_t k = 0; k + 1 < n; ++k) {
-            for (size_t m = k + 1; m < n; ++m) {
-                if (x0[m] > x1[k] || x1[m] < x0[k] || y0[m] > y1[k] || y1[m] < y0[k]) continue;
-                pair(k, m);
+    // Each box against those of the later slots, four at a time: the pairs whose boxes meet are a bit mask, so
+    // the only branches that depend on the boxes are the walk over its set bits (a sort or a sweep of the
+    // boxes takes one unpredictable branch per pair looked at).
+    const size_t groups = boxX0_.size();  // whole groups of four, the padding boxes empty
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
+        size_t g = (k + 1) & ~size_t{3};
+        unsigned later = ~((2u << (k & 3)) - 1) & 15u;  // within the first group, the slots after k
+        if ((k & 3) == 3) later = 15u;                  // k ends its group: the next one is whole
+        for (; g < groups; g += 4, later = 15u) {
+            unsigned hits;  // bit j: the box of slot g + j meets box k
+#if defined(__SSE2__)
+            auto load = [g](const int32_t* column) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
+            };
+            const __m128i apart = _mm_or_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & later;
+#else
+            hits = 0;
+            for (size_t j = 0; j < 4; ++j) {
+                const size_t q = g + j;
+                hits |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
             }
-        }
-    } else {
-        // Sweep along x: the slots in order of their boxes' left edges, each against those that start before its
-        // right edge. Which pairs are solved first does not matter: a body keeps the earliest contact offered.
-        std::array<uint8_t, kFewMovers> order;
-        static_assert(kFewMovers <= 256, "slots fit a byte");
-        for (size_t k = 0; k < n; ++k) {
-            size_t a = k;
-            for (; a > 0 && x0[order[a - 1]] > x0[k]; --a) order[a] = order[a - 1];
-            order[a] = static_cast<uint8_t>(k);
-        }
-        for (size_t a = 0; a + 1 < n; ++a) {
-            const size_t k = order[a];
-            const int32_t right = x1[k], qy0 = y0[k], qy1 = y1[k];
-            for (size_t c = a + 1; c < n; ++c) {
-                const size_t m = order[c];
-                if (x0[m] > right) break;
-                if (y0[m] > qy1 || y1[m] < qy0) continue;
-                pair(k, m);
-            }
+            hits &= later;
+#endif
+            for (; hits != 0; hits &= hits - 1) pair(k, g + static_cast<size_t>(__builtin_ctz(hits)));
         }
     }
 }
