@@ -1033,11 +1033,12 @@ void Solver::RestEnterInSegment(uint32_t index) {
     const u64 epoch = staticEpoch_;
     for (uint32_t k : active_) {
         Body& m = bodies_[k];
-        if (m.freeEpoch != epoch) continue;
         const i64 reach = m.r + radius;
-        if (ox - reach <= m.freeX1 && ox + reach >= m.freeX0 && oy - reach <= m.freeY1 && oy + reach >= m.freeY0) {
-            m.freeEpoch = 0;
-        }
+        // One test of all five and a masked store, not branches: which boxes a body comes to rest in follows no
+        // pattern.
+        const bool dropped = (m.freeEpoch == epoch) & (ox - reach <= m.freeX1) & (ox + reach >= m.freeX0) &
+                             (oy - reach <= m.freeY1) & (oy + reach >= m.freeY0);
+        m.freeEpoch &= u64{dropped} - 1;
     }
 }
 
