@@ -180,11 +180,11 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u64>(c), static_cast<u64>(den)));
 }
 
-// Whether timeOfImpact surely finds no contact: pathsApart, or, for a narrow pair not overlapping deeply, the
-// first exits it takes for a pair moving apart or still apart at the end of the path. One value of them all and
-// no branch, so a caller can drop such pairs from a list without a jump it would mispredict. Products are taken
-// modulo 2^64: where they could wrap (paths not narrow, or pairs apart) the result does not depend on them.
-inline bool missesSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
+// Whether timeOfImpact surely finds no contact for a narrow pair not overlapping deeply: the first exits it takes
+// for a pair moving apart or still apart at the end of the path. One value of them all and no branch, so a caller
+// can drop such pairs from a list without a jump it would mispredict. Products are taken modulo 2^64: where they
+// could wrap (paths not narrow, or pairs that pathsApart parts) the result does not decide.
+inline bool partsSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     constexpr u64 kNarrow = u64{1} << 29;
     const bool narrow =
         ((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) < 2 * kNarrow;
@@ -197,7 +197,11 @@ inline bool missesSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     const bool parting = (b >= 0) | ((c > 0) & (static_cast<i64>(static_cast<u64>(a) + 2 * static_cast<u64>(b) +
                                                                   static_cast<u64>(c)) > 0) &
                                      (static_cast<i64>(static_cast<u64>(a) + static_cast<u64>(b)) <= 0));
-    return pathsApart(dx, dy, wx, wy, reach) | (narrow & !deep & parting);
+    return narrow & !deep & parting;
+}
+// Whether timeOfImpact surely finds no contact: pathsApart or partsSurely.
+inline bool missesSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
+    return pathsApart(dx, dy, wx, wy, reach) | partsSurely(dx, dy, wx, wy, reach);
 }
 
 // Keeps the contact if it is the body's earliest so far: by time, then kind, then the other's index, so the
@@ -819,7 +823,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         // The candidates are first listed without a branch on any of them: those surely missed (missesSurely), a
         // resting one already listed from another cell and a pocketed mover take no place in the list. Only the
         // rest, usually few, are timed.
-        const size_t room = bodies_.size() + boxX0_.size() + 1;
+        const size_t room = bodies_.size() + active_.size() + 1;
         if (candidates_.size() < room) [[unlikely]] candidates_.resize(room);
         uint32_t* const listed = candidates_.data();
         size_t count = 0;
@@ -845,7 +849,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 const uint32_t j = listed[m];
                 const Body& o = bodies_[j];
                 listed[count] = j;
-                count += !missesSurely(px - o.x, py - o.y, wx, wy, b.r + o.r);
+                count += !partsSurely(px - o.x, py - o.y, wx, wy, b.r + o.r);
             }
         }
         if (movers) {
@@ -854,10 +858,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
             const i64 by0 = ly - b.r, by1 = hy + b.r;
             const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
             const size_t groups = boxX0_.size();
-            // The slots of the boxes hit, all in one pass (at most kFewMovers and the padding: beyond them the path
-            // grid is used), after the resting candidates; then the bodies in them.
-            uint32_t* const slots = listed + count;
-            size_t hit = 0;
+            // The slots of the boxes hit, all in one pass, as one bit each (at most kFewMovers and the padding:
+            // beyond them the path grid is used); then the bodies in them.
+            static_assert(kFewMovers + 4 <= 64, "a bit for each slot");
+            u64 hit = 0;
             int32_t* const x0 = boxX0_.data();
             int32_t* const x1 = boxX1_.data();
             const int32_t* const y0 = boxY0_.data();
@@ -885,17 +889,13 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                     if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
                 }
 #endif
-                for (unsigned j = 0; j < 4; ++j) {
-                    slots[hit] = static_cast<uint32_t>(k) + j;
-                    hit += (hits >> j) & 1u;
-                }
+                hit |= u64{hits} << k;
             }
             x0[own] = ownX0;
             x1[own] = ownX1;
-            // Each moving body has one slot, so none is found twice; only a pocketed one is left out. The list
-            // is written over the slots already read.
-            for (size_t m = 0; m < hit; ++m) {
-                const uint32_t j = active_[slots[m]];
+            // Each moving body has one slot, so none is found twice; only a pocketed one is left out.
+            for (; hit != 0; hit &= hit - 1) {
+                const uint32_t j = active_[static_cast<size_t>(__builtin_ctzll(hit))];
                 const Body& o = bodies_[j];
                 const i64 ox = o.x + ((o.vx * (now - o.t)) >> kTimeShift);
                 const i64 oy = o.y + ((o.vy * (now - o.t)) >> kTimeShift);
