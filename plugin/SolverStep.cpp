@@ -194,9 +194,10 @@ inline bool partsSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     const i64 b = static_cast<i64>(ux * uwx + uy * uwy);
     const i64 a = static_cast<i64>(uwx * uwx + uwy * uwy);
     const bool deep = static_cast<i64>(static_cast<u64>(c) + 2 * kOverlapTolerance * ur) < 0;
-    const bool parting = (b >= 0) | ((c > 0) & (static_cast<i64>(static_cast<u64>(a) + 2 * static_cast<u64>(b) +
-                                                                  static_cast<u64>(c)) > 0) &
-                                     (static_cast<i64>(static_cast<u64>(a) + static_cast<u64>(b)) <= 0));
+    const bool parting =
+        (b >= 0) |
+        ((c > 0) & (static_cast<i64>(static_cast<u64>(a) + 2 * static_cast<u64>(b) + static_cast<u64>(c)) > 0) &
+         (static_cast<i64>(static_cast<u64>(a) + static_cast<u64>(b)) <= 0));
     return narrow & !deep & parting;
 }
 // Whether timeOfImpact surely finds no contact: pathsApart or partsSurely.
@@ -824,7 +825,9 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         // resting one already listed from another cell and a pocketed mover take no place in the list. Only the
         // rest, usually few, are timed.
         const size_t room = bodies_.size() + active_.size() + 1;
-        if (candidates_.size() < room) [[unlikely]] candidates_.resize(room);
+        if (candidates_.size() < room) [[unlikely]] {
+            candidates_.resize(room);
+        }
         uint32_t* const listed = candidates_.data();
         size_t count = 0;
         if (statics) {
@@ -877,11 +880,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 auto load = [k](const int32_t* column) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
                 };
-                const __m128i apart =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                                              _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                                 _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                                              _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+                const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                                                _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                                                   _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                                                _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
                 hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
 #else
                 for (size_t j = 0; j < 4; ++j) {

@@ -103,9 +103,9 @@ TEST(SolverContacts, AStrikerPassingARestingCoinHitsItExactlyWhenItComesWithinRe
         int32_t offset, speed;
         bool hits;
     };
-    for (const Case c : {Case{33 * U - 400, 300, true}, Case{33 * U - 400, 1500, true},
-                         Case{33 * U - 40, 800, true}, Case{33 * U + 40, 800, false},
-                         Case{33 * U + 400, 300, false}, Case{33 * U + 400, 1500, false}, Case{40 * U, 800, false}}) {
+    for (const Case c : {Case{33 * U - 400, 300, true}, Case{33 * U - 400, 1500, true}, Case{33 * U - 40, 800, true},
+                         Case{33 * U + 40, 800, false}, Case{33 * U + 400, 300, false}, Case{33 * U + 400, 1500, false},
+                         Case{40 * U, 800, false}}) {
         for (int k = 0; k < 10; ++k) {
             SCOPED_TRACE(testing::Message() << "offset " << c.offset << " speed " << c.speed << " start " << k);
             frictionlessBoard(3277, 3482);
@@ -132,8 +132,8 @@ TEST(SolverContacts, AStrikerFiredAwayFromACoinItOverlapsIsPushedApartAtOnce) {
     struct Case {
         int32_t x, y, fx, fy;  // striker position and shot, units
     };
-    for (const Case c : {Case{0, -20, 0, -300}, Case{0, -30, 0, -800}, Case{12, -12, 600, -600},
-                         Case{-25, 5, -1500, 300}}) {
+    for (const Case c :
+         {Case{0, -20, 0, -300}, Case{0, -30, 0, -800}, Case{12, -12, 600, -600}, Case{-25, 5, -1500, 300}}) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.fx << " " << c.fy);
         frictionlessBoard(3277, 3482);
         PluginCarrom_addCoinToBoardWithPosx(1, 0, 0);
