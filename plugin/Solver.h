@@ -513,6 +513,8 @@ class Solver {
     std::vector<std::unique_ptr<int32_t[]>> arrays_;
     // Bodies ever noted in removedDuringFlush_: a flush looks its events' guards up only once this has moved.
     u64 removalsInFlush_ = 0;
+    // Scratch of FindNext: the candidates of one search still to be timed.
+    std::vector<uint32_t> candidates_;
 };
 
 }  // namespace carrom

@@ -180,6 +180,31 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u64>(c), static_cast<u64>(den)));
 }
 
+// Whether timeOfImpact surely finds no contact for a narrow pair not overlapping deeply: the first exits it takes
+// for a pair moving apart or still apart at the end of the path. One value of them all and no branch, so a caller
+// can drop such pairs from a list without a jump it would mispredict. Products are taken modulo 2^64: where they
+// could wrap (paths not narrow, or pairs that pathsApart parts) the result does not decide.
+inline bool partsSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
+    constexpr u64 kNarrow = u64{1} << 29;
+    const bool narrow =
+        ((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) < 2 * kNarrow;
+    const u64 ux = static_cast<u64>(dx), uy = static_cast<u64>(dy), uwx = static_cast<u64>(wx),
+              uwy = static_cast<u64>(wy), ur = static_cast<u64>(reach);
+    const i64 c = static_cast<i64>(ux * ux + uy * uy - ur * ur);
+    const i64 b = static_cast<i64>(ux * uwx + uy * uwy);
+    const i64 a = static_cast<i64>(uwx * uwx + uwy * uwy);
+    const bool deep = static_cast<i64>(static_cast<u64>(c) + 2 * kOverlapTolerance * ur) < 0;
+    const bool parting =
+        (b >= 0) |
+        ((c > 0) & (static_cast<i64>(static_cast<u64>(a) + 2 * static_cast<u64>(b) + static_cast<u64>(c)) > 0) &
+         (static_cast<i64>(static_cast<u64>(a) + static_cast<u64>(b)) <= 0));
+    return narrow & !deep & parting;
+}
+// Whether timeOfImpact surely finds no contact: pathsApart or partsSurely.
+inline bool missesSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
+    return pathsApart(dx, dy, wx, wy, reach) | partsSurely(dx, dy, wx, wy, reach);
+}
+
 // Keeps the contact if it is the body's earliest so far: by time, then kind, then the other's index, so the
 // outcome does not depend on the order contacts are offered in. The contact resolved last is not taken again at
 // the same time.
@@ -772,26 +797,18 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         if (t > span) return;
         offer(t, o.kind == Kind::Obstacle ? kHitObstacle : kHitBody, static_cast<i32>(j), o.version);
     };
-    auto moving = [&](const Body& o, uint32_t j) __attribute__((always_inline)) {
-        test(o, j, o.x + ((o.vx * (now - o.t)) >> kTimeShift), o.y + ((o.vy * (now - o.t)) >> kTimeShift),
-             (o.vx * rest) >> kTimeShift, (o.vy * rest) >> kTimeShift);
+    // One inlined test for both kinds: a resting one is where it lies, with no path.
+    auto either = [&](const Body& o, uint32_t j) __attribute__((always_inline)) {
+        const i64 dt = o.active ? now - o.t : 0, left = o.active ? rest : 0;
+        test(o, j, o.x + ((o.vx * dt) >> kTimeShift), o.y + ((o.vy * dt) >> kTimeShift), (o.vx * left) >> kTimeShift,
+             (o.vy * left) >> kTimeShift);
     };
     // Any candidate (the path grid holds both kinds, a body in several cells).
     auto consider = [&](uint32_t j) __attribute__((always_inline)) {
         Body& o = bodies_[j];
         if (o.stamp == stamp || o.captured) return;
         o.stamp = stamp;
-        // One inlined test for both kinds: a resting one is where it lies, with no path.
-        const i64 dt = o.active ? now - o.t : 0, left = o.active ? rest : 0;
-        test(o, j, o.x + ((o.vx * dt) >> kTimeShift), o.y + ((o.vy * dt) >> kTimeShift), (o.vx * left) >> kTimeShift,
-             (o.vy * left) >> kTimeShift);
-    };
-    // A resting disc or obstacle coin (never pocketed or moving, but in as many cells as it covers).
-    auto considerResting = [&](uint32_t j) __attribute__((always_inline)) {
-        Body& o = bodies_[j];
-        if (o.stamp == stamp) return;
-        o.stamp = stamp;
-        test(o, j, o.x, o.y, 0, 0);
+        either(o, j);
     };
     if (usePathGrid_) {
         for (int cy = cy0; cy <= cy1; ++cy) {
@@ -803,64 +820,95 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 for (uint32_t j : pathGrid_[cell]) consider(j);
             }
         }
-    } else if (statics) {
-        const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
-        for (int cy = cy0; cy <= cy1; ++cy) {
-            for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
-                const int cx = __builtin_ctz(bits);
-                for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) considerResting(j);
-            }
+    } else {
+        // The candidates are first listed without a branch on any of them: those surely missed (missesSurely), a
+        // resting one already listed from another cell and a pocketed mover take no place in the list. Only the
+        // rest, usually few, are timed.
+        const size_t room = bodies_.size() + active_.size() + 1;
+        if (candidates_.size() < room) [[unlikely]] {
+            candidates_.resize(room);
         }
-    }
-    if (!usePathGrid_ && movers) {
-        // Only boxes that meet this path's box can hold a contact within the segment.
-        const i64 bx0 = lx - b.r, bx1 = hx + b.r;
-        const i64 by0 = ly - b.r, by1 = hy + b.r;
-        const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
-        const size_t groups = boxX0_.size();
-        // The boxes first, all in one pass, then the candidates they name (at most kFewMovers: beyond them the
-        // path grid is used).
-        std::array<uint32_t, kFewMovers + 4> found;
+        uint32_t* const listed = candidates_.data();
         size_t count = 0;
-        int32_t* const x0 = boxX0_.data();
-        int32_t* const x1 = boxX1_.data();
-        const int32_t* const y0 = boxY0_.data();
-        const int32_t* const y1 = boxY1_.data();
-        // The body's own box is made empty (as the padding is) for the pass, so it is not found.
-        const size_t own = b.boxSlot;
-        const int32_t ownX0 = x0[own], ownX1 = x1[own];
-        x0[own] = INT32_MAX;
-        x1[own] = INT32_MIN;
-        for (size_t k = 0; k < groups; k += 4) {
-            unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
-#if defined(__SSE2__)
-            auto load = [k](const int32_t* column) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
-            };
-            const __m128i apart =
-                _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                                          _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                             _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                                          _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
-#else
-            for (size_t j = 0; j < 4; ++j) {
-                const size_t q = k + j;
-                if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
+        if (statics) {
+            // Resting discs and obstacle coins (never pocketed or moving, but in as many cells as they cover).
+            const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
+            for (int cy = cy0; cy <= cy1; ++cy) {
+                for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
+                    const int cx = __builtin_ctz(bits);
+                    for (uint32_t j : restGrid_[static_cast<size_t>(cy * kGridSide + cx)]) {
+                        Body& o = bodies_[j];
+                        const bool fresh = o.stamp != stamp;
+                        o.stamp = stamp;
+                        listed[count] = j;
+                        count += fresh & !pathsApart(px - o.x, py - o.y, wx, wy, b.r + o.r);
+                    }
+                }
             }
-#endif
-            while (hits != 0) {
-                found[count++] = static_cast<uint32_t>(k) + static_cast<uint32_t>(__builtin_ctz(hits));
-                hits &= hits - 1;
+            // The products only for those the box test leaves.
+            const size_t boxed = count;
+            count = 0;
+            for (size_t m = 0; m < boxed; ++m) {
+                const uint32_t j = listed[m];
+                const Body& o = bodies_[j];
+                listed[count] = j;
+                count += !partsSurely(px - o.x, py - o.y, wx, wy, b.r + o.r);
             }
         }
-        x0[own] = ownX0;
-        x1[own] = ownX1;
-        // Each moving body has one slot, so none is found twice; only a pocketed one is left to pass over.
+        if (movers) {
+            // Only boxes that meet this path's box can hold a contact within the segment.
+            const i64 bx0 = lx - b.r, bx1 = hx + b.r;
+            const i64 by0 = ly - b.r, by1 = hy + b.r;
+            const int32_t qx0 = boxLow(bx0), qx1 = boxHigh(bx1), qy0 = boxLow(by0), qy1 = boxHigh(by1);
+            const size_t groups = boxX0_.size();
+            // The slots of the boxes hit, all in one pass, as one bit each (at most kFewMovers and the padding:
+            // beyond them the path grid is used); then the bodies in them.
+            static_assert(kFewMovers + 4 <= 64, "a bit for each slot");
+            u64 hit = 0;
+            int32_t* const x0 = boxX0_.data();
+            int32_t* const x1 = boxX1_.data();
+            const int32_t* const y0 = boxY0_.data();
+            const int32_t* const y1 = boxY1_.data();
+            // The body's own box is made empty (as the padding is) for the pass, so it is not found.
+            const size_t own = b.boxSlot;
+            const int32_t ownX0 = x0[own], ownX1 = x1[own];
+            x0[own] = INT32_MAX;
+            x1[own] = INT32_MIN;
+            for (size_t k = 0; k < groups; k += 4) {
+                unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
+#if defined(__SSE2__)
+                auto load = [k](const int32_t* column) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
+                };
+                const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                                                _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                                                   _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                                                _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+                hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
+#else
+                for (size_t j = 0; j < 4; ++j) {
+                    const size_t q = k + j;
+                    if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
+                }
+#endif
+                hit |= u64{hits} << k;
+            }
+            x0[own] = ownX0;
+            x1[own] = ownX1;
+            // Each moving body has one slot, so none is found twice; only a pocketed one is left out.
+            for (; hit != 0; hit &= hit - 1) {
+                const uint32_t j = active_[static_cast<size_t>(__builtin_ctzll(hit))];
+                const Body& o = bodies_[j];
+                const i64 ox = o.x + ((o.vx * (now - o.t)) >> kTimeShift);
+                const i64 oy = o.y + ((o.vy * (now - o.t)) >> kTimeShift);
+                const i64 rx = wx - ((o.vx * rest) >> kTimeShift), ry = wy - ((o.vy * rest) >> kTimeShift);
+                listed[count] = j;
+                count += !o.captured & !missesSurely(px - ox, py - oy, rx, ry, b.r + o.r);
+            }
+        }
         for (size_t m = 0; m < count; ++m) {
-            const uint32_t j = active_[found[m]];
-            const Body& o = bodies_[j];
-            if (!o.captured) moving(o, j);
+            const uint32_t j = listed[m];
+            either(bodies_[j], j);
         }
     }
 
@@ -1033,11 +1081,12 @@ void Solver::RestEnterInSegment(uint32_t index) {
     const u64 epoch = staticEpoch_;
     for (uint32_t k : active_) {
         Body& m = bodies_[k];
-        if (m.freeEpoch != epoch) continue;
         const i64 reach = m.r + radius;
-        if (ox - reach <= m.freeX1 && ox + reach >= m.freeX0 && oy - reach <= m.freeY1 && oy + reach >= m.freeY0) {
-            m.freeEpoch = 0;
-        }
+        // One test of all five and a masked store, not branches: which boxes a body comes to rest in follows no
+        // pattern.
+        const bool dropped = (m.freeEpoch == epoch) & (ox - reach <= m.freeX1) & (ox + reach >= m.freeX0) &
+                             (oy - reach <= m.freeY1) & (oy + reach >= m.freeY0);
+        m.freeEpoch &= u64{dropped} - 1;
     }
 }
 

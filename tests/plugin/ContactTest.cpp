@@ -96,6 +96,57 @@ TEST(SolverContacts, CutShotsLeaveAlongTheLineOfCentresWhereverTheContactFallsIn
     }
 }
 
+TEST(SolverContacts, AStrikerPassingARestingCoinHitsItExactlyWhenItComesWithinReach) {
+    // Lateral offsets (1/4096 units) just inside and just outside the reach of 33 units, each from starts spread
+    // over an update's travel, so the closest approach falls early, late and between updates.
+    struct Case {
+        int32_t offset, speed;
+        bool hits;
+    };
+    for (const Case c : {Case{33 * U - 400, 300, true}, Case{33 * U - 400, 1500, true}, Case{33 * U - 40, 800, true},
+                         Case{33 * U + 40, 800, false}, Case{33 * U + 400, 300, false}, Case{33 * U + 400, 1500, false},
+                         Case{40 * U, 800, false}}) {
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(testing::Message() << "offset " << c.offset << " speed " << c.speed << " start " << k);
+            frictionlessBoard(3277, 3482);
+            PluginCarrom_addCoinToBoardWithPosx(1, 0, 0);
+            const double start = 40.0 + c.speed / 60.0 * k / 10.0;
+            PluginCarrom_remoteFirex(0, c.offset, static_cast<int32_t>(-start * U), 0, c.speed * U);
+            Recorder::Get().Clear();
+            Move striker{};
+            // Until the striker is well past the coin (and not yet at the cushion).
+            for (int u = 0; u < 400 && !(lastMove("OnStricker_Move(P,", striker) && striker.y > 60 * U); ++u) {
+                PluginCarrom_update();
+            }
+            ASSERT_GT(striker.y, 60 * U);
+            EXPECT_EQ(Recorder::Get().Count("OnCoin_Collide") > 0, c.hits);
+            Move coin{};
+            EXPECT_EQ(lastMove("OnCoin_Move(c1,", coin), c.hits);
+        }
+    }
+}
+
+// A striker fired where it overlaps a coin is pushed apart from it at once, even fired away from the coin: the pair
+// does not run on overlapping.
+TEST(SolverContacts, AStrikerFiredAwayFromACoinItOverlapsIsPushedApartAtOnce) {
+    struct Case {
+        int32_t x, y, fx, fy;  // striker position and shot, units
+    };
+    for (const Case c :
+         {Case{0, -20, 0, -300}, Case{0, -30, 0, -800}, Case{12, -12, 600, -600}, Case{-25, 5, -1500, 300}}) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.fx << " " << c.fy);
+        frictionlessBoard(3277, 3482);
+        PluginCarrom_addCoinToBoardWithPosx(1, 0, 0);
+        PluginCarrom_remoteFirex(0, c.x * U, c.y * U, c.fx * U, c.fy * U);
+        Recorder::Get().Clear();
+        PluginCarrom_update();
+        Move coin{}, striker{};
+        ASSERT_TRUE(lastMove("OnCoin_Move(c1,", coin));
+        ASSERT_TRUE(lastMove("OnStricker_Move(P,", striker));
+        EXPECT_GE(std::hypot(striker.x - coin.x, striker.y - coin.y), 33.0 * U - 8);
+    }
+}
+
 TEST(SolverContacts, HeadOnHitKeepsMomentumAndTheConfiguredRestitution) {
     struct Case {
         int32_t strikerBounce, coinBounce, speed;
