@@ -545,13 +545,18 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
     nextKeys_.push_back(kNever);
-    if (b.boxSlot % 4 == 0) {
-        // A new group of four, empty boxes (they meet nothing) until bodies take them.
-        for (int k = 0; k < 4; ++k) {
-            for (auto* column : {&boxX0_, &boxY0_}) column->push_back(INT32_MAX);
-            for (auto* column : {&boxX1_, &boxY1_}) column->push_back(INT32_MIN);
-        }
-    }
+    // Empty boxes (they meet nothing) in its slot and the three after: the rest of its group of four if it joins
+    // one, or a new group. Written either way, within the room Segment made, rather than branch on which: how many
+    // move when a body is woken follows no pattern.
+    static constexpr int32_t kEmptyLow[4] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    static constexpr int32_t kEmptyHigh[4] = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    const size_t slot = b.boxSlot;
+    std::memcpy(boxX0_.data() + slot, kEmptyLow, sizeof kEmptyLow);
+    std::memcpy(boxY0_.data() + slot, kEmptyLow, sizeof kEmptyLow);
+    std::memcpy(boxX1_.data() + slot, kEmptyHigh, sizeof kEmptyHigh);
+    std::memcpy(boxY1_.data() + slot, kEmptyHigh, sizeof kEmptyHigh);
+    const size_t groups = (slot + 4) & ~size_t{3};
+    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->SetSize(groups);
     PathChanged(index, pathSpan_);
     if (usePathGrid_) {
         GridInsert(index, pathSpan_);
