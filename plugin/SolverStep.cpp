@@ -572,13 +572,18 @@ void Solver::Wake(Batch& batch, Body& b, i64 now) {
     b.boxSlot = static_cast<uint32_t>(active_.size());
     active_.push_back(index);
     nextKeys_.push_back(kNever);
-    if (b.boxSlot % 4 == 0) {
-        // A new group of four, empty boxes (they meet nothing) until bodies take them.
-        for (int k = 0; k < 4; ++k) {
-            for (auto* column : {&boxX0_, &boxY0_}) column->push_back(INT32_MAX);
-            for (auto* column : {&boxX1_, &boxY1_}) column->push_back(INT32_MIN);
-        }
-    }
+    // Empty boxes (they meet nothing) in its slot and the three after: the rest of its group of four if it joins
+    // one, or a new group. Written either way, within the room Segment made, rather than branch on which: how many
+    // move when a body is woken follows no pattern.
+    static constexpr int32_t kEmptyLow[4] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    static constexpr int32_t kEmptyHigh[4] = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    const size_t slot = b.boxSlot;
+    std::memcpy(boxX0_.data() + slot, kEmptyLow, sizeof kEmptyLow);
+    std::memcpy(boxY0_.data() + slot, kEmptyLow, sizeof kEmptyLow);
+    std::memcpy(boxX1_.data() + slot, kEmptyHigh, sizeof kEmptyHigh);
+    std::memcpy(boxY1_.data() + slot, kEmptyHigh, sizeof kEmptyHigh);
+    const size_t groups = (slot + 4) & ~size_t{3};
+    for (auto* column : {&boxX0_, &boxX1_, &boxY0_, &boxY1_}) column->SetSize(groups);
     PathChanged(index, pathSpan_);
     if (usePathGrid_) {
         GridInsert(index, pathSpan_);
@@ -1566,19 +1571,68 @@ bool sweepOverlap(const SweepKey* keys, size_t count, i64 widest, bool obstacles
     return false;
 }
 
+// Sorts keys[0, count) by x into out, for at most 64 keys, each x within +-2^25 (the board lies well inside): a
+// key's place is the count of keys below it, with its index below x's bits so that none tie, counted for four keys
+// at a time against four without a branch on them. The bodies at the end of a shot lie in no order a predictor
+// learns, and a comparison sort mispredicts about once a key. Keys of equal x come out in index order; the sweep's
+// answer does not depend on that order.
+void sortByX(const SweepKey* keys, size_t count, SweepKey* out) {
+    alignas(16) std::array<int32_t, 64> order;  // padded to whole groups of four with keys above any
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<int32_t>(keys[i].x * 64 + static_cast<i64>(i));
+    const size_t groups = (count + 3) & ~size_t{3};
+    for (size_t i = count; i < groups; ++i) order[i] = INT32_MAX;
+#if defined(__SSE2__)
+    for (size_t i = 0; i < count; i += 4) {
+        // Lane j of below[m]: minus the count of the keys below key i + m among keys j, j + 4, j + 8, ...
+        __m128i own[4], below[4];
+        for (int m = 0; m < 4; ++m) {
+            own[m] = _mm_set1_epi32(order[i + m]);
+            below[m] = _mm_setzero_si128();
+        }
+        for (size_t k = 0; k < groups; k += 4) {
+            const __m128i group = _mm_load_si128(reinterpret_cast<const __m128i*>(&order[k]));
+            for (int m = 0; m < 4; ++m) below[m] = _mm_add_epi32(below[m], _mm_cmplt_epi32(group, own[m]));
+        }
+        // Lane m of the sum: the sum of below[m]'s lanes.
+        const __m128i b01 =
+            _mm_add_epi32(_mm_unpacklo_epi32(below[0], below[1]), _mm_unpackhi_epi32(below[0], below[1]));
+        const __m128i b23 =
+            _mm_add_epi32(_mm_unpacklo_epi32(below[2], below[3]), _mm_unpackhi_epi32(below[2], below[3]));
+        const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi64(b01, b23), _mm_unpackhi_epi64(b01, b23));
+        alignas(16) int32_t place[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(place), _mm_sub_epi32(_mm_setzero_si128(), sum));
+        for (size_t m = 0; m < 4 && i + m < count; ++m) out[place[m]] = keys[i + m];
+    }
+#else
+    for (size_t i = 0; i < count; ++i) {
+        size_t place = 0;
+        for (size_t k = 0; k < count; ++k) place += order[k] < order[i];
+        out[place] = keys[i];
+    }
+#endif
+}
+
 // Whether any two of the bodies overlap as Settle tests them (the first n give way, obstacle coins from n to count
 // do not and are not tested against each other), found by sweeping them in order of x rather than by testing every
-// pair; keys has room for count. True also for a body too far out for the keys' 32 bits of y and radius: Settle
-// then tests every pair.
-bool anyOverlap(const Body* bodies, size_t n, size_t count, SweepKey* keys) {
+// pair; keys has room for count, and sorted, when given, for at most 64 in order of x (see sortByX; without it, or
+// with a body beyond its reach, keys are sorted in place). True also for a body too far out for the keys' 32 bits
+// of y and radius: Settle then tests every pair.
+bool anyOverlap(const Body* bodies, size_t n, size_t count, SweepKey* keys, SweepKey* sorted) {
     constexpr i64 kNarrow = i64{1} << 30;
+    constexpr i64 kNear = i64{1} << 25;  // the reach of sortByX
     i64 widest = 0;
+    bool near = true;
     for (size_t i = 0; i < count; ++i) {
         const Body& b = bodies[i];
         if (b.y <= -kNarrow || b.y >= kNarrow || b.r < 0 || b.r >= kNarrow) return true;
         const int32_t r = static_cast<int32_t>(b.r);
         keys[i] = {b.x, static_cast<int32_t>(b.y), i < n ? r : -1 - r};
         widest = std::max(widest, b.r);
+        near &= (b.x > -kNear) & (b.x < kNear);
+    }
+    if (sorted != nullptr && near) {
+        sortByX(keys, count, sorted);
+        return sweepOverlap(sorted, count, widest, count > n);
     }
     std::sort(keys, keys + count, [](const SweepKey& a, const SweepKey& b) { return a.x < b.x; });
     return sweepOverlap(keys, count, widest, count > n);
@@ -1588,10 +1642,10 @@ bool anyOverlap(const Body* bodies, size_t n, size_t count) {
     constexpr size_t kOnStack = 64;
     if (count > kOnStack) {
         std::vector<SweepKey> keys(count);
-        return anyOverlap(bodies, n, count, keys.data());
+        return anyOverlap(bodies, n, count, keys.data(), nullptr);
     }
-    std::array<SweepKey, kOnStack> keys;
-    return anyOverlap(bodies, n, count, keys.data());
+    std::array<SweepKey, kOnStack> keys, sorted;
+    return anyOverlap(bodies, n, count, keys.data(), sorted.data());
 }
 
 }  // namespace

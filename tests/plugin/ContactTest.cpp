@@ -309,7 +309,7 @@ TEST(SolverContacts, APushOutOfAnObstacleCoinNeverCarriesACoinOffTheBoard) {
 // A striker fired with no speed where it overlaps resting coins or obstacle coins sets nothing moving: the end of
 // the shot pushes the bodies apart (obstacle coins do not give way), reports every coin it moved, and moves nothing
 // that does not overlap. The cases put the overlapping pair far apart in the order of ids and, by x, on either side
-// of a coin they do not touch.
+// of a coin they do not touch or beyond several.
 TEST(SolverContacts, AShotEndsWithNoRestingBodiesOverlapping) {
     struct Coin {
         int32_t x, y;
@@ -329,6 +329,12 @@ TEST(SolverContacts, AShotEndsWithNoRestingBodiesOverlapping) {
         {"onto the nearer of two coins", 0, -180, {{0, -200}, {100, 0}}, {}, true},
         {"onto the last coin, another between them by x", 0, -180, {{-60, 0}, {10, 100}, {30, -180}}, {}, true},
         {"onto a coin that then meets the coin behind it", 0, -180, {{0, -200}, {0, -229}, {-100, 50}}, {}, true},
+        {"onto the last of six coins, beyond four more by x",
+         0,
+         -180,
+         {{-200, 100}, {-150, 0}, {-100, 100}, {-50, 0}, {60, 100}, {10, -185}},
+         {},
+         true},
         {"onto an obstacle coin", 0, -180, {{100, 0}}, {{-100, -100, 9}, {0, -160, 9}}, false},
         {"clear, beside obstacle coins that overlap each other",
          0,
