@@ -794,28 +794,30 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     const uint32_t stamp = ++stampNow_;
     b.stamp = stamp;
     // Inlined: they run for every candidate, and a call costs about a fifth of what they do.
-    auto test = [&](const Body& o, uint32_t j, i64 ox, i64 oy, i64 ovx, i64 ovy) __attribute__((always_inline)) {
+    // `screened`: the pair is known to pass pathsApart already.
+    auto test = [&](const Body& o, uint32_t j, i64 ox, i64 oy, i64 ovx, i64 ovy, bool screened)
+        __attribute__((always_inline)) {
         const i64 reach = b.r + o.r;
         const i64 dx = px - ox, dy = py - oy;
         const i64 rx = wx - ovx, ry = wy - ovy;
-        if (pathsApart(dx, dy, rx, ry, reach)) return;
+        if (!screened && pathsApart(dx, dy, rx, ry, reach)) return;
         // The kind and version only for a time found: most pairs that get this far are parting.
         const i64 t = timeOfImpact(dx, dy, rx, ry, reach, now, rest);
         if (t > span) return;
         offer(t, o.kind == Kind::Obstacle ? kHitObstacle : kHitBody, static_cast<i32>(j), o.version);
     };
     // One inlined test for both kinds: a resting one is where it lies, with no path.
-    auto either = [&](const Body& o, uint32_t j) __attribute__((always_inline)) {
+    auto either = [&](const Body& o, uint32_t j, bool screened) __attribute__((always_inline)) {
         const i64 dt = o.active ? now - o.t : 0, left = o.active ? rest : 0;
         test(o, j, o.x + ((o.vx * dt) >> kTimeShift), o.y + ((o.vy * dt) >> kTimeShift), (o.vx * left) >> kTimeShift,
-             (o.vy * left) >> kTimeShift);
+             (o.vy * left) >> kTimeShift, screened);
     };
     // Any candidate (the path grid holds both kinds, a body in several cells).
     auto consider = [&](uint32_t j) __attribute__((always_inline)) {
         Body& o = bodies_[j];
         if (o.stamp == stamp || o.captured) return;
         o.stamp = stamp;
-        either(o, j);
+        either(o, j, false);
     };
     if (usePathGrid_) {
         for (int cy = cy0; cy <= cy1; ++cy) {
@@ -840,6 +842,9 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         if (statics) {
             // Resting discs and obstacle coins (never pocketed or moving, but in as many cells as they cover).
             const uint32_t columns = ((2u << cx1) - 1) & ~((1u << cx0) - 1);
+            // pathsApart of a resting disc, as the disc's square against the path's box grown by the radius: the
+            // same test (no sum can wrap on the board) in fewer operations and registers.
+            const i64 bx0 = lx - b.r, bx1 = hx + b.r, by0 = ly - b.r, by1 = hy + b.r;
             for (int cy = cy0; cy <= cy1; ++cy) {
                 for (uint32_t bits = restRows_[static_cast<size_t>(cy)] & columns; bits != 0; bits &= bits - 1) {
                     const int cx = __builtin_ctz(bits);
@@ -848,7 +853,9 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                         const bool fresh = o.stamp != stamp;
                         o.stamp = stamp;
                         listed[count] = j;
-                        count += fresh & !pathsApart(px - o.x, py - o.y, wx, wy, b.r + o.r);
+                        const bool apart =
+                            (o.x + o.r <= bx0) | (o.x - o.r >= bx1) | (o.y + o.r <= by0) | (o.y - o.r >= by1);
+                        count += fresh & !apart;
                     }
                 }
             }
@@ -913,9 +920,10 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
                 count += !o.captured & !missesSurely(px - ox, py - oy, rx, ry, b.r + o.r);
             }
         }
+        // Each listed pair passed pathsApart on the way in.
         for (size_t m = 0; m < count; ++m) {
             const uint32_t j = listed[m];
-            either(bodies_[j], j);
+            either(bodies_[j], j, true);
         }
     }
 
