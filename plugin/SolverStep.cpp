@@ -1020,21 +1020,26 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
     b.freeRetry = segmentSerial_ + (u64{2} << std::min<uint32_t>(b.freeMisses, 2));
     ++b.freeMisses;
     const i64 lim = kCushion - b.r - 1;
-    if (lx < -lim || hx > lim || ly < -lim || hy > lim) return false;
+    // Each test of a chain like this one is taken at random from body to body: one branch for the whole chain.
+    if ((lx < -lim) | (hx > lim) | (ly < -lim) | (hy > lim)) return false;
     const i64 ax = ((b.vx * pathSpan_) >> kTimeShift) * kFreeLookahead;
     const i64 ay = ((b.vy * pathSpan_) >> kTimeShift) * kFreeLookahead;
-    // How far the box reaches past the path box in the x and y the body moves toward.
-    i64 ex = std::min(std::abs(ax), ax >= 0 ? lim - hx : lx + lim);
-    i64 ey = std::min(std::abs(ay), ay >= 0 ? lim - hy : ly + lim);
+    // The directions the body moves in, as masks (all ones leftward or downward) applied by selects: the compiler
+    // would otherwise branch on them again for every square, and the way a break's bodies go follows no pattern.
+    const i64 leftward = ax >> 63, downward = ay >> 63;
+    auto pick = [](i64 mask, i64 ifClear, i64 ifSet) { return ifClear ^ ((ifClear ^ ifSet) & mask); };
     const i64 sx = std::abs(ax), sy = std::abs(ay);
+    // How far the box reaches past the path box in the x and y the body moves toward.
+    i64 ex = std::min(sx, pick(leftward, lim - hx, lx + lim));
+    i64 ey = std::min(sy, pick(downward, lim - hy, ly + lim));
     // Cuts the reach short of the closed square q; false when q meets the path box itself.
     auto cut = [&](i64 qx0, i64 qx1, i64 qy0, i64 qy1) {
-        // Gaps ahead of the path box to the square (negative: the ranges meet in that axis).
-        const i64 gx = ax >= 0 ? qx0 - hx : lx - qx1;
-        const i64 gy = ay >= 0 ? qy0 - hy : ly - qy1;
-        // Behind the path box in an axis: the box does not reach back there.
-        if ((ax >= 0 ? qx1 < lx : qx0 > hx) || (ay >= 0 ? qy1 < ly : qy0 > hy)) return true;
-        if (gx > ex || gy > ey) return true;  // beyond the reach
+        // Gaps ahead of the path box to the square and behind it (negative: the ranges meet in that axis).
+        const i64 fx = qx0 - hx, bx = lx - qx1, fy = qy0 - hy, by = ly - qy1;
+        const i64 gx = pick(leftward, fx, bx), gy = pick(downward, fy, by);
+        const i64 rx = fx ^ bx ^ gx, ry = fy ^ by ^ gy;
+        // Behind the path box in an axis (the box does not reach back there), or beyond the reach.
+        if ((rx > 0) | (ry > 0) | (gx > ex) | (gy > ey)) return true;
         if (gx <= 0 && gy <= 0) return false;
         // Keep the cut that leaves more of the way ahead: reach over speed, compared across.
         if (gy <= 0 || (gx > 0 && (gx - 1) * sy >= (gy - 1) * sx)) {
@@ -1046,10 +1051,10 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
         ey = std::min(ey, gy - 1);
         return true;
     };
-    i64 x0 = ax >= 0 ? lx : lx - ex, x1 = ax >= 0 ? hx + ex : hx;
-    i64 y0 = ay >= 0 ? ly : ly - ey, y1 = ay >= 0 ? hy + ey : hy;
+    const i64 x0 = lx - (ex & leftward), x1 = hx + (ex & ~leftward);
+    const i64 y0 = ly - (ey & downward), y1 = hy + (ey & ~downward);
     // Pockets only matter when the box reaches captureFree_ in some axis (its ends tell: x0 <= x1, y0 <= y1).
-    if (x0 <= -captureFree_ || x1 >= captureFree_ || y0 <= -captureFree_ || y1 >= captureFree_) {
+    if ((x0 <= -captureFree_) | (x1 >= captureFree_) | (y0 <= -captureFree_) | (y1 >= captureFree_)) {
         const bool striker = b.kind == Kind::Striker;
         for (const CaptureDisc& p : captures_) {
             const i64 capture = striker ? p.striker : p.coin;
@@ -1078,10 +1083,10 @@ bool Solver::FindFreeBox(Body& b, i64 lx, i64 hx, i64 ly, i64 hy) {
             }
         }
     }
-    b.freeX0 = ax >= 0 ? lx : lx - ex;
-    b.freeX1 = ax >= 0 ? hx + ex : hx;
-    b.freeY0 = ay >= 0 ? ly : ly - ey;
-    b.freeY1 = ay >= 0 ? hy + ey : hy;
+    b.freeX0 = lx - (ex & leftward);
+    b.freeX1 = hx + (ex & ~leftward);
+    b.freeY0 = ly - (ey & downward);
+    b.freeY1 = hy + (ey & ~downward);
     b.freeEpoch = staticEpoch_;
     b.freeMisses = 0;
     return true;
