@@ -158,8 +158,9 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
 // components lie within +-2^29 and the reach below 2^30 (radii, capture radii and paths on the board stay far
 // below). Passing pathsApart, the offsets are then below reach + |path| < 1.5 * 2^30 in each axis, so c < 2^62.2,
 // |b| < 2^60.6, a <= 2^59 and a + 2b + c fit, and only the discriminant needs 128 bits.
-// One out-of-line copy for every caller: its branches are learnt once by the predictor, which matters when a
-// shot starts with the predictor's and the caches' state taken by other work, and inlined copies saved no time.
+// Out of line (the compiler keeps three copies, specialised by caller) instead of inlined at every call: fewer
+// copies of its branches for the predictor to learn, which matters when a shot starts with the predictor's and the
+// caches' state taken by other work, and the inlined copies saved no time.
 [[gnu::noinline]] i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
                                    bool inside = false) {
     constexpr u64 kNarrow = u64{1} << 29;
