@@ -1122,17 +1122,15 @@ void Solver::PairMovers(i64 span) {
         nextKeys_[k] = contactKey(b.nextTime, i);
         nextKeys_[m] = contactKey(o.nextTime, j);
     };
-    // Each box against those of the later slots, four at a time: the pairs whose boxes meet are a bit mask, so
-    // the only branches that depend on the boxes are the walk over its set bits (a sort or a sweep of the
-    // boxes takes one unpredictable branch per pair looked at).
+    // Each box against those of the later slots, four at a time: the pairs whose boxes meet are one mask of every
+    // slot, so the only branches that depend on the boxes are the walk over its set bits, once per mover (a sort
+    // or a sweep of the boxes takes one unpredictable branch per pair looked at).
+    static_assert(kFewMovers <= 64, "the slots of the movers paired here are the bits of one word");
     const size_t groups = boxX0_.size();  // whole groups of four, the padding boxes empty
     for (size_t k = 0; k + 1 < n; ++k) {
         const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
-        size_t g = (k + 1) & ~size_t{3};
-        unsigned later = ~((2u << (k & 3)) - 1) & 15u;  // within the first group, the slots after k
-        if ((k & 3) == 3) later = 15u;                  // k ends its group: the next one is whole
-        for (; g < groups; g += 4, later = 15u) {
-            unsigned hits;  // bit j: the box of slot g + j meets box k
+        u64 hits = 0;  // bit q: the box of slot q meets box k
+        for (size_t g = (k + 1) & ~size_t{3}; g < groups; g += 4) {
 #if defined(__SSE2__)
             auto load = [g](const int32_t* column) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
@@ -1142,17 +1140,18 @@ void Solver::PairMovers(i64 span) {
                              _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
                 _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
                              _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & later;
+            const unsigned meet = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
 #else
-            hits = 0;
+            unsigned meet = 0;
             for (size_t j = 0; j < 4; ++j) {
                 const size_t q = g + j;
-                hits |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
+                meet |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
             }
-            hits &= later;
 #endif
-            for (; hits != 0; hits &= hits - 1) pair(k, g + static_cast<size_t>(__builtin_ctz(hits)));
+            hits |= u64{meet} << g;
         }
+        hits &= ~u64{1} << k;  // only the slots after k
+        for (; hits != 0; hits &= hits - 1) pair(k, static_cast<size_t>(__builtin_ctzll(hits)));
     }
 }
 
