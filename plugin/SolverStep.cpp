@@ -1123,10 +1123,13 @@ void Solver::PairMovers(i64 span) {
         nextKeys_[m] = contactKey(o.nextTime, j);
     };
     // Each box against those of the later slots, four at a time: the pairs whose boxes meet are one mask of every
-    // slot, so the only branches that depend on the boxes are the walk over its set bits, once per mover (a sort
-    // or a sweep of the boxes takes one unpredictable branch per pair looked at).
+    // slot per mover, and the movers with any are one more mask, so the only branches that depend on the boxes are
+    // the walks over their set bits (a sort or a sweep of the boxes takes one unpredictable branch per pair looked
+    // at). The pairs are timed once every mask is found; timing them changes no box.
     static_assert(kFewMovers <= 64, "the slots of the movers paired here are the bits of one word");
     const size_t groups = boxX0_.size();  // whole groups of four, the padding boxes empty
+    u64 hitsOf[kFewMovers];
+    u64 withHits = 0;  // bit k: some later box meets box k
     for (size_t k = 0; k + 1 < n; ++k) {
         const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
         u64 hits = 0;  // bit q: the box of slot q meets box k
@@ -1151,7 +1154,16 @@ void Solver::PairMovers(i64 span) {
             hits |= u64{meet} << g;
         }
         hits &= ~u64{1} << k;  // only the slots after k
-        for (; hits != 0; hits &= hits - 1) pair(k, static_cast<size_t>(__builtin_ctzll(hits)));
+        hitsOf[k] = hits;
+        withHits |= u64{hits != 0} << k;
+    }
+    for (; withHits != 0; withHits &= withHits - 1) {
+        const size_t k = static_cast<size_t>(__builtin_ctzll(withHits));
+        u64 hits = hitsOf[k];
+        do {
+            pair(k, static_cast<size_t>(__builtin_ctzll(hits)));
+            hits &= hits - 1;
+        } while (hits != 0);
     }
 }
 
