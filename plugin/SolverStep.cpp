@@ -1207,6 +1207,10 @@ void Solver::Segment(Batch& batch, i64 span) {
         b.boxSlot = static_cast<uint32_t>(woken);
         activeOut[woken] = i;
         nextOut[woken] = kNever;
+        b.nextTime = kNever;  // none found yet
+        b.nextKind = 0;
+        b.nextOther = 0;
+        b.nextVersion = 0;
         if (!b.moving) NoteStart(batch, b);  // set in motion since the last segment
         // Its path over the whole segment and the box of it.
         const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
@@ -1240,20 +1244,29 @@ void Solver::Segment(Batch& batch, i64 span) {
     if (usePathGrid_) {
         for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
     } else {
+        // A mover whose path stays in its free box meets nothing but another moving body (PairMovers offers
+        // those); the others, one bit each (at most kFewMovers), look for a new box or for their next contact.
+        // Which paths leave their boxes follows no pattern: found for all first, they cost one walk, not a branch
+        // each.
+        struct Ends {
+            i64 lx, hx, ly, hy;
+        };
+        auto pathOf = [&](size_t k) __attribute__((always_inline)) {
+            const Body& b = bodies_[active_[k]];
+            return Ends{pathLow(b.x, startWx_[k]), pathHigh(b.x, startWx_[k]), pathLow(b.y, startWy_[k]),
+                        pathHigh(b.y, startWy_[k])};
+        };
+        u64 leaving = 0;
         for (size_t k = 0; k < active_.size(); ++k) {
+            const Ends p = pathOf(k);
+            leaving |= u64{!InFreeBox(bodies_[active_[k]], p.lx, p.hx, p.ly, p.hy)} << k;
+        }
+        for (; leaving != 0; leaving &= leaving - 1) {
+            const size_t k = static_cast<size_t>(__builtin_ctzll(leaving));
             Body& b = bodies_[active_[k]];
-            const i64 wx = startWx_[k], wy = startWy_[k];
-            const i64 lx = pathLow(b.x, wx), hx = pathHigh(b.x, wx);
-            const i64 ly = pathLow(b.y, wy), hy = pathHigh(b.y, wy);
-            if (InFreeBox(b, lx, hx, ly, hy) || (b.freeRetry <= segmentSerial_ && FindFreeBox(b, lx, hx, ly, hy))) {
-                b.nextTime = kNever;  // nothing but another moving body can be met: PairMovers offers those
-                b.nextKind = 0;
-                b.nextOther = 0;
-                b.nextVersion = 0;
-                nextKeys_[k] = kNever;
-            } else {
-                FindNext(active_[k], 0, span, false);
-            }
+            const Ends p = pathOf(k);
+            if (b.freeRetry <= segmentSerial_ && FindFreeBox(b, p.lx, p.hx, p.ly, p.hy)) continue;
+            FindNext(active_[k], 0, span, false);
         }
         PairMovers(span);
     }
