@@ -1136,17 +1136,18 @@ void Solver::PairMovers(i64 span) {
         nextKeys_[k] = contactKey(b.nextTime, i);
         nextKeys_[m] = contactKey(o.nextTime, j);
     };
-    // Each box against those of the later slots, four at a time: the pairs whose boxes meet are a bit mask, so
-    // the only branches that depend on the boxes are the walk over its set bits (a sort or a sweep of the
-    // boxes takes one unpredictable branch per pair looked at).
+    // Each box against those of the later slots, four at a time: the pairs whose boxes meet are one mask of every
+    // slot per mover, and the movers with any are one more mask, so the only branches that depend on the boxes are
+    // the walks over their set bits (a sort or a sweep of the boxes takes one unpredictable branch per pair looked
+    // at). The pairs are timed once every mask is found; timing them changes no box.
+    static_assert(kFewMovers <= 64, "the slots of the movers paired here are the bits of one word");
     const size_t groups = boxX0_.size();  // whole groups of four, the padding boxes empty
+    u64 hitsOf[kFewMovers];
+    u64 withHits = 0;  // bit k: some later box meets box k
     for (size_t k = 0; k + 1 < n; ++k) {
         const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
-        size_t g = (k + 1) & ~size_t{3};
-        unsigned later = ~((2u << (k & 3)) - 1) & 15u;  // within the first group, the slots after k
-        if ((k & 3) == 3) later = 15u;                  // k ends its group: the next one is whole
-        for (; g < groups; g += 4, later = 15u) {
-            unsigned hits;  // bit j: the box of slot g + j meets box k
+        u64 hits = 0;  // bit q: the box of slot q meets box k
+        for (size_t g = (k + 1) & ~size_t{3}; g < groups; g += 4) {
 #if defined(__SSE2__)
             auto load = [g](const int32_t* column) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
@@ -1156,17 +1157,27 @@ void Solver::PairMovers(i64 span) {
                              _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
                 _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
                              _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-            hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & later;
+            const unsigned meet = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
 #else
-            hits = 0;
+            unsigned meet = 0;
             for (size_t j = 0; j < 4; ++j) {
                 const size_t q = g + j;
-                hits |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
+                meet |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
             }
-            hits &= later;
 #endif
-            for (; hits != 0; hits &= hits - 1) pair(k, g + static_cast<size_t>(__builtin_ctz(hits)));
+            hits |= u64{meet} << g;
         }
+        hits &= ~u64{1} << k;  // only the slots after k
+        hitsOf[k] = hits;
+        withHits |= u64{hits != 0} << k;
+    }
+    for (; withHits != 0; withHits &= withHits - 1) {
+        const size_t k = static_cast<size_t>(__builtin_ctzll(withHits));
+        u64 hits = hitsOf[k];
+        do {
+            pair(k, static_cast<size_t>(__builtin_ctzll(hits)));
+            hits &= hits - 1;
+        } while (hits != 0);
     }
 }
 
@@ -1210,6 +1221,10 @@ void Solver::Segment(Batch& batch, i64 span) {
         b.boxSlot = static_cast<uint32_t>(woken);
         activeOut[woken] = i;
         nextOut[woken] = kNever;
+        b.nextTime = kNever;  // none found yet
+        b.nextKind = 0;
+        b.nextOther = 0;
+        b.nextVersion = 0;
         if (!b.moving) NoteStart(batch, b);  // set in motion since the last segment
         // Its path over the whole segment and the box of it.
         const i64 wx = (b.vx * span) >> kTimeShift, wy = (b.vy * span) >> kTimeShift;
@@ -1243,20 +1258,29 @@ void Solver::Segment(Batch& batch, i64 span) {
     if (usePathGrid_) {
         for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
     } else {
+        // A mover whose path stays in its free box meets nothing but another moving body (PairMovers offers
+        // those); the others, one bit each (at most kFewMovers), look for a new box or for their next contact.
+        // Which paths leave their boxes follows no pattern: found for all first, they cost one walk, not a branch
+        // each.
+        struct Ends {
+            i64 lx, hx, ly, hy;
+        };
+        auto pathOf = [&](size_t k) __attribute__((always_inline)) {
+            const Body& b = bodies_[active_[k]];
+            return Ends{pathLow(b.x, startWx_[k]), pathHigh(b.x, startWx_[k]), pathLow(b.y, startWy_[k]),
+                        pathHigh(b.y, startWy_[k])};
+        };
+        u64 leaving = 0;
         for (size_t k = 0; k < active_.size(); ++k) {
+            const Ends p = pathOf(k);
+            leaving |= u64{!InFreeBox(bodies_[active_[k]], p.lx, p.hx, p.ly, p.hy)} << k;
+        }
+        for (; leaving != 0; leaving &= leaving - 1) {
+            const size_t k = static_cast<size_t>(__builtin_ctzll(leaving));
             Body& b = bodies_[active_[k]];
-            const i64 wx = startWx_[k], wy = startWy_[k];
-            const i64 lx = pathLow(b.x, wx), hx = pathHigh(b.x, wx);
-            const i64 ly = pathLow(b.y, wy), hy = pathHigh(b.y, wy);
-            if (InFreeBox(b, lx, hx, ly, hy) || (b.freeRetry <= segmentSerial_ && FindFreeBox(b, lx, hx, ly, hy))) {
-                b.nextTime = kNever;  // nothing but another moving body can be met: PairMovers offers those
-                b.nextKind = 0;
-                b.nextOther = 0;
-                b.nextVersion = 0;
-                nextKeys_[k] = kNever;
-            } else {
-                FindNext(active_[k], 0, span, false);
-            }
+            const Ends p = pathOf(k);
+            if (b.freeRetry <= segmentSerial_ && FindFreeBox(b, p.lx, p.hx, p.ly, p.hy)) continue;
+            FindNext(active_[k], 0, span, false);
         }
         PairMovers(span);
     }
