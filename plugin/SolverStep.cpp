@@ -807,9 +807,11 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
         if (t > span) return;
         offer(t, o.kind == Kind::Obstacle ? kHitObstacle : kHitBody, static_cast<i32>(j), o.version);
     };
-    // One inlined test for both kinds: a resting one is where it lies, with no path.
+    // One inlined test for both kinds: a resting one is where it lies, with no path. Masked by whether it moves,
+    // not chosen by a branch: the candidates timed come resting and moving in no order a predictor learns.
     auto either = [&](const Body& o, uint32_t j, bool screened) __attribute__((always_inline)) {
-        const i64 dt = o.active ? now - o.t : 0, left = o.active ? rest : 0;
+        const i64 moves = -static_cast<i64>(o.active);
+        const i64 dt = (now - o.t) & moves, left = rest & moves;
         test(o, j, o.x + ((o.vx * dt) >> kTimeShift), o.y + ((o.vy * dt) >> kTimeShift), (o.vx * left) >> kTimeShift,
              (o.vy * left) >> kTimeShift, screened);
     };
