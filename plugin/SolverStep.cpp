@@ -1209,6 +1209,11 @@ void Solver::Segment(Batch& batch, i64 span) {
     int32_t* const y0Out = boxY0_.data();
     int32_t* const y1Out = boxY1_.data();
     size_t woken = 0;
+    // A mover whose path stays in its free box meets nothing but another moving body (PairMovers offers those);
+    // the others, one bit each, look for a new box or for their next contact below. Which paths leave their boxes
+    // follows no pattern: tested here with the path ends at hand, they cost one walk, not a branch each. Past
+    // kFewMovers the bits are not used (every mover looks), so the shift only has to stay defined.
+    u64 leaving = 0;
     for (uint32_t i : starters_) {
         Body& b = bodies_[i];
         b.lastTime = -1;
@@ -1231,6 +1236,8 @@ void Solver::Segment(Batch& batch, i64 span) {
         wxOut[woken] = wx;
         wyOut[woken] = wy;
         const PathBox q = pathBox(b.x, b.y, wx, wy, b.r);
+        leaving |= u64{!InFreeBox(b, pathLow(b.x, wx), pathHigh(b.x, wx), pathLow(b.y, wy), pathHigh(b.y, wy))}
+                   << (woken & 63);
         x0Out[woken] = q.x0;
         x1Out[woken] = q.x1;
         y0Out[woken] = q.y0;
@@ -1258,28 +1265,15 @@ void Solver::Segment(Batch& batch, i64 span) {
     if (usePathGrid_) {
         for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
     } else {
-        // A mover whose path stays in its free box meets nothing but another moving body (PairMovers offers
-        // those); the others, one bit each (at most kFewMovers), look for a new box or for their next contact.
-        // Which paths leave their boxes follows no pattern: found for all first, they cost one walk, not a branch
-        // each.
-        struct Ends {
-            i64 lx, hx, ly, hy;
-        };
-        auto pathOf = [&](size_t k) __attribute__((always_inline)) {
-            const Body& b = bodies_[active_[k]];
-            return Ends{pathLow(b.x, startWx_[k]), pathHigh(b.x, startWx_[k]), pathLow(b.y, startWy_[k]),
-                        pathHigh(b.y, startWy_[k])};
-        };
-        u64 leaving = 0;
-        for (size_t k = 0; k < active_.size(); ++k) {
-            const Ends p = pathOf(k);
-            leaving |= u64{!InFreeBox(bodies_[active_[k]], p.lx, p.hx, p.ly, p.hy)} << k;
-        }
+        // The movers whose paths leave their free boxes (found above).
         for (; leaving != 0; leaving &= leaving - 1) {
             const size_t k = static_cast<size_t>(__builtin_ctzll(leaving));
             Body& b = bodies_[active_[k]];
-            const Ends p = pathOf(k);
-            if (b.freeRetry <= segmentSerial_ && FindFreeBox(b, p.lx, p.hx, p.ly, p.hy)) continue;
+            const i64 wx = startWx_[k], wy = startWy_[k];
+            if (b.freeRetry <= segmentSerial_ &&
+                FindFreeBox(b, pathLow(b.x, wx), pathHigh(b.x, wx), pathLow(b.y, wy), pathHigh(b.y, wy))) {
+                continue;
+            }
             FindNext(active_[k], 0, span, false);
         }
         PairMovers(span);
