@@ -413,6 +413,7 @@ void Solver::Simulate(Batch& batch) {
     }
     pendingHalts_.clear();
     movedInUpdate_.clear();
+    movedBits_ = 0;
     capturedInUpdate_ = false;
 
     i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
@@ -516,7 +517,7 @@ void Solver::ReportMoves(Batch& batch) {
     } else if (bodies_.size() <= 64) {
         // One bit per body index: the set bits, lowest first, are the bodies in the order of the vector, strikers
         // (which sort first) ahead of the coins.
-        u64 coins = 0;
+        u64 coins = movedBits_;
         for (uint32_t index : movedInUpdate_) coins |= u64{1} << index;
         Body* const first = bodies_.data();
         auto lowest = [first](u64 bits) -> Body& { return first[__builtin_ctzll(bits)]; };
@@ -539,6 +540,10 @@ void Solver::ReportMoves(Batch& batch) {
             if (strikerMoves) report(Cb::OnStricker_Move, b, toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed));
         }
     } else {
+        // Those marked while there were at most 64 bodies join the list (the flag kept them from it).
+        for (u64 bits = movedBits_; bits != 0; bits &= bits - 1) {
+            movedInUpdate_.push_back(static_cast<uint32_t>(__builtin_ctzll(bits)));
+        }
         // Strikers sort first, so those in the list are its head.
         if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
             std::sort(movedInUpdate_.begin(), movedInUpdate_.end());
@@ -549,6 +554,7 @@ void Solver::ReportMoves(Batch& batch) {
         for (size_t k = 0; k < strikers; ++k) striker(bodies_[movedInUpdate_[k]]);
     }
     movedInUpdate_.clear();
+    movedBits_ = 0;
 }
 
 inline void Solver::AdvanceTo(Body& b, i64 t) {
