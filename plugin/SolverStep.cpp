@@ -1390,8 +1390,11 @@ void Solver::Segment(Batch& batch, i64 span) {
         }
     }
     starters_.SetSize(goOn);
-    // In body order, so the next segment wakes them in that order.
-    if (!std::is_sorted(starters_.begin(), starters_.end())) std::sort(starters_.begin(), starters_.end());
+    // In body order, so the next segment wakes them in that order. Those woken at the start came in body order;
+    // only bodies woken by a contact, appended after them, can break it.
+    if (active_.size() != woken && !std::is_sorted(starters_.begin(), starters_.end())) {
+        std::sort(starters_.begin(), starters_.end());
+    }
 }
 
 void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
