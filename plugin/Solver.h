@@ -396,9 +396,17 @@ class Solver {
     void Settle(Batch& batch);
     void SnapAll();
     void MarkMoved(Body& b) {
+        const size_t index = static_cast<size_t>(&b - bodies_.data());
+        // Up to 64 bodies, a bit per index set whether or not it was: whether a body already moved in this update
+        // follows no pattern.
+        if (bodies_.size() <= 64) [[likely]] {
+            movedBits_ |= u64{1} << index;
+            b.movedInUpdate = true;
+            return;
+        }
         if (b.movedInUpdate) return;
         b.movedInUpdate = true;
-        movedInUpdate_.push_back(static_cast<uint32_t>(&b - bodies_.data()));
+        movedInUpdate_.push_back(static_cast<uint32_t>(index));
     }
     void ReportMoves(Batch& batch);
     bool AnythingMoving() const;
@@ -515,6 +523,9 @@ class Solver {
     u64 removalsInFlush_ = 0;
     // Scratch of FindNext: the candidates of one search still to be timed.
     std::vector<uint32_t> candidates_;
+    // Bodies marked by MarkMoved in the running update while there were at most 64, as bits of their indexes
+    // (the others are in movedInUpdate_).
+    u64 movedBits_ = 0;
 };
 
 }  // namespace carrom

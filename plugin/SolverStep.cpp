@@ -413,6 +413,7 @@ void Solver::Simulate(Batch& batch) {
     }
     pendingHalts_.clear();
     movedInUpdate_.clear();
+    movedBits_ = 0;
     capturedInUpdate_ = false;
 
     i64 factor = accelerationFactor > 0 ? accelerationFactor : kOne;
@@ -516,7 +517,7 @@ void Solver::ReportMoves(Batch& batch) {
     } else if (bodies_.size() <= 64) {
         // One bit per body index: the set bits, lowest first, are the bodies in the order of the vector, strikers
         // (which sort first) ahead of the coins.
-        u64 coins = 0;
+        u64 coins = movedBits_;
         for (uint32_t index : movedInUpdate_) coins |= u64{1} << index;
         Body* const first = bodies_.data();
         auto lowest = [first](u64 bits) -> Body& { return first[__builtin_ctzll(bits)]; };
@@ -539,6 +540,10 @@ void Solver::ReportMoves(Batch& batch) {
             if (strikerMoves) report(Cb::OnStricker_Move, b, toBoundary(mats_[static_cast<size_t>(b.id)].maxSpeed));
         }
     } else {
+        // Those marked while there were at most 64 bodies join the list (the flag kept them from it).
+        for (u64 bits = movedBits_; bits != 0; bits &= bits - 1) {
+            movedInUpdate_.push_back(static_cast<uint32_t>(__builtin_ctzll(bits)));
+        }
         // Strikers sort first, so those in the list are its head.
         if (!std::is_sorted(movedInUpdate_.begin(), movedInUpdate_.end())) {
             std::sort(movedInUpdate_.begin(), movedInUpdate_.end());
@@ -549,6 +554,7 @@ void Solver::ReportMoves(Batch& batch) {
         for (size_t k = 0; k < strikers; ++k) striker(bodies_[movedInUpdate_[k]]);
     }
     movedInUpdate_.clear();
+    movedBits_ = 0;
 }
 
 inline void Solver::AdvanceTo(Body& b, i64 t) {
@@ -1211,6 +1217,11 @@ void Solver::Segment(Batch& batch, i64 span) {
     int32_t* const y0Out = boxY0_.data();
     int32_t* const y1Out = boxY1_.data();
     size_t woken = 0;
+    // A mover whose path stays in its free box meets nothing but another moving body (PairMovers offers those);
+    // the others, one bit each, look for a new box or for their next contact below. Which paths leave their boxes
+    // follows no pattern: tested here with the path ends at hand, they cost one walk, not a branch each. Past
+    // kFewMovers the bits are not used (every mover looks), so the shift only has to stay defined.
+    u64 leaving = 0;
     for (uint32_t i : starters_) {
         Body& b = bodies_[i];
         b.lastTime = -1;
@@ -1233,6 +1244,8 @@ void Solver::Segment(Batch& batch, i64 span) {
         wxOut[woken] = wx;
         wyOut[woken] = wy;
         const PathBox q = pathBox(b.x, b.y, wx, wy, b.r);
+        leaving |= u64{!InFreeBox(b, pathLow(b.x, wx), pathHigh(b.x, wx), pathLow(b.y, wy), pathHigh(b.y, wy))}
+                   << (woken & 63);
         x0Out[woken] = q.x0;
         x1Out[woken] = q.x1;
         y0Out[woken] = q.y0;
@@ -1260,28 +1273,15 @@ void Solver::Segment(Batch& batch, i64 span) {
     if (usePathGrid_) {
         for (size_t k = 0; k < active_.size(); ++k) FindNext(active_[k], 0, span);
     } else {
-        // A mover whose path stays in its free box meets nothing but another moving body (PairMovers offers
-        // those); the others, one bit each (at most kFewMovers), look for a new box or for their next contact.
-        // Which paths leave their boxes follows no pattern: found for all first, they cost one walk, not a branch
-        // each.
-        struct Ends {
-            i64 lx, hx, ly, hy;
-        };
-        auto pathOf = [&](size_t k) __attribute__((always_inline)) {
-            const Body& b = bodies_[active_[k]];
-            return Ends{pathLow(b.x, startWx_[k]), pathHigh(b.x, startWx_[k]), pathLow(b.y, startWy_[k]),
-                        pathHigh(b.y, startWy_[k])};
-        };
-        u64 leaving = 0;
-        for (size_t k = 0; k < active_.size(); ++k) {
-            const Ends p = pathOf(k);
-            leaving |= u64{!InFreeBox(bodies_[active_[k]], p.lx, p.hx, p.ly, p.hy)} << k;
-        }
+        // The movers whose paths leave their free boxes (found above).
         for (; leaving != 0; leaving &= leaving - 1) {
             const size_t k = static_cast<size_t>(__builtin_ctzll(leaving));
             Body& b = bodies_[active_[k]];
-            const Ends p = pathOf(k);
-            if (b.freeRetry <= segmentSerial_ && FindFreeBox(b, p.lx, p.hx, p.ly, p.hy)) continue;
+            const i64 wx = startWx_[k], wy = startWy_[k];
+            if (b.freeRetry <= segmentSerial_ &&
+                FindFreeBox(b, pathLow(b.x, wx), pathHigh(b.x, wx), pathLow(b.y, wy), pathHigh(b.y, wy))) {
+                continue;
+            }
             FindNext(active_[k], 0, span, false);
         }
         PairMovers(span);
@@ -1392,8 +1392,11 @@ void Solver::Segment(Batch& batch, i64 span) {
         }
     }
     starters_.SetSize(goOn);
-    // In body order, so the next segment wakes them in that order.
-    if (!std::is_sorted(starters_.begin(), starters_.end())) std::sort(starters_.begin(), starters_.end());
+    // In body order, so the next segment wakes them in that order. Those woken at the start came in body order;
+    // only bodies woken by a contact, appended after them, can break it.
+    if (active_.size() != woken && !std::is_sorted(starters_.begin(), starters_.end())) {
+        std::sort(starters_.begin(), starters_.end());
+    }
 }
 
 void Solver::ResolveBodies(Batch& batch, Body& a, Body& b) {
