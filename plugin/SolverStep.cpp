@@ -161,8 +161,7 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
 // Out of line (the compiler keeps three copies, specialised by caller) instead of inlined at every call: fewer
 // copies of its branches for the predictor to learn, which matters when a shot starts with the predictor's and the
 // caches' state taken by other work, and the inlined copies saved no time.
-[[gnu::noinline]] i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span,
-                                   bool inside = false) {
+[[gnu::noinline]] i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, bool inside = false) {
     constexpr u64 kNarrow = u64{1} << 29;
     if (((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) >= 2 * kNarrow)
         [[unlikely]] {
@@ -939,8 +938,7 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
     // No cushion, pocket or line obstacle is within reach of a path in the open middle of the board.
     if (statics) {
         const i64 open = std::min(kCushion - b.r - 1, captureFree_ - 1);
-        const bool middle =
-            lines_.empty() & (lx > -open) & (hx < open) & (ly > -open) & (hy < open);
+        const bool middle = lines_.empty() & (lx > -open) & (hx < open) & (ly > -open) & (hy < open);
         if (!middle) FindStatic(b, now, span, px, py, wx, wy);
     }
     nextKeys_[b.boxSlot] = contactKey(b.nextTime, index);
@@ -1160,11 +1158,10 @@ void Solver::PairMovers(i64 span) {
             auto load = [g](const int32_t* column) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
             };
-            const __m128i apart = _mm_or_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                             _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                             _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+            const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
+                                                            _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+                                               _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
+                                                            _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
             const unsigned meet = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
 #else
             unsigned meet = 0;
