@@ -121,8 +121,8 @@ inline bool near(const Body& a, const Body& b) {
 // Whether a disc at relative position (dx, dy), moving by (wx, wy), surely stays `reach` or more from the origin
 // in some axis: the box test done before any products.
 inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
-    return (pathLow(dx, wx) >= reach) | (pathHigh(dx, wx) <= -reach) | (pathLow(dy, wy) >= reach) |
-           (pathHigh(dy, wy) <= -reach);
+    const i64 lx = pathLow(dx, wx), hx = pathHigh(dx, wx), ly = pathLow(dy, wy), hy = pathHigh(dy, wy);
+    return (lx >= reach) | (hx <= -reach) | (ly >= reach) | (hy <= -reach);
 }
 
 // Earliest fraction of a path on which a disc at relative position (dx, dy), moving by (wx, wy) over the path,
@@ -204,7 +204,8 @@ inline bool partsSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
 }
 // Whether timeOfImpact surely finds no contact: pathsApart or partsSurely.
 inline bool missesSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
-    return pathsApart(dx, dy, wx, wy, reach) | partsSurely(dx, dy, wx, wy, reach);
+    const bool apart = pathsApart(dx, dy, wx, wy, reach), parting = partsSurely(dx, dy, wx, wy, reach);
+    return apart | parting;
 }
 
 // Keeps the contact if it is the body's earliest so far: by time, then kind, then the other's index, so the
