@@ -79,6 +79,25 @@ inline PathBox pathBox(i64 x, i64 y, i64 wx, i64 wy, i64 r) {
     return {boxLow(pathLow(x, wx) - r - kBoxSlack), boxHigh(pathHigh(x, wx) + r + kBoxSlack),
             boxLow(pathLow(y, wy) - r - kBoxSlack), boxHigh(pathHigh(y, wy) + r + kBoxSlack)};
 }
+// Bit j: the box of slot g + j (columns x0, x1, y0, y1) meets the box qx0..qx1, qy0..qy1; four slots at once.
+[[gnu::always_inline]] inline unsigned boxesMeet4(const int32_t* x0, const int32_t* x1, const int32_t* y0,
+                                                  const int32_t* y1, size_t g, int32_t qx0, int32_t qx1, int32_t qy0,
+                                                  int32_t qy1) {
+#if defined(__SSE2__)
+    auto load = [g](const int32_t* column) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g)); };
+    const __m128i apart = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)), _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
+        _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)), _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
+    return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
+#else
+    unsigned meet = 0;
+    for (size_t j = 0; j < 4; ++j) {
+        const size_t q = g + j;
+        meet |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
+    }
+    return meet;
+#endif
+}
 // How many segments of its present speed a moving body's free box reaches ahead of its path when it is found.
 constexpr i64 kFreeLookahead = 8;
 constexpr i32 kBitWall = 1, kBitCoin = 2, kBitLine = 4, kBitObstacle = 8, kBitStriker = 16;
@@ -898,22 +917,8 @@ void Solver::FindNext(uint32_t index, i64 now, i64 span, bool movers) {
             x0[own] = INT32_MAX;
             x1[own] = INT32_MIN;
             for (size_t k = 0; k < groups; k += 4) {
-                unsigned hits = 0;  // bit j: the box of slot k + j meets this path's box
-#if defined(__SSE2__)
-                auto load = [k](const int32_t* column) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
-                };
-                const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                                                                _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                                                   _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                                                                _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-                hits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
-#else
-                for (size_t j = 0; j < 4; ++j) {
-                    const size_t q = k + j;
-                    if (x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) hits |= 1u << j;
-                }
-#endif
+                // bit j: the box of slot k + j meets this path's box
+                const unsigned hits = boxesMeet4(x0, x1, y0, y1, k, qx0, qx1, qy0, qy1);
                 hit |= u64{hits} << k;
             }
             x0[own] = ownX0;
@@ -1155,22 +1160,7 @@ void Solver::PairMovers(i64 span) {
         const int32_t qx0 = x0[k], qx1 = x1[k], qy0 = y0[k], qy1 = y1[k];
         u64 hits = 0;  // bit q: the box of slot q meets box k
         for (size_t g = (k + 1) & ~size_t{3}; g < groups; g += 4) {
-#if defined(__SSE2__)
-            auto load = [g](const int32_t* column) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + g));
-            };
-            const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(x0), _mm_set1_epi32(qx1)),
-                                                            _mm_cmpgt_epi32(_mm_set1_epi32(qx0), load(x1))),
-                                               _mm_or_si128(_mm_cmpgt_epi32(load(y0), _mm_set1_epi32(qy1)),
-                                                            _mm_cmpgt_epi32(_mm_set1_epi32(qy0), load(y1))));
-            const unsigned meet = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(apart))) & 15u;
-#else
-            unsigned meet = 0;
-            for (size_t j = 0; j < 4; ++j) {
-                const size_t q = g + j;
-                meet |= static_cast<unsigned>(x0[q] <= qx1 && x1[q] >= qx0 && y0[q] <= qy1 && y1[q] >= qy0) << j;
-            }
-#endif
+            const unsigned meet = boxesMeet4(x0, x1, y0, y1, g, qx0, qx1, qy0, qy1);
             hits |= u64{meet} << g;
         }
         hits &= ~u64{1} << k;  // only the slots after k
