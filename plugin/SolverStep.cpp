@@ -173,6 +173,15 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
     return now + static_cast<i64>(divNarrow(static_cast<u128>(span) * static_cast<u128>(c), static_cast<u64>(den)));
 }
 
+// Whether the path's components lie within +-2^29 and the reach below 2^30, where timeOfImpact's 64-bit products
+// hold (for a pair that passed pathsApart): wx + 2^29, wy + 2^29 and reach, as unsigned values, all below 2^30, in
+// one test of their bits together.
+inline bool narrowPath(i64 wx, i64 wy, i64 reach) {
+    constexpr u64 kNarrow = u64{1} << 29;
+    return ((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) <
+           2 * kNarrow;
+}
+
 // wideTimeOfImpact for a pair that passed pathsApart: the same times, in 64-bit products where the path's
 // components lie within +-2^29 and the reach below 2^30 (radii, capture radii and paths on the board stay far
 // below). Passing pathsApart, the offsets are then below reach + |path| < 1.5 * 2^30 in each axis, so c < 2^62.2,
@@ -181,9 +190,7 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
 // copies of its branches for the predictor to learn, which matters when a shot starts with the predictor's and the
 // caches' state taken by other work, and the inlined copies saved no time.
 [[gnu::noinline]] i64 timeOfImpact(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach, i64 now, i64 span, bool inside = false) {
-    constexpr u64 kNarrow = u64{1} << 29;
-    if (((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) >= 2 * kNarrow)
-        [[unlikely]] {
+    if (!narrowPath(wx, wy, reach)) [[unlikely]] {
         return wideTimeOfImpact(dx, dy, wx, wy, reach, now, span, inside);
     }
     const i64 c = dx * dx + dy * dy - reach * reach;
@@ -206,9 +213,7 @@ inline bool pathsApart(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
 // can drop such pairs from a list without a jump it would mispredict. Products are taken modulo 2^64: where they
 // could wrap (paths not narrow, or pairs that pathsApart parts) the result does not decide.
 inline bool partsSurely(i64 dx, i64 dy, i64 wx, i64 wy, i64 reach) {
-    constexpr u64 kNarrow = u64{1} << 29;
-    const bool narrow =
-        ((static_cast<u64>(wx) + kNarrow) | (static_cast<u64>(wy) + kNarrow) | static_cast<u64>(reach)) < 2 * kNarrow;
+    const bool narrow = narrowPath(wx, wy, reach);
     const u64 ux = static_cast<u64>(dx), uy = static_cast<u64>(dy), uwx = static_cast<u64>(wx),
               uwy = static_cast<u64>(wy), ur = static_cast<u64>(reach);
     const i64 c = static_cast<i64>(ux * ux + uy * uy - ur * ur);
