@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/Log.h"
 #include "engine/Time.h"
 
 namespace devserver {
@@ -23,12 +24,29 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+std::string AddressText(const platform::UdpEndpoint& address) {
+    return address.ip + ":" + std::to_string(address.port);
+}
+
+// Outside text in a log line: cut, and without line breaks or control bytes that could fake lines.
+std::string Printable(const std::string& text, std::size_t limit) {
+    std::string out = text.substr(0, limit);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    if (text.size() > limit) out += "...";
+    return out;
+}
+
 // Time waited at most for a record; each test names its own bound, this caps a mistaken one.
 constexpr auto kLongestWait = std::chrono::seconds(30);
 
+// Distinct refusals remembered for logging once; a flood of distinct ones starts the memory afresh
+// rather than growing it.
+constexpr std::size_t kLoggedOnceLimit = 4096;
+
 }  // namespace
 
-Rendezvous::Rendezvous(std::string host) : host_(std::move(host)) {}
+Rendezvous::Rendezvous(std::string host, Limits limits) : host_(std::move(host)), limits_(limits) {}
 
 Rendezvous::~Rendezvous() { stop(); }
 
@@ -36,12 +54,15 @@ std::uint16_t Rendezvous::start(std::uint16_t port) {
     auto ip = platform::ResolveIpv4(host_);
     if (!ip) throw std::runtime_error("rendezvous: " + ip.error());
     socket_ = std::make_shared<platform::UdpSocket>();
-    if (auto bound = socket_->Bind(*ip, port); !bound)
-        throw std::runtime_error("rendezvous: " + bound.error());
+    if (auto bound = socket_->Bind(*ip, port); !bound) throw std::runtime_error("rendezvous: " + bound.error());
     port_ = socket_->LocalPort().value_or(0);
     deadSocket_ = std::make_unique<platform::UdpSocket>();
     if (auto bound = deadSocket_->Bind(*ip, 0); !bound) throw std::runtime_error("rendezvous: " + bound.error());
     deadPort_ = deadSocket_->LocalPort().value_or(0);
+    {
+        std::lock_guard lock(mutex_);
+        serving_ = true;
+    }
     receiver_ = std::thread([this] { ReceiveLoop(); });
     sender_ = std::thread([this] { SendLoop(); });
     return port_;
@@ -52,6 +73,7 @@ void Rendezvous::stop() {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         stopping_ = true;
+        serving_ = false;
     }
     changed_.notify_all();
     if (socket_) socket_->Close();
@@ -76,9 +98,19 @@ void Rendezvous::setSilent(bool on) {
     silent_ = on;
 }
 
+void Rendezvous::setRebinding(bool on) {
+    std::lock_guard lock(mutex_);
+    rebinding_ = on;
+}
+
 std::vector<RendezvousDatagram> Rendezvous::datagrams() const {
     std::lock_guard lock(mutex_);
-    return record_;
+    return {record_.begin(), record_.end()};
+}
+
+std::size_t Rendezvous::datagramTotal() const {
+    std::lock_guard lock(mutex_);
+    return total_;
 }
 
 std::size_t Rendezvous::count(Direction direction, const std::string& prefix, const std::string& pid) const {
@@ -113,7 +145,8 @@ bool Rendezvous::waitForCount(Direction direction, const std::string& prefix, co
 
 std::set<std::string> Rendezvous::pairedWith(const std::string& pid) const {
     std::lock_guard lock(mutex_);
-    return PairsOf(pid);
+    auto it = players_.find(pid);
+    return it == players_.end() ? std::set<std::string>{} : it->second.pairs;
 }
 
 std::optional<platform::UdpEndpoint> Rendezvous::observed(const std::string& pid) const {
@@ -123,18 +156,27 @@ std::optional<platform::UdpEndpoint> Rendezvous::observed(const std::string& pid
     return it->second.observed;
 }
 
+std::size_t Rendezvous::registrations() const {
+    std::lock_guard lock(mutex_);
+    return players_.size();
+}
+
+void Rendezvous::HandleDatagram(const std::string& text, const platform::UdpEndpoint& from) {
+    // Handled before it is recorded: whoever waits for the record sees what it did.
+    Handle(text, from);
+    {
+        std::lock_guard lock(mutex_);
+        Record(Direction::In, from, text);
+    }
+    changed_.notify_all();
+}
+
 void Rendezvous::ReceiveLoop() {
     for (;;) {
         auto datagram = socket_->Receive();
         if (datagram.is(platform::UdpError::Closed)) return;
         if (!datagram) continue;
-        // Handled before it is recorded: whoever waits for the record sees what it did.
-        Handle(datagram->data, datagram->from);
-        {
-            std::lock_guard lock(mutex_);
-            record_.push_back({Direction::In, datagram->from, datagram->data});
-        }
-        changed_.notify_all();
+        HandleDatagram(datagram->data, datagram->from);
     }
 }
 
@@ -142,19 +184,18 @@ void Rendezvous::SendLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_) return;
-        auto next = std::min_element(outgoing_.begin(), outgoing_.end(),
-                                     [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
-        if (next == outgoing_.end()) {
+        if (outgoing_.empty()) {
             changed_.wait(lock);
             continue;
         }
-        if (next->due > std::chrono::steady_clock::now()) {
-            changed_.wait_until(lock, next->due);
+        auto next = outgoing_.begin();
+        if (next->first > std::chrono::steady_clock::now()) {
+            changed_.wait_until(lock, next->first);
             continue;
         }
-        Outgoing out = std::move(*next);
+        Outgoing out = std::move(next->second);
         outgoing_.erase(next);
-        record_.push_back({Direction::Out, out.to, out.text});
+        Record(Direction::Out, out.to, out.text);
         lock.unlock();
         changed_.notify_all();
         [[maybe_unused]] auto sent = socket_->SendTo(out.text, out.to.ip, out.to.port);
@@ -163,8 +204,33 @@ void Rendezvous::SendLoop() {
 }
 
 void Rendezvous::Queue(const platform::UdpEndpoint& to, std::string text, std::chrono::milliseconds delay) {
-    outgoing_.push_back({std::chrono::steady_clock::now() + delay, to, std::move(text)});
+    if (!serving_) {
+        Record(Direction::Out, to, text);
+        return;
+    }
+    if (outgoing_.size() >= limits_.outgoingLimit) {
+        LogOnce("queue",
+                "rendezvous: send queue full (" + std::to_string(limits_.outgoingLimit) + "), datagrams dropped");
+        return;
+    }
+    outgoing_.emplace(std::chrono::steady_clock::now() + delay, Outgoing{to, std::move(text)});
     changed_.notify_all();
+}
+
+void Rendezvous::Record(Direction direction, const platform::UdpEndpoint& peer, const std::string& text) {
+    ++total_;
+    if (limits_.recordLimit == 0) return;
+    while (record_.size() >= limits_.recordLimit) record_.pop_front();
+    RendezvousDatagram datagram{direction, peer, text.substr(0, limits_.recordTextLimit), false};
+    datagram.textCut = text.size() > limits_.recordTextLimit;
+    record_.push_back(std::move(datagram));
+}
+
+void Rendezvous::LogOnce(const std::string& key, const std::string& line) {
+    if (logged_.count(key)) return;
+    if (logged_.size() >= kLoggedOnceLimit) logged_.clear();
+    logged_.insert(key);
+    engine::Log::Warning(line);
 }
 
 void Rendezvous::Handle(const std::string& text, const platform::UdpEndpoint& from) {
@@ -175,71 +241,132 @@ void Rendezvous::Handle(const std::string& text, const platform::UdpEndpoint& fr
     // The empty datagram that binds a client's socket, and anything else, needs no answer.
 }
 
-std::set<std::string> Rendezvous::PairsOf(const std::string& pid) const {
-    std::set<std::string> pairs;
-    auto self = players_.find(pid);
-    if (self == players_.end()) return pairs;
-    for (const auto& other : self->second.requests) {
-        auto it = players_.find(other);
-        if (other == pid || it == players_.end() || it->second.gameId != self->second.gameId) continue;
-        if (it->second.requests.count(pid)) pairs.insert(other);
+void Rendezvous::Lapse(std::int64_t now) {
+    const std::int64_t expiry = std::chrono::duration_cast<std::chrono::nanoseconds>(limits_.expiry).count();
+    std::set<std::string> partners;
+    while (!byLastJN_.empty() && now - byLastJN_.begin()->first > expiry) {
+        const std::string pid = byLastJN_.begin()->second;
+        byLastJN_.erase(byLastJN_.begin());
+        auto it = players_.find(pid);
+        for (const auto& other : it->second.pairs) {
+            players_.at(other).pairs.erase(pid);
+            partners.insert(other);
+        }
+        players_.erase(it);
     }
-    return pairs;
+    // Told once, after every lapse of this pass: a partner that lapsed too is not told at all.
+    for (const auto& other : partners) {
+        auto partner = players_.find(other);
+        if (partner != players_.end() && !silent_) Queue(partner->second.observed, AnswerFor(other, now), jaDelay_);
+    }
 }
 
-std::string Rendezvous::AddressesOf(const std::string& pid) const {
-    const Registration& player = players_.at(pid);
+std::string Rendezvous::AddressesOf(const Registration& player) const {
     if (deadOnly_) return "dead:" + host_ + ":" + std::to_string(deadPort_);
-    const std::string observed = player.observed.ip + ":" + std::to_string(player.observed.port);
+    const std::string observed = AddressText(player.observed);
     std::string text = "ext:" + observed;
     for (const auto& address : player.reported)
         if (!address.empty() && address != observed && !StartsWith(address, "0.0.0.0:")) text += ",loc:" + address;
     return text;
 }
 
-std::string Rendezvous::LineOf(const std::string& tag, const std::string& pid) const {
-    const auto now = engine::Time::clock().NowNanoseconds();
-    const auto since = (now - players_.at(pid).lastJNNanoseconds) / 1000000;
-    return tag + "|" + pid + "|" + AddressesOf(pid) + "|" + std::to_string(since);
+std::string Rendezvous::LineOf(const std::string& tag, const std::string& pid, const Registration& player,
+                               std::int64_t now) const {
+    const auto since = (now - player.lastJNNanoseconds) / 1000000;
+    return tag + "|" + pid + "|" + AddressesOf(player) + "|" + std::to_string(since);
 }
 
-std::string Rendezvous::AnswerFor(const std::string& pid) const {
-    std::string text = LineOf("JA", pid);
-    for (const auto& other : PairsOf(pid)) text += "\n" + LineOf("MB", other);
+std::string Rendezvous::AnswerFor(const std::string& pid, std::int64_t now) const {
+    const Registration& player = players_.at(pid);
+    std::string text = LineOf("JA", pid, player, now);
+    for (const auto& other : player.pairs) text += "\n" + LineOf("MB", other, players_.at(other), now);
     return text;
 }
 
 void Rendezvous::HandleJN(const std::string& text, const platform::UdpEndpoint& from) {
     const auto fields = Split(text, '|');
     if (fields.size() < 4 || fields[2].empty()) return;
+    const std::string& gameId = fields[1];
+    const std::string& pid = fields[2];
+    const std::size_t idLimit = limits_.idLengthLimit;
     std::lock_guard lock(mutex_);
-    std::map<std::string, std::set<std::string>> before;
-    for (const auto& [pid, player] : players_) before[pid] = PairsOf(pid);
-    Registration& player = players_[fields[2]];
-    player.gameId = fields[1];
+    if (pid.size() > idLimit || gameId.size() > idLimit) {
+        LogOnce("JN-long|" + AddressText(from), "rendezvous: JN from " + AddressText(from) +
+                                                    " ignored: an id is longer than " + std::to_string(idLimit) +
+                                                    " characters");
+        return;
+    }
+    const auto now = engine::Time::clock().NowNanoseconds();
+    Lapse(now);
+    auto it = players_.find(pid);
+    if (it != players_.end() && !(it->second.observed == from) && !rebinding_) {
+        LogOnce("JN-held|" + pid + "|" + AddressText(from), "rendezvous: JN for " + Printable(pid, idLimit) + " from " +
+                                                                AddressText(from) + " ignored: registered from " +
+                                                                AddressText(it->second.observed));
+        return;
+    }
+    if (it == players_.end()) it = players_.emplace(pid, Registration{}).first;
+    Registration& player = it->second;
+    byLastJN_.erase({player.lastJNNanoseconds, pid});
+    player.lastJNNanoseconds = now;
+    byLastJN_.insert({now, pid});
+    player.gameId = gameId;
     player.observed = from;
     player.reported = fields[3].empty() ? std::vector<std::string>{} : Split(fields[3], ',');
     player.requests.clear();
     if (fields.size() > 4 && !fields[4].empty())
-        for (const auto& pid : Split(fields[4], ',')) player.requests.insert(pid);
-    player.lastJNNanoseconds = engine::Time::clock().NowNanoseconds();
-    if (silent_) return;
-    Queue(from, AnswerFor(fields[2]), jaDelay_);
-    for (const auto& [pid, other] : players_) {
-        if (pid == fields[2]) continue;
-        if (PairsOf(pid) != before[pid]) Queue(other.observed, AnswerFor(pid), jaDelay_);
+        for (auto& other : Split(fields[4], ','))
+            if (!other.empty() && other != pid && other.size() <= idLimit) player.requests.insert(std::move(other));
+
+    // Only the players this one names can pair with it, and only those it was paired with can lose it.
+    std::set<std::string> pairs;
+    for (const auto& other : player.requests) {
+        auto found = players_.find(other);
+        if (found != players_.end() && found->second.gameId == gameId && found->second.requests.count(pid))
+            pairs.insert(other);
     }
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(player.pairs.begin(), player.pairs.end(), pairs.begin(), pairs.end(),
+                                  std::back_inserter(changed));
+    for (const auto& other : changed) {
+        auto& theirs = players_.at(other).pairs;
+        if (pairs.count(other))
+            theirs.insert(pid);
+        else
+            theirs.erase(pid);
+    }
+    player.pairs = std::move(pairs);
+    if (silent_) return;
+    Queue(from, AnswerFor(pid, now), jaDelay_);
+    for (const auto& other : changed) Queue(players_.at(other).observed, AnswerFor(other, now), jaDelay_);
 }
 
 void Rendezvous::HandleBR(const std::string& text, const platform::UdpEndpoint& from) {
     const auto header = Split(text.substr(0, text.find('#')), '|');
     if (header.size() < 4) return;
+    const std::string& senderPid = header[2];
+    const std::string& destinationPid = header[3];
+    const std::size_t idLimit = limits_.idLengthLimit;
     std::lock_guard lock(mutex_);
+    Lapse(engine::Time::clock().NowNanoseconds());
     if (silent_) return;
-    auto sender = players_.find(header[2]);
-    auto destination = players_.find(header[3]);
-    if (sender == players_.end() || destination == players_.end() || !(sender->second.observed == from)) return;
-    Queue(destination->second.observed, text, std::chrono::milliseconds(0));
+    const std::string what = "rendezvous: BR from " + AddressText(from) + " for " + Printable(senderPid, idLimit) +
+                             " to " + Printable(destinationPid, idLimit) + " not relayed: ";
+    auto sender = players_.find(senderPid);
+    if (sender == players_.end()) {
+        LogOnce("BR-unknown|" + senderPid.substr(0, idLimit) + "|" + AddressText(from), what + "sender not registered");
+        return;
+    }
+    if (!(sender->second.observed == from)) {
+        LogOnce("BR-source|" + senderPid + "|" + AddressText(from),
+                what + "the sender is registered from " + AddressText(sender->second.observed));
+        return;
+    }
+    if (!sender->second.pairs.count(destinationPid)) {
+        LogOnce("BR-unpaired|" + senderPid + "|" + destinationPid.substr(0, idLimit), what + "the two are not paired");
+        return;
+    }
+    Queue(players_.at(destinationPid).observed, text, std::chrono::milliseconds(0));
 }
 
 }  // namespace devserver
