@@ -155,4 +155,17 @@ TEST(DevServerProgramSettings, RefusesArgumentsItDoesNotKnow) {
     }
 }
 
+TEST(DevServerProgramSettings, TakesAPeerExpiryOfWholePositiveSecondsOnly) {
+    for (const std::string bad : {"0", "000", "-5", "1.5", "x", "", "9999999999"}) {
+        Program program({"--peer-expiry", bad});
+        EXPECT_EQ(program.waitExit(10s), 2) << bad;
+    }
+    Program program({"--port", "0", "--peer-expiry", "90"});
+    auto line = program.readLine(10s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(urlFrom(*line).rfind("http://127.0.0.1:", 0), 0u) << *line;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitExit(10s), 0);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // `devserver`: the stand-in servers as a program for `make run` and manual testing.
 //   devserver [--host 127.0.0.1] [--port N] [--config <settings file>] [--content DIR]
+//             [--peer-expiry SECONDS]
 // Without --port the port of the backend URL in the settings file ("TW_Brem"/"CurrentServerDetails")
 // is used, else a free one. The content folder (default tools/devserver/dlc) is served below the
 // folder of the settings' manifest address ("TW_Downloader"/"CurrentManifestURL"), else "/dlc".
-// The peer channel's rendezvous listens on UDP at the same port number.
+// The peer channel's rendezvous listens on UDP at the same port number; a registration there lapses
+// after --peer-expiry seconds without a JN (default 60).
 // Prints "devserver: listening on <url>" once serving; exits cleanly with status 0 on SIGINT or
 // SIGTERM.
 #include <csignal>
@@ -25,7 +27,10 @@
 
 namespace {
 
-void usage() { std::cerr << "usage: devserver [--host ADDRESS] [--port N] [--config FILE] [--content DIR]\n"; }
+void usage() {
+    std::cerr
+        << "usage: devserver [--host ADDRESS] [--port N] [--config FILE] [--content DIR] [--peer-expiry SECONDS]\n";
+}
 
 std::optional<std::uint16_t> parsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     std::optional<std::uint16_t> port;
     std::string config;
     devserver::ContentOptions content;
+    devserver::RendezvousLimits peerLimits;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -93,6 +99,14 @@ int main(int argc, char** argv) {
             config = *v;
         } else if (arg == "--content" && (v = value())) {
             content.folder = *v;
+        } else if (arg == "--peer-expiry" && (v = value())) {
+            const bool digits =
+                !v->empty() && v->size() <= 9 && v->find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stol(*v) == 0) {
+                std::cerr << "devserver: bad peer expiry " << *v << "\n";
+                return 2;
+            }
+            peerLimits.expiry = std::chrono::seconds(std::stol(*v));
         } else {
             usage();
             return 2;
@@ -114,7 +128,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<devserver::ContentRoutes> contentRoutes;
     std::unique_ptr<devserver::GameServer> game;
     // The peer channel's rendezvous answers on UDP at the stand-in's own port number ("whEndpoint").
-    devserver::Rendezvous rendezvous(options.host);
+    devserver::Rendezvous rendezvous(options.host, peerLimits);
     try {
         backend = std::make_unique<devserver::BackendRoutes>(server);
         contentRoutes = std::make_unique<devserver::ContentRoutes>(server, content);
