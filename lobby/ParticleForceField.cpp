@@ -1,0 +1,1 @@
+#include "lobby/ParticleForceField.h"
