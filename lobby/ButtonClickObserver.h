@@ -19,6 +19,8 @@ class ButtonClickObserver : public engine::Component {
     BRINZEL_COPYABLE_COMPONENT(ButtonClickObserver)
 
   public:
+    ButtonClickObserver() = default;
+
     engine::Material disableMaterial;
 
     void Start() override;

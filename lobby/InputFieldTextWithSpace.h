@@ -22,6 +22,8 @@ class InputFieldTextWithSpace : public engine::Component {
     // The placeholder of an empty field: seven slots.
     static constexpr const char* kEmptyPlaceholder = "_ _ _ _ _ _ _";
 
+    InputFieldTextWithSpace() = default;
+
     // Raised after every change of the text.
     std::function<void()> OnInputFieldEditEnd;
     engine::Ref<engine::ui::Text> fakeText;

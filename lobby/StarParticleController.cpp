@@ -74,8 +74,9 @@ void StarParticleController::StartTwinkle(engine::Transform& star) {
     const float punch = engine::Random::Range(scaleMin, scaleMax);
     const float pause = engine::Random::Range(durationOfSnapMin, durationOfSnapMax);
     auto twinkle = engine::Sequence::Create();
-    twinkle.Append(engine::Tween::PunchScale(star, engine::Vector3::one() * punch, durationOfVisibility, 1, 1)
-                       .SetEase(engine::Ease::Linear))
+    twinkle
+        .Append(engine::Tween::PunchScale(star, engine::Vector3::one() * punch, durationOfVisibility, 1, 1)
+                    .SetEase(engine::Ease::Linear))
         .AppendInterval(pause);
     twinkle.SetLoops(-1);
     sequenceList.push_back(twinkle);
