@@ -8,6 +8,8 @@
 #include "frame/SceneChange.h"
 #include "frame/clog.h"
 #include "frame/loginScene.h"
+#include "lobby/CoinVFXController.h"
+#include "lobby/ItemEffectFactory.h"
 #include "lobby/ListenerHelper.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupGeneric.h"
@@ -47,6 +49,8 @@ void BuildPopups() {
 
 void BuildLobby() {
     BuildPopups();
+    ItemEffectFactory::Build(nullptr);
+    CoinVFXController::Build(nullptr);
     engine::GameObject::Create("FtueHandler").AddComponent<FtueHandler>();
     engine::GameObject::Create("lobbyScene").AddComponent<LobbySceneStart>();
 }

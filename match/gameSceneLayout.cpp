@@ -18,7 +18,9 @@
 #include "levels/DeepeningBoard.h"
 #include "levels/DeepeningScorePanel.h"
 #include "levels/LuckyShotBoard.h"
+#include "lobby/CoinVFXController.h"
 #include "lobby/DropdownController.h"
+#include "lobby/ItemEffectFactory.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupDebug.h"
@@ -207,6 +209,8 @@ void gameScene::BuildLayout() {
     const TopBar topBar = BuildTopBar(canvasObject, board);
     BuildPopups(canvasObject);
     BuildRibbon(canvasObject);
+    ItemEffectFactory::Build(&canvasObject);
+    CoinVFXController::Build(nullptr);
     GameObject::Create("AudioController").AddComponent<AudioController>();
     GameObject::Create("GameSessionController").AddComponent<GameSessionController>();
 

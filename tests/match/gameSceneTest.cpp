@@ -20,7 +20,9 @@
 #include "levels/DeepeningHelper.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
 #include "levels/LocalOfflineLuckyShotGameplay.h"
+#include "lobby/CoinVFXController.h"
 #include "lobby/DropdownController.h"
+#include "lobby/ItemEffectFactory.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupDebug.h"
@@ -618,6 +620,26 @@ TEST_F(gameSceneTest, TheDebugViewStartsHiddenAndFollowsItsToggle) {
     EXPECT_TRUE(popup->IsViewVisible());
     scene.CallbackOpenDebugView();
     EXPECT_FALSE(popup->IsViewVisible());
+}
+
+// ---- Reward effects --------------------------------------------------------------------------
+
+TEST_F(gameSceneTest, TheRewardEffectsAreLaidOutAndGoWithTheScene) {
+    Load(T::ONLINE_BOT);
+    auto* factory = ItemEffectFactory::GetInstance();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(CoinVFXController::GetInstance(), nullptr);
+    auto& from = engine::GameObject::Create("RewardSource");
+    auto& to = engine::GameObject::Create("RewardCounter");
+    int arrived = 0;
+    factory->GenerateItemFlyAnimation(ItemEffectFactory::GetNoOfCoinsForFlyAnimation(50), "coins", &from, &to, 50,
+                                      [&arrived](FlyObject&) { ++arrived; }, {1, 1, 1});
+    CoinVFXController::GetInstance()->ShowCoinVfx(engine::Vector3{0, 0, 0}, engine::Vector3{0, 100, 0});
+    engine().StepSeconds(3);
+    EXPECT_EQ(arrived, 5);
+    Unload();
+    EXPECT_EQ(ItemEffectFactory::GetInstance(), nullptr);
+    EXPECT_EQ(CoinVFXController::GetInstance(), nullptr);
 }
 
 }  // namespace
