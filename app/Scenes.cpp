@@ -5,6 +5,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
 #include "frame/SceneChange.h"
 #include "frame/clog.h"
 #include "frame/loginScene.h"
@@ -13,7 +14,10 @@
 #include "lobby/ListenerHelper.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupGeneric.h"
+#include "lobby/PopupGenericReward.h"
 #include "lobby/PopupPlayWithFriends.h"
+#include "lobby/PopupUnlock.h"
+#include "lobby/RibbonText.h"
 #include "match/gameScene.h"
 #include "story/FtueHandler.h"
 
@@ -34,17 +38,21 @@ class LobbySceneStart : public engine::Component {
     }
 };
 
-// The popups of the placeholder lobby: the registry, the private-table join and the shared
-// dialog, hidden.
+// The popups of the placeholder lobby, on a canvas so that they take taps: the registry with its
+// back-key stack, the private-table join, the reward notice, the unlock popup and the shared
+// dialog (last, over the others), hidden; and the centre ribbon.
 void BuildPopups() {
-    auto& popups = engine::GameObject::Create("PopupController");
+    auto& canvas = engine::GameObject::CreateUI("Canvas");
+    canvas.AddComponent<engine::ui::Canvas>();
+    auto& popups = engine::GameObject::CreateUI("PopupController", &canvas);
     auto& controller = popups.AddComponent<PopupController>();
     auto& join = engine::GameObject::Create("PopupPlayWithFriends", &popups);
     controller.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
     join.SetActive(false);
-    auto& dialog = engine::GameObject::Create("PopupGeneric", &popups);
-    dialog.AddComponent<PopupGeneric>();
-    dialog.SetActive(false);
+    controller.popupGenericReward = &PopupGenericReward::Build(&popups);
+    controller.popupUnlock = &PopupUnlock::Build(&popups);
+    PopupGeneric::Build(&popups);
+    RibbonText::Build(&canvas);
 }
 
 void BuildLobby() {

@@ -579,9 +579,7 @@ void loginScene::BuildLayout() {
 
     auto& version = MakeText("BuildVersion", canvas, {540, 40});
 
-    auto& dialog = engine::GameObject::Create("PopupGeneric", &canvas);
-    dialog.AddComponent<PopupGeneric>();
-    dialog.SetActive(false);
+    PopupGeneric::Build(&canvas);
 
     // Inactive while its fields are set, so that its creation hook sees the laid-out views.
     auto& controllerObject = engine::GameObject::Create(kObjectName);

@@ -1,11 +1,46 @@
 #include "lobby/GameScenePlayerStatsDisplay.h"
 
+#include "frame/AudioController.h"
+#include "frame/Counter.h"
 #include "frame/Globals.h"
+#include "lobby/PopupController.h"
+#include "match/CarromPlayer.h"
+#include "match/Gameplay.h"
 
-void GameScenePlayerStatsDisplay::OnClick(const mg::common::PlayerDisplayInfo& playerDisplayInfo) {
-    shownPlayer = playerDisplayInfo;
-    const bool self = playerDisplayInfo.pid == Globals::getPlayerPID();
-    Globals::sendStatWithRoomId(Counter::popup, 1, "profile_popup", Globals::GetModeName(),
-                                self ? "player" : "opponent", "show_gameplay_screen");
-    ShowView();
+std::string GameScenePlayerStatsDisplay::ClassWord() const {
+    const Gameplay* match = Gameplay::GetInstance();
+    const CarromPlayer* me = match ? match->GetMe() : nullptr;
+    return playerDisplayInfo && me && me->IsMe(playerDisplayInfo->pid) ? "player" : "opponent";
+}
+
+void GameScenePlayerStatsDisplay::OnClick(const mg::common::PlayerDisplayInfo& pdinfo) {
+    playerDisplayInfo = pdinfo;
+    Globals::sendStatWithRoomId(Counter::popup, 1, "profile_popup", Globals::GetModeName(), ClassWord(),
+                                "show_gameplay_screen");
+    PushToStack();
+}
+
+void GameScenePlayerStatsDisplay::OnHide() {
+    const std::string mode = Globals::GetModeName();
+    const std::string word = ClassWord();
+    Globals::sendStatWithRoomId(Counter::button, 1, "cross", mode, word, "profile_popup_gameplay_screen");
+    Globals::sendStatWithRoomId(Counter::popup, 1, "profile_popup", mode, word, "hide_gameplay_screen");
+    PopFromStack();
+}
+
+void GameScenePlayerStatsDisplay::OnDestroy() {
+    if (auto* popups = PopupController::GetInstance()) popups->Forget(this);
+}
+
+void GameScenePlayerStatsDisplay::PushToStack() {
+    if (auto* popups = PopupController::GetInstance()) popups->Push(this);
+}
+
+void GameScenePlayerStatsDisplay::PopFromStack() {
+    if (auto* popups = PopupController::GetInstance()) popups->Pop(this);
+}
+
+void GameScenePlayerStatsDisplay::OnDeviceBackButtonPressed() {
+    if (auto* sounds = AudioController::getInstance()) sounds->playButtonClick();
+    OnHide();
 }

@@ -1,19 +1,37 @@
-// `GameScenePlayerStatsDisplay`: the in-game profile card of a seat's player. Depends on
-// lobby/PopupBase.h and realtime/Message.h (the player record).
+// `GameScenePlayerStatsDisplay`: the in-game player card a seat's avatar opens. While open it is on
+// the back-key stack; the back key closes it as its close button does. Its profile view comes
+// with the lobby's profile page. Depends on engine/Component.h, lobby/IDeviceBackButtonInterface.h
+// and realtime/Message.h (the player record).
 //
 // Thread safety: main thread only.
 #pragma once
 
 #include <optional>
+#include <string>
 
-#include "lobby/PopupBase.h"
+#include "engine/Component.h"
+#include "lobby/IDeviceBackButtonInterface.h"
 #include "realtime/Message.h"
 
-class GameScenePlayerStatsDisplay : public PopupBase {
+class GameScenePlayerStatsDisplay : public engine::Component, public IDeviceBackButtonInterface {
   public:
     // The player the card shows.
-    std::optional<mg::common::PlayerDisplayInfo> shownPlayer;
+    std::optional<mg::common::PlayerDisplayInfo> playerDisplayInfo;
 
-    // Fills the card with the player, sends the "profile_popup" statistic and shows the card.
-    void OnClick(const mg::common::PlayerDisplayInfo& playerDisplayInfo);
+    // Keeps the player, sends the card's "profile_popup" show row and puts the card on the stack.
+    void OnClick(const mg::common::PlayerDisplayInfo& pdinfo);
+    // The close button and the back key: the close rows, then off the stack.
+    void OnHide();
+
+    void OnDestroy() override;
+
+    void PushToStack() override;
+    void PopFromStack() override;
+    // A click, then OnHide.
+    void OnDeviceBackButtonPressed() override;
+    bool IsPopableOnDeviceBackBtn() override { return true; }
+
+  private:
+    // "player" for the local seat's player, "opponent" otherwise.
+    std::string ClassWord() const;
 };

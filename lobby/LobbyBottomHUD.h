@@ -1,7 +1,8 @@
 // `LobbyBottomHUD`: the lobby navigation bar, one per lobby scene (static `instance`, null outside
 // the lobby). The frame reads its `state`: above LOBBY_LEADERBOARD means one of the room views.
-// The tabs between LOBBY and LOBBY_LEADERBOARD and the navigation itself come with the lobby.
-// Depends on engine/Component.h.
+// The tabs between LOBBY and LOBBY_LEADERBOARD and the navigation itself come with the lobby; away
+// from home the bar is an item of the back-key stack. Depends on engine/Component.h and
+// lobby/IDeviceBackButtonInterface.h.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -9,8 +10,9 @@
 #include <cstdint>
 
 #include "engine/Component.h"
+#include "lobby/IDeviceBackButtonInterface.h"
 
-class LobbyBottomHUD : public engine::Component {
+class LobbyBottomHUD : public engine::Component, public IDeviceBackButtonInterface {
   public:
     enum class CURRENT_STATE : std::int32_t {
         LOBBY = 0,
@@ -24,7 +26,11 @@ class LobbyBottomHUD : public engine::Component {
     CURRENT_STATE state = CURRENT_STATE::LOBBY;
 
     void Awake() override { instance = this; }
-    void OnDestroy() override {
-        if (instance == this) instance = nullptr;
-    }
+    void OnDestroy() override;
+
+    void PushToStack() override;
+    void PopFromStack() override;
+    // The way back home comes with the navigation; until then the key only takes the bar off.
+    void OnDeviceBackButtonPressed() override {}
+    bool IsPopableOnDeviceBackBtn() override { return true; }
 };

@@ -28,6 +28,8 @@
 #include "economy/CarromPlayerEquipment.h"
 #include "economy/EquipmentConfig.h"
 #include "online/OnlineGamePlay.h"
+#include "online/PopupResult.h"
+#include "online/PopupRoomJoin.h"
 #include "online/RoomCard.h"
 #include "realtime/MiniGame.h"
 

@@ -22,6 +22,7 @@
 #include "lobby/DropdownController.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
 #include "match/Board.h"
 #include "match/IngameTopHUD.h"

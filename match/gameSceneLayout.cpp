@@ -25,6 +25,8 @@
 #include "lobby/PopupController.h"
 #include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
+#include "lobby/PopupLevelUp.h"
+#include "lobby/PopupUnlock.h"
 #include "lobby/RibbonText.h"
 #include "lobby/Tooltip.h"
 #include "match/AIScriptor.h"
@@ -98,7 +100,7 @@ Board& BuildBoard(GameObject& canvas) {
 }
 
 // A seat panel with its colour and queen icons, score, timer, name and side hint.
-CarromPlayer& BuildSeatPanel(const char* name, GameObject& parent) {
+CarromPlayer& BuildSeatPanel(const char* name, GameObject& parent, bool leftTooltip) {
     auto& object = UI(name, parent);
     auto& seat = object.AddComponent<CarromPlayer>();
     seat.myCoinType = &GameObject::Create("CoinType", &object).AddComponent<Coin>();
@@ -106,10 +108,7 @@ CarromPlayer& BuildSeatPanel(const char* name, GameObject& parent) {
     seat.scoreText = &MakeText("Score", object);
     seat.timer = &UI("Timer", object).AddComponent<engine::ui::Image>();
     seat.playerNameNormal = &MakeText("Name", object);
-    auto& hint = UI("Tooltip", object);
-    auto& tooltip = hint.AddComponent<Tooltip>();
-    tooltip.text = &MakeText("Text", hint);
-    seat.tooltip = &tooltip;
+    seat.tooltip = &Tooltip::Build(object, leftTooltip);
     return seat;
 }
 
@@ -126,12 +125,13 @@ TopBar BuildTopBar(GameObject& canvas, Board& board) {
     hud.vsType2x2Panel = &UI("vs2x2", object);
     auto& area1 = UI("Player1Area", *hud.vsType1x1Panel, {-270, 45});
     auto& area2 = UI("Player2Area", *hud.vsType1x1Panel, {270, 45});
-    hud.vsType1x1_Player1 = &BuildSeatPanel("vsType1x1_Player1", area1);
-    hud.vsType1x1_Player2 = &BuildSeatPanel("vsType1x1_Player2", area2);
-    hud.vsType2x2_Player1 = &BuildSeatPanel("vsType2x2_Player1", *hud.vsType2x2Panel);
-    hud.vsType2x2_Player2 = &BuildSeatPanel("vsType2x2_Player2", *hud.vsType2x2Panel);
-    hud.vsType2x2_Player3 = &BuildSeatPanel("vsType2x2_Player3", *hud.vsType2x2Panel);
-    hud.vsType2x2_Player4 = &BuildSeatPanel("vsType2x2_Player4", *hud.vsType2x2Panel);
+    // The bottom team's seats use the left-hand bubble, the others the right-hand one.
+    hud.vsType1x1_Player1 = &BuildSeatPanel("vsType1x1_Player1", area1, true);
+    hud.vsType1x1_Player2 = &BuildSeatPanel("vsType1x1_Player2", area2, false);
+    hud.vsType2x2_Player1 = &BuildSeatPanel("vsType2x2_Player1", *hud.vsType2x2Panel, true);
+    hud.vsType2x2_Player2 = &BuildSeatPanel("vsType2x2_Player2", *hud.vsType2x2Panel, false);
+    hud.vsType2x2_Player3 = &BuildSeatPanel("vsType2x2_Player3", *hud.vsType2x2Panel, true);
+    hud.vsType2x2_Player4 = &BuildSeatPanel("vsType2x2_Player4", *hud.vsType2x2Panel, false);
     hud.teamAScore = &MakeText("TeamA", object);
     hud.teamBScore = &MakeText("TeamB", object);
     for (auto** team : {&hud.teamAredCoin, &hud.teamBredCoin, &hud.teamAMyCoinType, &hud.teamBMyCoinType}) {
@@ -158,17 +158,10 @@ void BuildPopups(GameObject& canvas) {
     popups.popupResult = &PopupResult::Build(&object);
     popups.popupDebug = &PopupDebug::Build(&object);
     popups.popupFriends = &AddPopup<PopupFriends>("PopupFriends", object);
-    AddPopup<PopupGeneric>("PopupGeneric", object);
-}
-
-void BuildRibbon(GameObject& canvas) {
-    auto& object = UI("RibbonText", canvas);
-    auto& ribbon = object.AddComponent<RibbonText>();
-    ribbon.GraphitiText = &MakeText("GraphitiText", object);
-    ribbon.coinImageBG = &UI("CoinImageBG", object);
-    ribbon.coinImage = &UI("CoinImage", *ribbon.coinImageBG).AddComponent<engine::ui::Image>();
-    ribbon.coinImageGlow = &UI("CoinImageGlow", *ribbon.coinImageBG);
-    ribbon.coinImageBG->SetActive(false);
+    popups.popupLevelUp = &PopupLevelUp::Build(&object);
+    popups.popupUnlock = &PopupUnlock::Build(&object);
+    // Last, so that the dialog lies over the other popups.
+    PopupGeneric::Build(&object);
 }
 
 // A dropdown whose list template carries the list's controller and one item (a toggle with a
@@ -208,7 +201,7 @@ void gameScene::BuildLayout() {
     Board& board = BuildBoard(canvasObject);
     const TopBar topBar = BuildTopBar(canvasObject, board);
     BuildPopups(canvasObject);
-    BuildRibbon(canvasObject);
+    RibbonText::Build(&canvasObject);
     ItemEffectFactory::Build(&canvasObject);
     CoinVFXController::Build(nullptr);
     GameObject::Create("AudioController").AddComponent<AudioController>();

@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "engine/Input.h"
 #include "engine/Transform.h"
 #include "engine/ui/Image.h"
+#include "frame/AudioController.h"
 #include "frame/clog.h"
-#include "lobby/PopupController.h"
 #include "match/CarromPlayer.h"
 #include "match/Gameplay.h"
 #include "match/solver/CarromPlugin.h"
@@ -79,13 +78,8 @@ void PopupResult::BindButtons() {
     if (exitButton) exitButton->onClick.AddListener([this] { OnExitButton(); });
 }
 
-void PopupResult::Update() {
-    // The device back key leaves, but only when this popup is the one on top.
-    if (!engine::Input::GetBackKeyDown() || !IsViewVisible()) return;
-    if (auto* popups = PopupController::instance) {
-        const auto& stack = popups->backStack();
-        if (!stack.empty() && stack.back() != this) return;
-    }
+void PopupResult::OnDeviceBackButtonPressed() {
+    if (auto* sounds = AudioController::getInstance()) sounds->playButtonClick();
     OnExitButton();
 }
 

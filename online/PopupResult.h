@@ -55,7 +55,6 @@ class PopupResult : public PopupBase {
     // Connects the two buttons to their actions, once; Awake does it for a popup whose buttons are
     // already set, Build after laying them out.
     void BindButtons();
-    void Update() override;
 
     // Fills the popup for the finished match and shows it, keeping both answers. The play-again
     // button shows only when onPlayAgain is given.
@@ -66,9 +65,11 @@ class PopupResult : public PopupBase {
     // lifts the left avatar and its decoration.
     void NewModeWinBanner();
 
-    // The buttons' actions (the back key runs the exit).
+    // The buttons' actions.
     void OnPlayAgainButton();
     void OnExitButton();
+    // The back key, once it reached this popup on top of the stack: a click, then the exit.
+    void OnDeviceBackButtonPressed() override;
 
   private:
     CallBackDelegate_PlayAgain playAgain_;

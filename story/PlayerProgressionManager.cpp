@@ -6,7 +6,10 @@
 
 #include "frame/Globals.h"
 #include "frame/clog.h"
+#include "lobby/LobbyBottomHUD.h"
+#include "lobby/PopupController.h"
 #include "match/gameScene.h"
+#include "online/PopupRoomJoin.h"
 
 void PlayerProgressionHandler::StartScene(const std::string& sceneId) { startedScenes.push_back(sceneId); }
 
@@ -97,6 +100,21 @@ bool PlayerProgressionManager::IsPrivateTableAccessible() {
 
 bool PlayerProgressionManager::IsProgressionBotGame() {
     return isEligible_ && Globals::GetPlayerProgressionVarient() >= 2 && currentProgress_ == "3";
+}
+
+bool PlayerProgressionManager::PlayerProgressionCheck() {
+    const auto record = Globals::GetPlayerProgression();
+    if (!record || !record->isEligible || Globals::GetPlayerProgressionVarient() < 2) return false;
+    const auto* popups = PopupController::GetInstance();
+    if (!popups || popups->GetActivePopupCount() == 0) return currentProgress_ != "5";
+    const auto* navigation = dynamic_cast<const LobbyBottomHUD*>(popups->GetTopActivePopup());
+    const bool inRoom = navigation && navigation->state == LobbyBottomHUD::CURRENT_STATE::ROOM;
+    if (currentProgress_ == "2") return inRoom;
+    if (currentProgress_ == "3") {
+        if (navigation) return inRoom;
+        return popups->popupRoomJoin && popups->popupRoomJoin->IsViewVisible();
+    }
+    return currentProgress_ == "6" || currentProgress_ == "7" || currentProgress_ == "8" || currentProgress_ == "9";
 }
 
 void PlayerProgressionManager::ResetState() {

@@ -54,6 +54,10 @@ class PlayerProgressionManager {
     static bool IsLobbyAccessible();
     static bool IsPrivateTableAccessible();
     static bool IsProgressionBotGame();
+    // The current chapter pins the view, so the back key is ignored: never for a player outside the
+    // chapters (by the profile's record) or below variant 2; otherwise by the chapter reached, the
+    // top of the back-key stack (the lobby navigation in its room state) and the matchmaking popup.
+    static bool PlayerProgressionCheck();
 
     static void ResetState();
 

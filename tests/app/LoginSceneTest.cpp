@@ -355,7 +355,7 @@ TEST_F(LoginSceneTest, DeepLinksAreStoredCheckedOrIgnoredByScene) {
     loginScene::handleQueryParams(std::nullopt);
     EXPECT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
     EXPECT_EQ(PopupGeneric::popupInstance->title, "Invalid link !!!");
-    EXPECT_EQ(PopupGeneric::popupInstance->message, "Please check the link.");
+    EXPECT_EQ(PopupGeneric::popupInstance->msgText->text, "Please check the link.");
 }
 
 TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaitingAndAGameAsksFirst) {
@@ -379,7 +379,7 @@ TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaitingAndAGameAsksFi
     EXPECT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
     EXPECT_EQ(PopupGeneric::popupInstance->title, "Join Table");
     EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
-    PopupGeneric::popupInstance->OnPositiveButton();
+    PopupGeneric::popupInstance->OnPositiveBtnClick();
     engine().Step(2);
     EXPECT_EQ(gameScene::roomCode, "200001");
     EXPECT_EQ(gameScene::GetSelectedGamePlayType(), Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY);

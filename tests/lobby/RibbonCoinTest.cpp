@@ -31,7 +31,7 @@ class RibbonCoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
         ribbon_ = &object.AddComponent<RibbonText>();
         ribbon_->coinImageBG = &engine::GameObject::Create("coinBG", &object);
         ribbon_->coinImage = &engine::GameObject::Create("coin", ribbon_->coinImageBG).AddComponent<engine::ui::Image>();
-        ribbon_->coinImageGlow = &engine::GameObject::Create("glow", ribbon_->coinImageBG);
+        ribbon_->coinGlow = &engine::GameObject::Create("glow", ribbon_->coinImageBG).AddComponent<engine::ui::Image>();
     }
     ~RibbonCoinTest() override { fs::remove_all(folder_); }
 
@@ -56,12 +56,12 @@ class RibbonCoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
     std::string Shown(const std::string& puck, const std::string& tag) {
         ribbon_->coinImage->sprite = nullptr;
         ribbon_->coinImage->gameObject().SetActive(false);
-        ribbon_->coinImageGlow->SetActive(false);
+        ribbon_->coinGlow->gameObject().SetActive(false);
         ribbon_->ShowRibbon("Won", "", 2);
         EXPECT_FALSE(ribbon_->coinImageBG->activeSelf());
         ribbon_->ShowCoin(puck, 0, tag);
         const bool shown = ribbon_->coinImageBG->activeSelf() && ribbon_->coinImage->gameObject().activeSelf();
-        EXPECT_EQ(ribbon_->coinImageGlow->activeSelf(), shown);
+        EXPECT_EQ(ribbon_->coinGlow->gameObject().activeSelf(), shown);
         const auto& sprite = ribbon_->coinImage->sprite;
         if (!shown || !sprite) return shown ? "shown without art" : "hidden";
         return fs::relative(sprite->file, folder_ / "equipments/pucks").replace_extension().generic_string();

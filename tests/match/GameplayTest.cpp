@@ -175,25 +175,25 @@ TEST_F(GameplayTest, TheExitDialogAsksByTypeAndLeavingRunsTheScenesCallback) {
     for (Type type : {Type::OFFLINE, Type::ONLINE_PLAY, Type::OFFLINE_DEEPENING, Type::Rush}) {
         EXPECT_EQ(Gameplay::ExitConfirmationMessage(type), "You will lose the game if you leave.");
     }
-    auto& dialogObject = engine::GameObject::CreateUI("Generic");
-    auto& dialog = dialogObject.AddComponent<PopupGeneric>();
+    auto& dialog = PopupGeneric::Build(nullptr);
     std::vector<std::string> exits;
     auto& m = Start(Type::OFFLINE, 2, 0x7FFFF, [&](const std::string& extras) { exits.push_back(extras); });
     m.ShowExitConfirmationPopup();
     EXPECT_EQ(dialog.title, "Exit");
-    EXPECT_EQ(dialog.message, "You will lose the game if you leave.");
-    EXPECT_EQ(dialog.positiveText, "Keep Playing");
-    EXPECT_EQ(dialog.negativeText, "Leave Game");
-    EXPECT_TRUE(dialog.twoButtons);
+    EXPECT_EQ(dialog.msgText->text, "You will lose the game if you leave.");
+    EXPECT_EQ(PopupGeneric::LabelOf(dialog.positiveBtn), "Keep Playing");
+    EXPECT_EQ(PopupGeneric::LabelOf(dialog.negativeBtn), "Leave Game");
+    EXPECT_TRUE(dialog.positiveBtn->gameObject().activeSelf());
+    EXPECT_TRUE(dialog.negativeBtn->gameObject().activeSelf());
     EXPECT_TRUE(m.IsIngameInputBlockedByUI());
 
-    dialog.OnPositiveButton();  // keep playing
+    dialog.OnPositiveBtnClick();  // keep playing
     EXPECT_TRUE(exits.empty());
     EXPECT_TRUE(Gameplay::IsGameplayObjectLive());
     EXPECT_FALSE(m.IsIngameInputBlockedByUI());
 
     m.ShowExitConfirmationPopup();
-    dialog.OnNegativeButton();  // leave
+    dialog.OnNegativeBtnClick();  // leave
     EXPECT_EQ(exits, std::vector<std::string>{""});
     EXPECT_FALSE(Gameplay::IsGameplayObjectLive());
 }

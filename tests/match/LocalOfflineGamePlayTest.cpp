@@ -11,6 +11,7 @@
 
 #include "engine/GameObject.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDebug.h"
 #include "lobby/RibbonText.h"
 #include "lobby/Tooltip.h"
 #include "match/LocalOfflineGamePlay.h"
@@ -39,7 +40,7 @@ class OfflineMatch : public MatchScene {
         auto& ribbonObject = engine::GameObject::CreateUI("Ribbon");
         ribbon = &ribbonObject.AddComponent<RibbonText>();
         for (CarromPlayer* seat : {hud->vsType1x1_Player1, hud->vsType1x1_Player2}) {
-            seat->tooltip = &engine::GameObject::CreateUI("Tooltip", &seat->gameObject()).AddComponent<Tooltip>();
+            seat->tooltip = &Tooltip::Build(seat->gameObject(), seat == hud->vsType1x1_Player1);
         }
         auto& popupsObject = engine::GameObject::CreateUI("PopupController");
         popups = &popupsObject.AddComponent<PopupController>();
@@ -385,7 +386,7 @@ TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsT
 TEST_F(OfflineMatch, TheFirstTurnsHintNamesThePlayersPuck) {
     EXPECT_FALSE(Bottom()) << "no seats before the board is laid out";
     Begin();
-    EXPECT_FALSE(Bottom()->tooltip->IsShowing()) << "no hint without a player profile";
+    EXPECT_FALSE(Bottom()->tooltip->IsTooltipActive()) << "no hint without a player profile";
 
     struct Case {
         platform::json::Json preference;
@@ -400,7 +401,7 @@ TEST_F(OfflineMatch, TheFirstTurnsHintNamesThePlayersPuck) {
         LogIn(c.preference);
         Begin();
         EXPECT_EQ(Bottom()->tooltip->message, c.hint);
-        EXPECT_FLOAT_EQ(Bottom()->tooltip->remainingSeconds, 7.0f);
+        EXPECT_FLOAT_EQ(Bottom()->tooltip->duration, 7.0f);
     }
 }
 

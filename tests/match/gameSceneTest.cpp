@@ -540,7 +540,7 @@ TEST_F(gameSceneTest, BurgerExitOpensTheMatchsExitDialog) {
     auto* dialog = PopupGeneric::popupInstance;
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsViewVisible());
-    EXPECT_EQ(dialog->message, Gameplay::ExitConfirmationMessage(T::OFFLINE_DEEPENING));
+    EXPECT_EQ(dialog->msgText->text, Gameplay::ExitConfirmationMessage(T::OFFLINE_DEEPENING));
     ASSERT_EQ(RowsOf("exit_popup").size(), 2u);  // the burger's and the Deepening's
     // The Deepening row with the level's progress, stars and level type.
     const auto exit = RowsOf("exit");
@@ -567,16 +567,16 @@ TEST_F(gameSceneTest, TheQuitDialogAsksAndItsButtonsReport) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->IsViewVisible());
         EXPECT_EQ(dialog->title, "Exit");
-        EXPECT_EQ(dialog->message, "Do you want to exit from Brinzel?");
-        EXPECT_EQ(dialog->positiveText, "Cancel");
-        EXPECT_EQ(dialog->negativeText, "Exit");
-        EXPECT_FALSE(dialog->closeOnBlackOverlayClick);
-        EXPECT_TRUE(dialog->controlledUpdateLoop);
-        EXPECT_TRUE(dialog->showCloseButton);
+        EXPECT_EQ(dialog->msgText->text, "Do you want to exit from Brinzel?");
+        EXPECT_EQ(PopupGeneric::LabelOf(dialog->positiveBtn), "Cancel");
+        EXPECT_EQ(PopupGeneric::LabelOf(dialog->negativeBtn), "Exit");
+        EXPECT_FALSE(dialog->closeOnBlackOverlayclick);
+        EXPECT_TRUE(dialog->controlUpdateLoop);
+        EXPECT_TRUE(dialog->closeBtn->gameObject().activeSelf());
         if (c.exit) {
-            dialog->OnNegativeButton();
+            dialog->OnNegativeBtnClick();
         } else {
-            dialog->OnPositiveButton();
+            dialog->OnPositiveBtnClick();
         }
         const auto rows = RowsOf("exit_popup");
         ASSERT_EQ(rows.size(), 1u);

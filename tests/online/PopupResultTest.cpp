@@ -3,6 +3,7 @@
 // banner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,20 @@
 #include "tests/sdk/SdkTestSupport.h"
 
 namespace {
+
+// An item of the back-key stack that counts how often the key closed it.
+struct CountingItem : IDeviceBackButtonInterface {
+    int closed = 0;
+    void PushToStack() override {}
+    void PopFromStack() override {}
+    void OnDeviceBackButtonPressed() override { ++closed; }
+    bool IsPopableOnDeviceBackBtn() override { return true; }
+};
+
+bool OnStack(const PopupController& popups, IDeviceBackButtonInterface* item) {
+    const auto& all = popups.allPopups();
+    return std::find(all.begin(), all.end(), item) != all.end();
+}
 
 class PopupResultTest : public sdktest::SdkTest {
   protected:
@@ -47,7 +62,7 @@ TEST_F(PopupResultTest, PlayAgainShowsOnlyWithAnAnswerToGive) {
     popup->ShowResult(
         nullptr, nullptr, [this] { ++exits; }, nullptr, nullptr);
     ASSERT_TRUE(popup->IsViewVisible());
-    EXPECT_TRUE(popups->IsOnBackStack(popup));
+    EXPECT_TRUE(OnStack(*popups, popup));
     EXPECT_FALSE(popup->playAgainButton->gameObject().activeSelf());
     EXPECT_TRUE(popup->exitButton->gameObject().activeSelf());
 
@@ -71,7 +86,7 @@ TEST_F(PopupResultTest, PlayAgainAsksForARematchExceptAtTheFourPlayerTableAndHid
         ASSERT_EQ(asked.size(), 1u) << c.modeId;
         EXPECT_EQ(asked[0], std::make_pair(c.rematch, false)) << c.modeId;
         EXPECT_EQ(popup->IsViewVisible(), c.visibleAfter) << c.modeId;
-        EXPECT_EQ(popups->IsOnBackStack(popup), c.visibleAfter) << c.modeId;
+        EXPECT_EQ(OnStack(*popups, popup), c.visibleAfter) << c.modeId;
     }
     EXPECT_EQ(exits, 0);
 }
@@ -82,23 +97,23 @@ TEST_F(PopupResultTest, TheExitButtonAndTheBackKeyLeave) {
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(asked.empty());
 
+    // One back key leaves once, and takes the popup off the stack.
     engine::Input::PressBackKey();
+    engine().Step();
+    EXPECT_EQ(exits, 2);
+    EXPECT_FALSE(OnStack(*popups, popup));
     engine().Step();
     EXPECT_EQ(exits, 2);
 
-    // Another popup on top takes the back key.
-    auto& other = engine::GameObject::CreateUI("Other").AddComponent<engine::ui::Text>();
-    popups->PushToBackStack(&other);
+    // Another item on top takes the back key.
+    ShowWithPlayAgain(true);
+    CountingItem other;
+    popups->Push(&other);
     engine::Input::PressBackKey();
     engine().Step();
     EXPECT_EQ(exits, 2);
-
-    // A hidden result popup does not hear it.
-    popups->RemoveFromBackStack(&other);
-    popup->HideView();
-    engine::Input::PressBackKey();
-    engine().Step();
-    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(other.closed, 1);
+    EXPECT_TRUE(OnStack(*popups, popup));
 }
 
 TEST_F(PopupResultTest, TheOneWinnerBannerHidesTheOpponentAndLiftsTheAvatarOnce) {
