@@ -184,6 +184,19 @@ TEST_F(RunScript, ASmallFormationPlaysToItsResultAndPlayAgainStartsANewGame) {
     EXPECT_TRUE(run.Shows("Script: 13 actions performed, 0 failed")) << run.output;
 }
 
+TEST_F(RunScript, TheBackKeyInTheLobbyAsksToQuitCancelClosesTheQuestionAndExitEndsTheRun) {
+    // Two hours of game time: far beyond the road, which ends by itself through "Exit".
+    Outcome run = Play("run-quit-dialog.script", 432000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t lobby = run.At("for scene lobbyScene");
+    ASSERT_NE(lobby, std::string::npos) << run.output;
+    // The question opened twice: after the first back key, and again after "Cancel" closed it.
+    const std::size_t first = run.At("for object Canvas/PopupController/PopupGeneric", lobby);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.At("for object Canvas/PopupController/PopupGeneric", first + 1), std::string::npos) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+}
+
 TEST_F(RunScript, ARoadWhoseMatchNeverEndsStopsAtItsBoundWithStatusOne) {
     // Nobody plays the seats, so no result comes: the wait runs out and stops the run at once.
     Outcome run = Play(Write("1 match OFFLINE\n"

@@ -30,7 +30,8 @@ class RibbonCoinTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
         auto& object = engine::GameObject::Create("Ribbon");
         ribbon_ = &object.AddComponent<RibbonText>();
         ribbon_->coinImageBG = &engine::GameObject::Create("coinBG", &object);
-        ribbon_->coinImage = &engine::GameObject::Create("coin", ribbon_->coinImageBG).AddComponent<engine::ui::Image>();
+        ribbon_->coinImage =
+            &engine::GameObject::Create("coin", ribbon_->coinImageBG).AddComponent<engine::ui::Image>();
         ribbon_->coinGlow = &engine::GameObject::Create("glow", ribbon_->coinImageBG).AddComponent<engine::ui::Image>();
     }
     ~RibbonCoinTest() override { fs::remove_all(folder_); }
