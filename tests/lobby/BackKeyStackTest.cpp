@@ -12,8 +12,10 @@
 #include "levels/LuckyShotHelper.h"
 #include "lobby/DropdownController.h"
 #include "lobby/GameScenePlayerStatsDisplay.h"
+#include "lobby/LobbyBottomHUD.h"
 #include "match/Gameplay.h"
 #include "sdk/BackgroundStatsUploader.h"
+#include "sdk/JsonConvert.h"
 #include "story/FtueHandler.h"
 #include "story/PlayerProgressionManager.h"
 #include "tests/lobby/PopupSceneTestSupport.h"
@@ -164,6 +166,48 @@ TEST_F(BackKeyStackTest, ARunningTutorialOrAPinningChapterIgnoresTheKey) {
     PlayerProgressionManager::SetAllScenes(std::nullopt, "6", true);
     Back();
     EXPECT_FALSE(Dialog().IsViewVisible());
+}
+
+TEST_F(BackKeyStackTest, AChapterPinsTheViewByProgressAndTheTopItem) {
+    Globals::setCarromPlayerLoadResponse(
+        std::make_shared<CarromPlayerLoadResponse>(TW::Utils::JsonConvert::DeserializeObject<CarromPlayerLoadResponse>(
+            R"({"bz_experiment": {"bz_progression_v2_profile": "2"}})")));
+    enum class Top { None, NavigationInRoom, NavigationAtHome, Other };
+    struct Case {
+        bool eligible;
+        const char* progress;
+        Top top;
+        bool pinned;
+    };
+    const Case cases[] = {
+        {true, "6", Top::None, true},
+        {true, "5", Top::None, false},
+        {false, "6", Top::None, false},
+        {true, "2", Top::NavigationInRoom, true},
+        {true, "2", Top::NavigationAtHome, false},
+        {true, "3", Top::Other, false},
+        {true, "9", Top::Other, true},
+        {true, "4", Top::Other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.progress) + (c.eligible ? " eligible" : " not eligible"));
+        Load("lobbyScene");
+        ASSERT_TRUE(LogInWithProgression(c.eligible, c.progress));
+        PlayerProgressionManager::SetAllScenes(std::nullopt, c.progress, c.eligible);
+        CountingItem other("other");
+        auto& navigation = engine::GameObject::Create("LobbyBottomHUD").AddComponent<LobbyBottomHUD>();
+        if (c.top == Top::Other) other.PushToStack();
+        if (c.top == Top::NavigationInRoom || c.top == Top::NavigationAtHome) {
+            navigation.state = c.top == Top::NavigationInRoom ? LobbyBottomHUD::CURRENT_STATE::ROOM
+                                                              : LobbyBottomHUD::CURRENT_STATE::LOBBY;
+            navigation.PushToStack();
+        }
+        const int before = Popups().GetActivePopupCount();
+        Back();
+        const bool acted = Popups().GetActivePopupCount() != before || Dialog().IsViewVisible();
+        EXPECT_EQ(acted, !c.pinned);
+        Popups().Forget(&other);
+    }
 }
 
 TEST_F(BackKeyStackTest, TheStacksOwnOperations) {
