@@ -10,6 +10,7 @@
 #include "frame/Counter.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
+#include "lobby/CoinVFXController.h"
 #include "match/Gameplay.h"
 #include "match/gameScene.h"
 #include "online/OnlineGamePlay.h"
@@ -27,10 +28,10 @@ engine::ui::Text* AddText(const char* name, engine::GameObject& parent, engine::
 
 std::string Amount(std::int64_t amount) { return Utils::getINCurencyFormatString(amount, false); }
 
-// The burst of coins from the reward's stack to the wallet icon; the scene's coin effect draws it.
+// The burst of coins from the reward's stack to the wallet icon, where the scene has the effect.
 void ShowCoinBurst(const engine::Transform* from, const engine::Transform* to) {
-    (void)from;
-    (void)to;
+    auto* effect = CoinVFXController::GetInstance();
+    if (effect && from && to) effect->ShowCoinVfx(from->position(), to->position());
 }
 
 }  // namespace
