@@ -4,11 +4,19 @@
 #include <charconv>
 #include <string>
 
+#include "engine/Log.h"
+
 namespace app {
 
 platform::LocalNativeAlert& NativeAlert() {
-    static platform::LocalNativeAlert* alert = new platform::LocalNativeAlert();  // answered up to exit
+    static platform::LocalNativeAlert* alert = new platform::LocalNativeAlert(DeviceLoggedAlert());  // up to exit
     return *alert;
+}
+
+platform::LocalNativeAlertSettings DeviceLoggedAlert() {
+    platform::LocalNativeAlertSettings settings;
+    settings.log = [](const std::string& line) { engine::Log::Info(line); };
+    return settings;
 }
 
 void RegisterDialogAction(engine::ScriptDriver& driver, platform::LocalNativeAlert& alert) {

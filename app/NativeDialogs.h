@@ -12,6 +12,9 @@
 namespace app {
 
 platform::LocalNativeAlert& NativeAlert();
+// The settings of that alert: what it shows and what is chosen go to the engine log, as a device
+// log would have them.
+platform::LocalNativeAlertSettings DeviceLoggedAlert();
 
 // "dialog N": N is a button index from 0; fails when no dialog is open or it has no such button.
 void RegisterDialogAction(engine::ScriptDriver& driver, platform::LocalNativeAlert& alert);

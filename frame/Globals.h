@@ -103,6 +103,7 @@ class Globals {
     static std::string getPlayerPID();
     static std::string getPlayerSNID();
     static std::string getPlayerDUID();
+    // Names are measured and cut in characters (frame/Utf8Text.h); what they give is valid UTF-8.
     static std::string GetUserName();
     static std::string GetFirstName(const std::string& name);
     static std::string GetSmallNameToDisplay(const std::string& name, std::size_t length);
@@ -313,8 +314,8 @@ class Globals {
         float r = 0, g = 0, b = 0, a = 0;
         bool operator==(const Color&) const = default;
     };
-    // "#" put in front unless present, then an HTML colour (#rgb, #rrggbb, #rrggbbaa or a colour
-    // name); anything else gives all four components 0.
+    // "#" put in front unless present, then an HTML colour (#rgb, #rrggbb, #rrggbbaa or one of the
+    // basic colour names, "red" or "#Red" alike); anything else gives all four components 0.
     static Color GetColorFromHexaDecimal(const std::string& hex);
     // Base 16, divided by 255; std::invalid_argument when it is not a base-16 number.
     static float HexToFLoatNormalized(const std::string& hex);

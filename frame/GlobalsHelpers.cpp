@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "engine/SceneManager.h"
 #include "engine/SystemInfo.h"
@@ -93,6 +96,25 @@ bool ParseHex(std::string_view text, std::uint32_t& out) {
     if (text.empty()) return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out, 16);
     return error == std::errc() && end == text.data() + text.size();
+}
+
+// The basic colour keywords of HTML and CSS (with the usual spellings grey, cyan and magenta), in
+// any letter case, as 0xRRGGBB.
+std::optional<std::uint32_t> NamedColour(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
+        {"black", 0x000000},  {"silver", 0xC0C0C0}, {"gray", 0x808080},   {"grey", 0x808080},    {"white", 0xFFFFFF},
+        {"maroon", 0x800000}, {"red", 0xFF0000},    {"purple", 0x800080}, {"fuchsia", 0xFF00FF}, {"magenta", 0xFF00FF},
+        {"green", 0x008000},  {"lime", 0x00FF00},   {"olive", 0x808000},  {"yellow", 0xFFFF00},  {"navy", 0x000080},
+        {"blue", 0x0000FF},   {"teal", 0x008080},   {"aqua", 0x00FFFF},   {"cyan", 0x00FFFF},    {"orange", 0xFFA500},
+    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const auto& [known, rgb] : kNames) {
+        if (known.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = lower(name[i]) == known[i];
+        if (same) return rgb;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -392,7 +414,12 @@ void Globals::RecordCurrentUserDataToCache() {
 Globals::Color Globals::GetColorFromHexaDecimal(const std::string& hex) {
     const std::string text = !hex.empty() && hex.front() == '#' ? hex.substr(1) : hex;
     std::uint32_t value = 0;
-    if (!ParseHex(text, value)) return {};
+    if (!ParseHex(text, value)) {
+        const auto rgb = NamedColour(text);
+        if (!rgb) return {};
+        return {static_cast<float>(*rgb >> 16) / 255.0f, static_cast<float>((*rgb >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(*rgb & 0xFF) / 255.0f, 1.0f};
+    }
     auto channel = [&](int shift, int bits) {
         const std::uint32_t v = (value >> shift) & ((1u << bits) - 1);
         return bits == 4 ? static_cast<float>(v * 17) / 255.0f : static_cast<float>(v) / 255.0f;

@@ -5,6 +5,7 @@
 
 #include "engine/PlayerPrefs.h"
 #include "frame/Globals.h"
+#include "frame/Utf8Text.h"
 #include "frame/clog.h"
 #include "platform/device/Permissions.h"
 #include "sdk/ConfigFile.h"
@@ -75,17 +76,19 @@ std::string Globals::getPlayerDUID() {
 std::string Globals::GetUserName() {
     auto profile = getCarromPlayerProfile();
     if (!profile || !profile->username || profile->username->empty()) return "Guest";
-    const std::string& name = *profile->username;
-    return name.size() > 20 ? GetFirstName(name) : name;
+    const std::string name = Utf8Text::Repaired(*profile->username);
+    return Utf8Text::Length(name) > 20 ? GetFirstName(name) : name;
 }
 
 std::string Globals::GetFirstName(const std::string& name) {
+    // A blank byte never occurs inside a multi-byte character, so the cut at it keeps characters whole.
     const auto blank = name.find(' ');
-    return blank == std::string::npos ? name : name.substr(0, blank);
+    return Utf8Text::Repaired(blank == std::string::npos ? std::string_view(name)
+                                                         : std::string_view(name).substr(0, blank));
 }
 
 std::string Globals::GetSmallNameToDisplay(const std::string& name, std::size_t length) {
-    return name.size() > length ? name.substr(0, length) : name;
+    return Utf8Text::Prefix(name, length);
 }
 
 std::string Globals::GetPidStringForDisplayName(const std::optional<std::string>& pid) {

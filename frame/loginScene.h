@@ -105,8 +105,14 @@ class loginScene : public engine::Component {
     bool IsPnChallengePending() const;
     // The deep-link handler of "/join" and "private_room"; works in every scene.
     static void handleQueryParams(const std::optional<QueryMap>& queryParams);
-    // Whether a deep-link room code may be used: 6 or 7 digits of a mode the table knows.
+    // Whether a deep-link room code has a code's form: 6 or 7 digits.
+    static bool IsRoomCodeText(const std::string& roomCode);
+    // Whether a deep-link room code may be used: that form, of a mode the live table knows (false
+    // while there is no table, before the first login).
     static bool IsUsableRoomCode(const std::string& roomCode);
+    // A deep-link code that cannot be joined: a warning line, then the invalid-link dialog, whose
+    // button runs afterClose (at once in a scene without the dialog).
+    static void RefuseDeepLink(const std::string& roomCode, std::function<void()> afterClose);
 
     // The scene objects' names the layout gives (tests and scripts press them).
     static constexpr const char* kObjectName = "loginScene";

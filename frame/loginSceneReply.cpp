@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "engine/Application.h"
 #include "engine/PlayerPrefs.h"
@@ -19,12 +21,13 @@
 #include "levels/LuckyShotData.h"
 #include "levels/LuckyShotHelper.h"
 #include "levels/PlayerCacheData.h"
+#include "lobby/ListenerHelper.h"
 #include "lobby/LobbyHUDVoicePackInfo.h"
 #include "lobby/LobbyMainHUD.h"
-#include "lobby/ListenerHelper.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupPlayWithFriends.h"
+#include "match/Gameplay.h"
 #include "match/gameScene.h"
 #include "online/OnlineGamePlay.h"
 #include "online/RoomView.h"
@@ -304,12 +307,27 @@ void loginScene::SceneLoader(const std::string& sceneName, bool isCheckPending) 
 
 // ---- Deep links --------------------------------------------------------------------------------
 
-bool loginScene::IsUsableRoomCode(const std::string& roomCode) {
+bool loginScene::IsRoomCodeText(const std::string& roomCode) {
     if (roomCode.size() != 6 && roomCode.size() != 7) return false;
     for (char c : roomCode)
         if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool loginScene::IsUsableRoomCode(const std::string& roomCode) {
+    if (!IsRoomCodeText(roomCode)) return false;
     auto table = GameModeConfig::getInstance();
     return table && table->GetModeConfig(Globals::GetModeIDFromRoomCode(roomCode)).has_value();
+}
+
+void loginScene::RefuseDeepLink(const std::string& roomCode, std::function<void()> afterClose) {
+    clog::warn("Deep link room code refused: " + roomCode);
+    if (!PopupGeneric::popupInstance) {
+        if (afterClose) afterClose();
+        return;
+    }
+    ShowDialog("Invalid link !!!", "Please check the link.", "OKAY", "", std::move(afterClose), nullptr, true, false,
+               true);
 }
 
 void loginScene::StoreDeepLink(const std::string& roomCode, const char* breadcrumb) {
@@ -335,10 +353,11 @@ void loginScene::handleQueryParams(const std::optional<QueryMap>& queryParams) {
     for (const auto& [key, breadcrumb] : keys) {
         auto found = queryParams->find(key);
         if (found == queryParams->end() || !PlayerProgressionManager::IsPrivateTableAccessible()) continue;
-        // A link is outside input: a code that cannot name a private room is dropped here rather
-        // than handed to the join.
-        if (!IsUsableRoomCode(found->second)) {
-            clog::warn(std::string("Deep link ") + key + " is not a room code; dropped");
+        // A link is outside input: a code that cannot name a private room is refused rather than
+        // handed to the join. Before the first login there is no mode table yet; such a code is
+        // kept and the lobby's queue checks its mode when it runs the join.
+        if (!IsRoomCodeText(found->second) || (GameModeConfig::getInstance() && !IsUsableRoomCode(found->second))) {
+            RefuseDeepLink(found->second, nullptr);
             continue;
         }
         if (inGame) {
@@ -355,7 +374,11 @@ void loginScene::handleQueryParams(const std::optional<QueryMap>& queryParams) {
 }
 
 void loginScene::JoinFromGame(const std::string& roomCode) {
-    // No live match exists in this build's game scene: the join goes on at once.
+    if (Gameplay* match = Gameplay::GetInstance()) {
+        match->ExitToLobby();
+    } else {
+        clog::warn("No live match to leave for the table join");
+    }
     Globals::AskForMicrophonePermission(SceneName::login_screen);
     const bool granted = Globals::permissions().isGranted(Globals::kRecordAudioPermission);
     const auto permissionRow = [](const char* kingdom) {

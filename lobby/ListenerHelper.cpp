@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/SceneManager.h"
 #include "frame/GlobalObserver.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/clog.h"
-#include "engine/SceneManager.h"
+#include "frame/loginScene.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupPlayWithFriends.h"
 #include "services/LnHandler.h"
@@ -53,6 +54,11 @@ void JoinDeepLinkBoard() {
     }
     const std::string code = ListenerHelper::deepLinkRoomCode;
     ListenerHelper::deepLinkRoomCode.clear();
+    // A link taken before the first login could not be checked against the mode table then.
+    if (!loginScene::IsUsableRoomCode(code)) {
+        loginScene::RefuseDeepLink(code, [] { ListenerHelper::Execute(); });
+        return;
+    }
     if (PopupController::instance && PopupController::instance->popupPlayWithFriends)
         PopupController::instance->popupPlayWithFriends->ShowJoinPvtBoard(code, true);
 }

@@ -11,7 +11,7 @@
 #include "engine/Transform.h"
 #include "engine/Tween.h"
 #include "frame/Globals.h"
-#include "platform/device/Permissions.h"
+#include "frame/Utf8Text.h"
 #include "frame/clog.h"
 #include "lobby/GameScenePlayerStatsDisplay.h"
 #include "match/Coin.h"
@@ -21,6 +21,7 @@
 #include "online/OnlineGamePlay.h"
 #include "online/PlayerSearchAnimScroller.h"
 #include "online/RoomView.h"
+#include "platform/device/Permissions.h"
 #include "realtime/MiniGame.h"
 #include "sdk/TWSDK.h"
 #include "social/AVTalk.h"
@@ -271,7 +272,8 @@ void CarromPlayer::SetTimerValue(float val) {
 
 std::string CarromPlayer::ShownName(const std::string& name) {
     std::string first = Globals::GetFirstName(name);
-    if (first.size() > kMaxShownNameLength) first = Globals::GetSmallNameToDisplay(first, kMaxShownNameLength) + "...";
+    if (Utf8Text::Length(first) > kMaxShownNameLength)
+        first = Globals::GetSmallNameToDisplay(first, kMaxShownNameLength) + "...";
     return first;
 }
 

@@ -561,16 +561,18 @@ void Gameplay::OnLeaveGame() {
 
 void Gameplay::ExitToLobby() {
     OnExitToLobby();
+    IsRecordingStarted = false;
+    isGameplayObjectLive = false;
+    RoomCard::randomRoomSelectionForStats = 0;
+    // Last: outside a frame the lobby loads at once, and its load drops this match with its scene.
     if (onExitToLobbyCallback) {
-        onExitToLobbyCallback("");
+        auto callback = onExitToLobbyCallback;
+        callback("");
     } else {
         clog::error("this.onExitToLobbyCallback is null !!!");
         Globals::cacheCurrentTimeForStats();
         Utils::LoadScene("lobbyScene", false, false);
     }
-    IsRecordingStarted = false;
-    isGameplayObjectLive = false;
-    RoomCard::randomRoomSelectionForStats = 0;
 }
 
 // ---- Coin and team queries -----------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupLevelUp.h"
+#include "lobby/PopupPlayWithFriends.h"
 #include "lobby/PopupUnlock.h"
 #include "lobby/RibbonText.h"
 #include "lobby/Tooltip.h"
@@ -160,6 +161,8 @@ void BuildPopups(GameObject& canvas) {
     popups.popupFriends = &AddPopup<PopupFriends>("PopupFriends", object);
     popups.popupLevelUp = &PopupLevelUp::Build(&object);
     popups.popupUnlock = &PopupUnlock::Build(&object);
+    // The private-table join of an in-game link: the join dialog hands it the code.
+    popups.popupPlayWithFriends = &AddPopup<PopupPlayWithFriends>("PopupPlayWithFriends", object);
     // Last, so that the dialog lies over the other popups.
     PopupGeneric::Build(&object);
 }

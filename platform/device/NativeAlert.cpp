@@ -2,16 +2,45 @@
 #include "platform/device/NativeAlert.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
-LocalNativeAlert::LocalNativeAlert(LocalNativeAlertSettings settings) : settings_(settings) {}
+namespace {
+
+// A text on one log line, quoted.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+LocalNativeAlert::LocalNativeAlert(LocalNativeAlertSettings settings) : settings_(std::move(settings)) {}
+
+void LocalNativeAlert::Log(const std::string& line) const {
+    if (settings_.log) settings_.log(line);
+}
 
 Result<int> LocalNativeAlert::show(AlertRequest request, AlertAnswer answer) {
     if (request.buttons.empty()) return Result<int>::failure("native alert: a dialog needs at least one button");
-    std::lock_guard lock(mutex_);
-    const int id = nextId_++;
-    open_.push_back(Entry{OpenDialog{id, std::move(request)}, std::move(answer)});
+    std::string line = " shown: " + Quoted(request.title) + " " + Quoted(request.message) + ", buttons";
+    for (std::size_t i = 0; i < request.buttons.size(); ++i)
+        line += " " + std::to_string(i) + " " + Quoted(request.buttons[i]);
+    int id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        open_.push_back(Entry{OpenDialog{id, std::move(request)}, std::move(answer)});
+    }
+    Log("Native alert " + std::to_string(id) + line);
     return id;
 }
 
@@ -24,6 +53,7 @@ std::vector<LocalNativeAlert::OpenDialog> LocalNativeAlert::openDialogs() const 
 
 Status LocalNativeAlert::answer(int dialogId, int buttonIndex) {
     AlertAnswer callback;
+    std::string chosen;
     {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(open_.begin(), open_.end(), [&](const Entry& e) { return e.dialog.id == dialogId; });
@@ -32,8 +62,11 @@ Status LocalNativeAlert::answer(int dialogId, int buttonIndex) {
             return Status::failure("native alert: dialog " + std::to_string(dialogId) + " has no button " +
                                    std::to_string(buttonIndex));
         callback = std::move(it->answer);
+        chosen = it->dialog.request.buttons[static_cast<std::size_t>(buttonIndex)];
         open_.erase(it);
     }
+    Log("Native alert " + std::to_string(dialogId) + " answered: button " + std::to_string(buttonIndex) + " " +
+        Quoted(chosen));
     if (callback) callback(buttonIndex);
     return Status::success();
 }

@@ -32,6 +32,9 @@ class NativeAlert {
 
 struct LocalNativeAlertSettings {
     std::optional<int> automaticAnswer;  // button index given by answerAutomatically()
+    // The device log: one line per dialog shown and one per answer, naming the texts, so a run's
+    // log tells which choice was made. Called outside the stand-in's lock; null logs nothing.
+    std::function<void(const std::string& line)> log;
 };
 
 class LocalNativeAlert : public NativeAlert {
@@ -62,6 +65,8 @@ class LocalNativeAlert : public NativeAlert {
     mutable std::mutex mutex_;
     std::vector<Entry> open_;
     int nextId_ = 1;
+
+    void Log(const std::string& line) const;
 };
 
 }  // namespace platform

@@ -14,20 +14,25 @@
 #include "app/Scenes.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "frame/GameModeConfig.h"
 #include "frame/GlobalObserver.h"
+#include "frame/Globals.h"
 #include "frame/Localisation.h"
 #include "frame/MainThreadDispatcher.h"
-#include "frame/Utils.h"
-#include "online/OnlineGamePlay.h"
 #include "frame/NativeAlertDialog.h"
+#include "frame/Utils.h"
 #include "frame/loginScene.h"
 #include "levels/DeepeningHelper.h"
 #include "levels/LuckyShotHelper.h"
 #include "lobby/ListenerHelper.h"
 #include "lobby/PopupGeneric.h"
+#include "match/Gameplay.h"
+#include "match/gameScene.h"
+#include "online/OnlineGamePlay.h"
 #include "platform/device/NativeAlert.h"
 #include "realtime/WormHole.h"
 #include "sdk/DiskCacheHandler.h"
+#include "sdk/JsonConvert.h"
 #include "sdk/PlayInstallReferrer.h"
 #include "sdk/UserManager.h"
 #include "social/SdkConnection.h"
@@ -322,43 +327,96 @@ TEST_F(AutoLuckyShotTest, ANonEligiblePlayerGoesToTheGameSceneForTheShot) {
 
 // ---- Deep links ----------------------------------------------------------------------------------
 
-TEST_F(LoginSceneTest, DeepLinksAreStoredCheckedOrIgnoredByScene) {
+TEST_F(LoginSceneTest, DeepLinksAreStoredCheckedOrRefusedByScene) {
     StartApp();
-    GameModeConfig::init(std::vector<ModeConfig>{
-        TW::Utils::JsonConvert::DeserializeObject<ModeConfig>(R"({"modeId": "2", "rooms": [{"roomid": "1"}]})")});
+    ASSERT_NE(PopupGeneric::popupInstance, nullptr);
+    auto& dialog = *PopupGeneric::popupInstance;
     struct Case {
         const char* name;
+        bool withTable;
         loginScene::QueryMap query;
-        std::string currentAction;
-        bool inLobby;
         std::string stored;
+        bool refused;
     };
     const Case cases[] = {
-        {"room code in the login scene", {{"roomCode", "200001"}}, "", false, "200001"},
-        {"both keys: the second is kept", {{"roomCode", "200001"}, {"deep_link_value", "200002"}}, "", false, "200002"},
-        {"not digits", {{"roomCode", "12a4567"}}, "", false, ""},
-        {"too short", {{"roomCode", "20001"}}, "", false, ""},
-        {"an unknown mode", {{"roomCode", "9000001"}}, "", false, ""},
-        {"no key", {{"other", "200001"}}, "", false, ""},
+        {"room code in the login scene", true, {{"roomCode", "200001"}}, "200001", false},
+        {"both keys: the second is kept",
+         true,
+         {{"roomCode", "200001"}, {"deep_link_value", "200002"}},
+         "200002",
+         false},
+        {"not digits", true, {{"roomCode", "12a4567"}}, "", true},
+        {"too short", true, {{"roomCode", "20001"}}, "", true},
+        {"an unknown mode", true, {{"roomCode", "9000001"}}, "", true},
+        {"no key", true, {{"other", "200001"}}, "", false},
+        // Before the first login no mode table says which modes exist: the lobby's queue checks.
+        {"an unknown mode before any table", false, {{"roomCode", "9000001"}}, "9000001", false},
+        {"not digits before any table", false, {{"deep_link_value", "2x00001"}}, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        GameModeConfig::Reset();
+        if (c.withTable)
+            GameModeConfig::init(std::vector<ModeConfig>{TW::Utils::JsonConvert::DeserializeObject<ModeConfig>(
+                R"({"modeId": "2", "rooms": [{"roomid": "1"}]})")});
         ListenerHelper::ResetState();
-        ListenerHelper::currentAction = c.currentAction;
+        dialog.HideView();
         loginScene::handleQueryParams(c.query);
         EXPECT_EQ(ListenerHelper::deepLinkRoomCode, c.stored);
-        EXPECT_EQ(ListenerHelper::currentAction, c.currentAction);  // nothing ran outside the lobby
+        EXPECT_EQ(ListenerHelper::currentAction, "");  // nothing ran outside the lobby
+        EXPECT_EQ(dialog.IsViewVisible(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(dialog.title, "Invalid link !!!");
+            EXPECT_EQ(dialog.msgText->text, "Please check the link.");
+            EXPECT_TRUE(
+                log().Contains(engine::LogLevel::Warning, "Deep link room code refused: " + c.query.begin()->second));
+        }
     }
 
-    ASSERT_NE(PopupGeneric::popupInstance, nullptr);
-    EXPECT_FALSE(PopupGeneric::popupInstance->IsViewVisible());
+    dialog.HideView();
     loginScene::handleQueryParams(std::nullopt);
+    EXPECT_TRUE(dialog.IsViewVisible());
+    EXPECT_EQ(dialog.title, "Invalid link !!!");
+    EXPECT_EQ(dialog.msgText->text, "Please check the link.");
+}
+
+TEST_F(LoginSceneTest, ALinkBeforeTheFirstLoginIsJoinedByTheLobbysQueueAfterTheGuestLogin) {
+    StartApp();
+    ASSERT_EQ(GameModeConfig::getInstance(), nullptr);
+    loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "2000001"}});
+    EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "2000001");
+    ASSERT_TRUE(engine().Press("Canvas/LoginView/AndroidView/GuestButton"));
+    ASSERT_TRUE(alert.answerOldest(1));
+    // The lobby's start runs its queue: the private-table join of the stored code.
+    ASSERT_TRUE(engine().StepUntil([&] { return Scene() == "gameScene"; }, 900)) << Scene();
+    EXPECT_GE(Lines("bz-client : lobbyScene"), 1u);
+    EXPECT_EQ(ListenerHelper::currentAction, ListenerHelper::DEEP_LINK_KEY);
+    EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
+    EXPECT_EQ(gameScene::roomCode, "2000001");
+    EXPECT_EQ(gameScene::GetSelectedGamePlayType(), Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY);
+}
+
+TEST_F(LoginSceneTest, ALinkBeforeTheFirstLoginToAModeTheTableLacksIsRefusedInTheLobby) {
+    StartApp();
+    loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "9000001"}});
+    EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "9000001");
+    GuestToFirstScene("lobbyScene");
+    engine().Step(2);
+    EXPECT_EQ(Scene(), "lobbyScene");
+    EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
+    EXPECT_EQ(gameScene::roomCode, Globals::DEFAULT_ROOM_CODE);
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "Deep link room code refused: 9000001"));
+    ASSERT_NE(PopupGeneric::popupInstance, nullptr);
     EXPECT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
     EXPECT_EQ(PopupGeneric::popupInstance->title, "Invalid link !!!");
     EXPECT_EQ(PopupGeneric::popupInstance->msgText->text, "Please check the link.");
+    // Closing the refusal lets the queue go on with what waits after the link.
+    ASSERT_TRUE(ListenerHelper::AddAction(ListenerHelper::LN_KEY, [] { ListenerHelper::currentAction = "ran"; }));
+    PopupGeneric::popupInstance->OnPositiveBtnClick();
+    EXPECT_EQ(ListenerHelper::currentAction, "ran");
 }
 
-TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaitingAndAGameAsksFirst) {
+TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaiting) {
     StartApp();
     GuestToFirstScene("lobbyScene");
     ListenerHelper::currentAction = "challengePn";
@@ -369,21 +427,51 @@ TEST_F(LoginSceneTest, InTheLobbyAPushChallengeKeepsTheLinkWaitingAndAGameAsksFi
     ListenerHelper::currentAction.clear();
     loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "200001"}});
     EXPECT_EQ(ListenerHelper::currentAction, ListenerHelper::DEEP_LINK_KEY);  // the queue ran
+}
 
-    engine::SceneManager::LoadScene("gameScene");
-    engine().Step(2);
-    ListenerHelper::ResetState();
-    ASSERT_NE(PopupGeneric::popupInstance, nullptr);
-    EXPECT_FALSE(PopupGeneric::popupInstance->IsViewVisible());
-    loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "200001"}});
-    EXPECT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
-    EXPECT_EQ(PopupGeneric::popupInstance->title, "Join Table");
-    EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
-    PopupGeneric::popupInstance->OnPositiveBtnClick();
-    engine().Step(2);
-    EXPECT_EQ(gameScene::roomCode, "200001");
-    EXPECT_EQ(gameScene::GetSelectedGamePlayType(), Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY);
-    EXPECT_EQ(Scene(), "gameScene");
+TEST_F(LoginSceneTest, JoinFromARunningBotMatchLeavesTheMatchThenJoinsTheTable) {
+    StartApp();
+    GuestToFirstScene("lobbyScene");
+    // A press inside a frame (as a player's tap) switches scenes at the frame's end; one between
+    // frames switches at once, while the match that leaves is still on the stack.
+    for (const bool duringAFrame : {true, false}) {
+        SCOPED_TRACE(duringAFrame ? "pressed during a frame" : "pressed between frames");
+        gameScene::SetGamePlayType(Gameplay::GAMEPLAY_TYPE::OFFLINE_BOT, Globals::DEFAULT_ROOM_CODE);
+        gameScene::SetModeId("2");
+        gameScene::SetRoomId("1");
+        engine::SceneManager::LoadScene("gameScene");
+        ASSERT_TRUE(engine().StepUntil([] { return Gameplay::GetInstance() && Gameplay::IsGameplayObjectLive(); }, 60));
+        ASSERT_EQ(Gameplay::GetInstance()->GetGamePlayType(), Gameplay::GAMEPLAY_TYPE::OFFLINE_BOT);
+        ListenerHelper::ResetState();
+        ASSERT_NE(PopupGeneric::popupInstance, nullptr);
+        loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "200001"}});
+        ASSERT_TRUE(PopupGeneric::popupInstance->IsViewVisible());
+        EXPECT_EQ(PopupGeneric::popupInstance->title, "Join Table");
+        EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
+        const auto rowsBefore = Rows().size();
+        const auto crumbsBefore = Breadcrumbs().size();
+
+        if (duringAFrame) {
+            MainThreadDispatcher::Enqueue([] { PopupGeneric::popupInstance->OnPositiveBtnClick(); });
+        } else {
+            PopupGeneric::popupInstance->OnPositiveBtnClick();
+        }
+        engine().Step(2);
+        // The bot match ended through the way out to the lobby: its end row and the scene's exit.
+        const auto rows = Rows();
+        EXPECT_TRUE(std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(rowsBefore), rows.end(), [](const auto& r) {
+            return r.counter == "game_end" && r.phylum == "offline_multiplayer";
+        }));
+        const auto crumbs = Breadcrumbs();
+        EXPECT_TRUE(
+            std::any_of(crumbs.begin() + static_cast<std::ptrdiff_t>(crumbsBefore), crumbs.end(),
+                        [](const std::string& c) { return c.find("CallbackExitToLobby") != std::string::npos; }));
+        // Then the join: the private match of the code in a fresh game scene.
+        EXPECT_EQ(gameScene::roomCode, "200001");
+        EXPECT_EQ(Scene(), "gameScene");
+        ASSERT_NE(Gameplay::GetInstance(), nullptr);
+        EXPECT_EQ(Gameplay::GetInstance()->GetGamePlayType(), Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY);
+    }
 }
 
 }  // namespace

@@ -29,4 +29,28 @@ TEST(DialogAction, PressesAButtonOfTheOldestOpenDialogOnItsFrame) {
     EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "Script line 4 (frame 5, dialog): no dialog is open"));
 }
 
+TEST(DialogLog, TheAppsAlertLogsEachDialogShownAndTheButtonChosen) {
+    engine::testing::TestEngine t;
+    platform::LocalNativeAlert alert(app::DeviceLoggedAlert());
+    std::vector<int> answers;
+    auto shown =
+        alert.show({"Login using Facebook", "- Play with friends\n- Get coins", {"Login", "Continue as Guest"}},
+                   [&answers](int button) { answers.push_back(button); });
+    ASSERT_TRUE(shown.ok());
+    const std::string id = std::to_string(*shown);
+    EXPECT_TRUE(
+        t.log().Contains(engine::LogLevel::Info, "Native alert " + id +
+                                                     R"( shown: "Login using Facebook" "- Play with friends\n- )"
+                                                     R"(Get coins", buttons 0 "Login" 1 "Continue as Guest")"));
+    EXPECT_FALSE(t.log().Contains("answered"));  // shown is not answered
+    ASSERT_TRUE(alert.answerOldest(1));
+    EXPECT_TRUE(
+        t.log().Contains(engine::LogLevel::Info, "Native alert " + id + R"( answered: button 1 "Continue as Guest")"));
+    EXPECT_EQ(answers, std::vector<int>{1});
+    // A refused answer names nothing as chosen.
+    ASSERT_TRUE(alert.show({"t", "m", {"Only"}}, [](int) {}).ok());
+    EXPECT_FALSE(alert.answerOldest(3));
+    EXPECT_FALSE(t.log().Contains("answered: button 3"));
+}
+
 }  // namespace

@@ -150,8 +150,9 @@ TEST_F(RunScript, TheBotRoadPlaysTheBottomSeatAgainstTheBotToTheResult) {
     // Splash, login, lobby, the match, every turn of both seats and the result, in that order.
     std::size_t at = 0;
     for (const char* step :
-         {"bz-client : Splash", "login suceeded.", "for scene lobbyScene", "Selected GamePlay - OFFLINE_BOT",
-          "PlayDriver: seat 0 shoots", "Bot state changed to SHOOT"}) {
+         {"bz-client : Splash", R"(buttons 0 "Login using Facebook" 1 "Continue as Guest")",
+          R"(answered: button 1 "Continue as Guest")", "login suceeded.", "for scene lobbyScene",
+          "Selected GamePlay - OFFLINE_BOT", "PlayDriver: seat 0 shoots", "Bot state changed to SHOOT"}) {
         at = run.At(step, at);
         ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
     }

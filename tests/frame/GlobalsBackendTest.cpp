@@ -117,11 +117,21 @@ TEST_F(GlobalsBackendTest, UserNamesLongerThanTwentyCharactersAreShortenedToTheF
     ASSERT_NE(GuestLogin(), nullptr);
     auto manager = TW::TWSDK::GetUserMgr();
     const std::pair<const char*, const char*> cases[] = {
-        {"Abcdefgh Ijklmnop Qrs", "Abcdefgh"},            // 21 characters, three words
-        {"Abcdefgh Ijklmnopq Rstuvw", "Abcdefgh"},        // 26 characters, three words
+        {"Abcdefgh Ijklmnop Qrs", "Abcdefgh"},                         // 21 characters, three words
+        {"Abcdefgh Ijklmnopq Rstuvw", "Abcdefgh"},                     // 26 characters, three words
         {"Abcdefghijklmnopqrstuvwxyz", "Abcdefghijklmnopqrstuvwxyz"},  // 26 without blanks
-        {"Abcdefghij Klmnopqrs", "Abcdefghij Klmnopqrs"},  // exactly 20
+        {"Abcdefghij Klmnopqrs", "Abcdefghij Klmnopqrs"},              // exactly 20
         {"", "Guest"},
+        // Counted in characters: 20 of them in more than 20 bytes stay whole.
+        {"Zoë Jürgen Ångström", "Zoë Jürgen Ångström"},                                      // 19 characters, 23 bytes
+        {"Zoë Jürgen Ångströms", "Zoë Jürgen Ångströms"},                                    // 20
+        {"Zoë Jürgen Ångströmsk", "Zoë"},                                                    // 21
+        {"王小明王小 王小明王小 王小明王小 王", "王小明王小 王小明王小 王小明王小 王"},      // 19
+        {"王小明王小 王小明王小 王小明王小 王小", "王小明王小 王小明王小 王小明王小 王小"},  // 20
+        {"王小明王小 王小明王小 王小明王小 王小明", "王小明王小"},                           // 21
+        {"😀😀😀😀😀 😀😀😀😀😀 😀😀😀😀😀 😀😀", "😀😀😀😀😀 😀😀😀😀😀 😀😀😀😀😀 😀😀"},                                    // 20
+        {"😀😀😀😀😀 😀😀😀😀😀 😀😀😀😀😀 😀😀😀", "😀😀😀😀😀"},                                                  // 21
+        {"aé王😀 aé王😀 aé王😀 aé王😀 a", "aé王😀"},                                              // 21, mixed
     };
     for (const auto& [name, shown] : cases) {
         auto player = platform::json::toJson(*Globals::getCarromPlayerProfile());

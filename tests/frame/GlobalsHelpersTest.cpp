@@ -186,7 +186,7 @@ TEST_F(GlobalsHelpersTest, SceneNameForStatsTellsRoomViewsFromTheLobby) {
     EXPECT_EQ(Globals::GetCurrentSceneNameForStats(), SceneName::gameplay_screen);
 }
 
-TEST_F(GlobalsHelpersTest, ColoursFromHexText) {
+TEST_F(GlobalsHelpersTest, ColoursFromHexTextOrAName) {
     using C = Globals::Color;
     struct Case {
         const char* text;
@@ -199,7 +199,12 @@ TEST_F(GlobalsHelpersTest, ColoursFromHexText) {
         {"#F0A", {1, 0, 170 / 255.0f, 1}},
         {"", {}},
         {"#", {}},
-        {"red", {}},
+        {"red", {1, 0, 0, 1}},
+        {"#Navy", {0, 0, 128 / 255.0f, 1}},
+        {"ORANGE", {1, 165 / 255.0f, 0, 1}},
+        {"grey", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
+        {"redd", {}},
+        {"##red", {}},
         {"#GG0000", {}},
         {"#12345", {}},
         {"##FF0000", {}},

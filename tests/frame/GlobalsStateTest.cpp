@@ -4,11 +4,14 @@
 // ask, the picture caches and the game's SDK bridge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/PlayerPrefs.h"
 #include "frame/CarromTWSDKBridge.h"
+#include "frame/Utf8Text.h"
 #include "platform/device/Permissions.h"
 #include "tests/frame/GlobalsTestSupport.h"
 
@@ -116,9 +119,38 @@ TEST_F(GlobalsStateTest, AccessorsWithoutAProfileGiveTheirDefaults) {
     EXPECT_EQ(bridge.GetGamesWon(), 0);
 }
 
+// n characters cycling through the given ones.
+std::string NameOf(const std::vector<std::string>& characters, std::size_t n) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name += characters[i % characters.size()];
+    return name;
+}
+
+TEST_F(GlobalsStateTest, NamesAreCutInCharactersNeverInsideOne) {
+    const std::vector<std::vector<std::string>> scripts = {
+        {"a"}, {"é", "ü"}, {"王", "小"}, {"😀"}, {"a", "é", "王", "😀"}};
+    for (const auto& script : scripts) {
+        for (std::size_t n : {19, 20, 21}) {
+            const std::string name = NameOf(script, n);
+            SCOPED_TRACE(name);
+            const std::string cut = Globals::GetSmallNameToDisplay(name, 20);
+            EXPECT_EQ(cut, NameOf(script, std::min<std::size_t>(n, 20)));
+            EXPECT_TRUE(Utf8Text::IsValid(cut));
+        }
+    }
+    // A cut that falls inside a character in bytes: 3 characters of 2 bytes each, cut at 2.
+    EXPECT_EQ(Globals::GetSmallNameToDisplay("ééé", 2), "éé");
+    EXPECT_EQ(Globals::GetSmallNameToDisplay("王小明", 1), "王");
+    // Bytes that are not UTF-8 come out replaced, in the cut and in the first name alike.
+    EXPECT_EQ(Globals::GetSmallNameToDisplay("a\xE7\x8E", 5),
+              "a" + std::string(Utf8Text::kReplacement) + std::string(Utf8Text::kReplacement));
+    EXPECT_TRUE(Utf8Text::IsValid(Globals::GetFirstName("\xC3 Smith")));
+}
+
 TEST_F(GlobalsStateTest, NameHelpers) {
     EXPECT_EQ(Globals::GetFirstName("Ada Lovelace King"), "Ada");
     EXPECT_EQ(Globals::GetFirstName("Ada"), "Ada");
+    EXPECT_EQ(Globals::GetFirstName("Zoë Jürgen"), "Zoë");
     EXPECT_EQ(Globals::GetSmallNameToDisplay("Lovelace", 4), "Love");
     EXPECT_EQ(Globals::GetSmallNameToDisplay("Ada", 4), "Ada");
     EXPECT_EQ(Globals::GetPidStringForDisplayName("p42"), "Guest-p42");

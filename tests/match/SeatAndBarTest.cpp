@@ -93,8 +93,11 @@ TEST_F(SeatAndBarTest, NamesShowTheFirstNameCutAfterTwelveCharacters) {
         const char* name;
         const char* shown;
     };
+    // Counted in characters: twelve of them in more bytes stay whole, and a cut never splits one.
     for (const Case c : {Case{"Abcdefghijkl", "Abcdefghijkl"}, Case{"Abcdefghijklm", "Abcdefghijkl..."},
-                         Case{"Ann Smith", "Ann"}}) {
+                         Case{"Ångströmsköl", "Ångströmsköl"}, Case{"Ångströmskölé", "Ångströmsköl..."},
+                         Case{"王小明王小明王小明王小明王 Li", "王小明王小明王小明王小明..."},
+                         Case{"😀😀😀😀😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀😀😀😀😀..."}, Case{"Ann Smith", "Ann"}}) {
         seat.SetPlayerName(c.name);
         EXPECT_EQ(seat.GetDisplayName(), c.shown);
         EXPECT_EQ(seat.playerNameNormal->text, c.shown);
