@@ -2,6 +2,7 @@
 #include "tools/devserver/BackendPlayerStore.h"
 
 #include <random>
+#include <stdexcept>
 
 namespace devserver {
 
@@ -24,8 +25,10 @@ std::string RandomHex(std::size_t digits) {
 }  // namespace
 
 BackendPlayerStore::BackendPlayerStore(std::function<std::int64_t()> nowMilliseconds,
-                                       std::chrono::milliseconds tokenLifetime)
-    : now_(nowMilliseconds ? std::move(nowMilliseconds) : SystemNowMilliseconds), lifetime_(tokenLifetime) {}
+                                       std::chrono::milliseconds tokenLifetime, std::size_t idLengthLimit)
+    : now_(nowMilliseconds ? std::move(nowMilliseconds) : SystemNowMilliseconds),
+      lifetime_(tokenLifetime),
+      idLimit_(idLengthLimit) {}
 
 std::int64_t BackendPlayerStore::now() const { return now_(); }
 
@@ -38,6 +41,8 @@ std::string BackendPlayerStore::issueToken(BackendPlayer& player) {
 std::pair<BackendPlayer, bool> BackendPlayerStore::loadOrCreate(const std::string& duid, const std::string& snid,
                                                                 const std::string& snidType,
                                                                 const nlohmann::json& newProfile) {
+    if (duid.size() > idLimit_ || snid.size() > idLimit_ || snidType.size() > idLimit_)
+        throw std::length_error("an id longer than " + std::to_string(idLimit_) + " characters");
     const bool guest = snidType == "0" || snid.empty();
     const std::string login = guest ? "duid:" + duid : "sn:" + snidType + ":" + snid;
     std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 // or by social-network id, each with the one access token the store issued last and its expiry.
 // A token is accepted only for its own player and only before its expiry; a new login issues a new
 // token, so an older one stops working (which makes the client's re-login path real).
+// Device and social ids longer than the store's limit are never kept.
 // Depends on nlohmann-json and the standard library.
 //
 // Thread safety: every operation locks; update() runs its function under the lock.
@@ -39,11 +40,17 @@ enum class TokenCheck { Accepted, UnknownPlayer, WrongToken, Expired };
 
 class BackendPlayerStore {
   public:
-    // nowMilliseconds: the store's clock (UTC ms); null means the system clock.
-    BackendPlayerStore(std::function<std::int64_t()> nowMilliseconds, std::chrono::milliseconds tokenLifetime);
+    // nowMilliseconds: the store's clock (UTC ms); null means the system clock. idLengthLimit: the
+    // longest device id, social id and social id type taken.
+    BackendPlayerStore(std::function<std::int64_t()> nowMilliseconds, std::chrono::milliseconds tokenLifetime,
+                       std::size_t idLengthLimit = kDefaultIdLengthLimit);
+
+    static constexpr std::size_t kDefaultIdLengthLimit = 128;
+    std::size_t idLengthLimit() const { return idLimit_; }
 
     // The player of this device (guest) or social id, made from newProfile when there is none, with
-    // a freshly issued token. The flag tells whether the player was made now.
+    // a freshly issued token. The flag tells whether the player was made now. Throws
+    // std::length_error, keeping nothing, when an id is longer than the limit.
     std::pair<BackendPlayer, bool> loadOrCreate(const std::string& duid, const std::string& snid,
                                                 const std::string& snidType, const nlohmann::json& newProfile);
     TokenCheck check(const std::string& pid, const std::string& accessToken) const;
@@ -60,6 +67,7 @@ class BackendPlayerStore {
 
     std::function<std::int64_t()> now_;
     std::chrono::milliseconds lifetime_;
+    std::size_t idLimit_;
     mutable std::mutex mutex_;
     std::map<std::string, BackendPlayer> players_;
     std::map<std::string, std::string> pidByLogin_;  // "duid:<id>" or "sn:<type>:<id>" -> pid

@@ -292,7 +292,7 @@ std::filesystem::path BackendRoutes::DefaultDataFile() {
 BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     : server_(server),
       serverConfigs_(std::move(options.serverConfigs)),
-      players_(std::move(options.nowMilliseconds), options.tokenLifetime) {
+      players_(std::move(options.nowMilliseconds), options.tokenLifetime, options.idLengthLimit) {
     std::filesystem::path file = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
     std::ifstream in(file);
     if (!in) throw std::runtime_error("devserver: cannot read the player-load data file " + file.string());
@@ -375,6 +375,9 @@ Reply BackendRoutes::userLoadOrCreate(const RecordedRequest& request) {
     std::string snidType = Text(*body, "snidType");
     if (snidType.empty()) snidType = "0";
     if (duid.empty()) return BadParams("duid is missing");
+    const std::size_t idLimit = players_.idLengthLimit();
+    if (duid.size() > idLimit || snid.size() > idLimit || snidType.size() > idLimit)
+        return BadParams("An id is longer than " + std::to_string(idLimit) + " characters");
     if (snidType != "0" && snidType != "1" && snidType != "2") return BadParams("Unknown snidType " + snidType);
     if (snidType != "0" && snid.empty()) return BadParams("snid is missing");
 

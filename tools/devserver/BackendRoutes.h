@@ -30,6 +30,8 @@ struct BackendOptions {
     // Empty: the data file beside the stand-in's sources.
     std::filesystem::path dataFile;
     std::chrono::milliseconds tokenLifetime = std::chrono::hours(24);
+    // Logins with a longer device id, social id or social id type are refused.
+    std::size_t idLengthLimit = BackendPlayerStore::kDefaultIdLengthLimit;
     // UTC milliseconds; null means the system clock.
     std::function<std::int64_t()> nowMilliseconds;
     // The server's configuration documents by key, each with its "version": a login reply's

@@ -79,8 +79,8 @@ asio::awaitable<void> refuse(beast::tcp_stream& stream, const Options& options, 
 
 }  // namespace
 
-nlohmann::json parseJson(std::string_view text) {
-    if (platform::json::nestedDeeperThan(text, kJsonDepthLimit)) return nlohmann::json(nlohmann::json::value_t::discarded);
+nlohmann::json parseJson(std::string_view text, std::size_t depthLimit) {
+    if (platform::json::nestedDeeperThan(text, depthLimit)) return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
 }
 

@@ -16,6 +16,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,10 +40,11 @@ namespace devserver {
 // before any route sees them: nlohmann copies and prints recursively.
 inline constexpr std::size_t kJsonDepthLimit = 256;
 
-// Parses JSON text from a peer: malformed text and documents nested deeper than kJsonDepthLimit
-// give a discarded value (is_discarded()), never an exception. Routes parse texts inside requests
-// (form fields, JSON in strings) with this, never with nlohmann::json::parse.
-nlohmann::json parseJson(std::string_view text);
+// Parses JSON text from a peer: malformed text and documents nested deeper than depthLimit give a
+// discarded value (is_discarded()), never an exception. Routes parse texts inside requests (form
+// fields, JSON in strings) and the game server its frames with this, never with
+// nlohmann::json::parse.
+nlohmann::json parseJson(std::string_view text, std::size_t depthLimit = kJsonDepthLimit);
 
 struct Header {
     std::string name;
@@ -113,6 +115,8 @@ class DevServer {
     void stop();
 
     std::uint16_t port() const { return port_; }
+    // Between start() and stop(): the I/O thread runs.
+    bool running() const { return running_; }
     std::string baseUrl() const;  // "http://127.0.0.1:<port>"
 
     // method "*" matches any method. A later registration of the same method and path replaces it.
@@ -165,7 +169,7 @@ class DevServer {
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     std::thread thread_;
     std::uint16_t port_ = 0;
-    bool running_ = false;
+    std::atomic<bool> running_ = false;
 };
 
 }  // namespace devserver

@@ -8,8 +8,11 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <future>
+#include <limits>
 #include <random>
 #include <set>
+
+#include "platform/json/JsonRecord.h"
 
 namespace devserver {
 
@@ -85,6 +88,122 @@ std::vector<std::string> basesOf(const std::string& type) {
     return {type, "ServerMessage"};
 }
 
+std::string cut(const std::string& text, std::size_t limit) {
+    return text.size() <= limit ? text : text.substr(0, limit) + "...";
+}
+
+// The JSON types of the client records' fields. A missing or null field takes its default; a field
+// of another type refuses the whole frame: acting on part of a forged record, or relaying a value
+// the other clients cannot decode, would be worse than dropping it.
+enum class Kind { Text, Id, Int32, Int64, Boolean, Labels, Strike, Texts, Int32s };
+
+struct Field {
+    const char* name;
+    Kind kind;
+};
+
+const std::map<std::string, std::vector<Field>>& Schema() {
+    static const std::map<std::string, std::vector<Field>> schema = {
+        {"CJoinRoomMg",
+         {{"betAmt", Kind::Int64},
+          {"modeId", Kind::Text},
+          {"roomCode", Kind::Id},
+          {"roomJoinSpec", Kind::Text},
+          {"rematchRoomId", Kind::Id},
+          {"labels", Kind::Labels}}},
+        {"CRejectRematch", {{"oldRoomId", Kind::Id}}},
+        {"CLeaveRoomMg", {{"roomId", Kind::Id}}},
+        {"CGetReconnectMg", {{"roomId", Kind::Id}, {"roomStarted", Kind::Boolean}}},
+        {"CIssueInput", {{"roomId", Kind::Id}, {"turnCntr", Kind::Int32}, {"attribute", Kind::Strike}}},
+        {"CCoinChecksum",
+         {{"roomId", Kind::Id},
+          {"turnCntr", Kind::Int32},
+          {"checksum", Kind::Text},
+          {"pottedCoins", Kind::Texts},
+          {"coininfo", Kind::Int32s}}},
+        {"CEmoji", {{"roomId", Kind::Id}, {"emojiid", Kind::Text}}},
+        {"CTextChat", {{"roomId", Kind::Id}, {"encodedText", Kind::Text}}},
+        {"CVoiceChat", {{"roomId", Kind::Id}, {"msgType", Kind::Text}, {"destinationPid", Kind::Id}}},
+        {"CPingMg", {}},
+        {"CBGFGEvent", {{"roomId", Kind::Id}, {"isFg", Kind::Boolean}}},
+    };
+    return schema;
+}
+
+bool isInt(const json& v, std::int64_t low, std::int64_t high) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(high);
+    if (v.is_number_integer()) return v.get<std::int64_t>() >= low && v.get<std::int64_t>() <= high;
+    return false;
+}
+bool isInt32(const json& v) {
+    return isInt(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+}
+
+// Why the value is not of the kind, or empty.
+std::string mismatch(const json& v, Kind kind, std::size_t idLimit) {
+    switch (kind) {
+        case Kind::Text:
+            return v.is_string() ? "" : "is not a text";
+        case Kind::Id:
+            if (!v.is_string()) return "is not a text";
+            return v.get_ref<const std::string&>().size() > idLimit
+                       ? "is longer than " + std::to_string(idLimit) + " characters"
+                       : "";
+        case Kind::Int32:
+            return isInt32(v) ? "" : "is not a 32-bit integer";
+        case Kind::Int64:
+            return isInt(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max())
+                       ? ""
+                       : "is not a 64-bit integer";
+        case Kind::Boolean:
+            return v.is_boolean() ? "" : "is not a boolean";
+        case Kind::Labels:
+            if (!v.is_object()) return "is not an object";
+            for (const auto& item : v.items())
+                if (!item.value().is_string()) return "has a label that is not a text";
+            return "";
+        case Kind::Strike: {
+            if (!v.is_object()) return "is not an object";
+            if (v.contains("typeofinput") && !isInt32(v["typeofinput"])) return "has a typeofinput that is not an integer";
+            if (v.contains("args")) {
+                if (!v["args"].is_array()) return "has args that are not a list";
+                for (const auto& a : v["args"])
+                    if (!isInt32(a)) return "has an arg that is not a 32-bit integer";
+            }
+            return "";
+        }
+        case Kind::Texts:
+            if (!v.is_array()) return "is not a list";
+            for (const auto& a : v)
+                if (!a.is_string()) return "has an entry that is not a text";
+            return "";
+        case Kind::Int32s:
+            if (!v.is_array()) return "is not a list";
+            for (const auto& a : v)
+                if (!isInt32(a)) return "has an entry that is not a 32-bit integer";
+            return "";
+    }
+    return "";
+}
+
+// Why the client record cannot be taken, or empty.
+std::string shapeProblem(const json& frame, std::size_t idLimit) {
+    const auto& schema = Schema();
+    auto it = schema.find(frame.value("type", ""));
+    if (it == schema.end()) return "unknown record type";
+    if (frame.contains("srcPid") && !frame["srcPid"].is_null() && !frame["srcPid"].is_string())
+        return "field srcPid is not a text";
+    for (const auto& field : it->second) {
+        auto value = frame.find(field.name);
+        if (value == frame.end() || value->is_null()) continue;
+        std::string why = mismatch(*value, field.kind, idLimit);
+        if (!why.empty()) return std::string("field ") + field.name + " " + why;
+    }
+    return "";
+}
+
+constexpr int kFire = 6;  // StrikeAttribute typeofinput FIRE
+
 }  // namespace
 
 struct GameServer::Session : std::enable_shared_from_this<Session> {
@@ -100,6 +219,8 @@ struct GameServer::Session : std::enable_shared_from_this<Session> {
     bool writing = false;
     bool closed = false;
     bool paused = false;  // stopReading: nothing more is read, the socket stays open
+    bool closing = false;  // a close was asked for: nothing more is read or sent
+    bool fake = false;     // no socket: frames out are recorded only
     bool authenticated = false;
     std::string pid;
 
@@ -113,7 +234,8 @@ struct GameServer::Room {
     std::map<std::string, std::string> labels;
     std::int64_t bet = 0;
     std::size_t capacity = 2;
-    std::vector<std::string> pids;  // join order
+    std::vector<std::string> pids;    // join order
+    std::vector<std::string> seated;  // everyone ever seated, also those who left
     bool started = false;
     bool finished = false;
     bool expired = false;
@@ -121,6 +243,8 @@ struct GameServer::Room {
     std::size_t turnIndex = 0;
     json state = json::object();
     json lastStrike = json::object();
+    std::int32_t strikeTurn = 0;  // the turn of lastStrike, 0: none yet
+    std::int32_t firedTurn = 0;   // the last turn with a fire
     // Rematch of this (finished) room.
     std::string rematchRoomId;
     std::vector<std::string> rematchJoined;
@@ -146,24 +270,70 @@ struct GameServer::State : std::enable_shared_from_this<State> {
 
     mutable std::mutex recordMutex;
     mutable std::condition_variable recordChanged;
-    std::vector<GameFrame> frames;
-    std::vector<GameConnection> connections;
+    // Texts only: a frame's parsed tree can take many times its text, so readers parse their copy.
+    std::deque<GameFrame> frames;
+    std::uint64_t frameTotal = 0;
+    std::deque<GameConnection> connections;
+    std::uint64_t connectionTotal = 0;
+    std::deque<std::string> logLines;
 
     State(DevServer& s, BackendPlayerStore& p, GameServerOptions o) : server(s), players(p), options(std::move(o)) {}
 
-    void record(GameFrame frame) {
+    void record(GameFrame::Direction direction, const Session& session, std::string_view text) {
+        GameFrame frame;
+        frame.direction = direction;
+        frame.connection = session.id;
+        frame.pid = session.pid.substr(0, options.idLengthLimit);
+        frame.textCut = text.size() > options.recordTextLimit;
+        frame.text = std::string(text.substr(0, options.recordTextLimit));
         {
             std::lock_guard lock(recordMutex);
-            frames.push_back(std::move(frame));
+            frame.number = ++frameTotal;
+            if (options.recordLimit > 0) {
+                while (frames.size() >= options.recordLimit) frames.pop_front();
+                frames.push_back(std::move(frame));
+            }
         }
         recordChanged.notify_all();
     }
-    void recordConnection(const GameConnection& connection) {
+    GameFrame parsed(GameFrame frame) const {
+        if (!frame.textCut) {
+            json value = parseJson(frame.text, options.frameDepthLimit);
+            if (!value.is_discarded()) frame.json = std::move(value);
+        }
+        return frame;
+    }
+    void recordConnection(GameConnection connection) {
+        if (connection.query.size() > options.recordTextLimit) {
+            connection.query.resize(options.recordTextLimit);
+            connection.params = parseQuery(connection.query);
+        }
         {
             std::lock_guard lock(recordMutex);
-            connections.push_back(connection);
+            ++connectionTotal;
+            if (options.recordLimit > 0) {
+                while (connections.size() >= options.recordLimit) connections.pop_front();
+                connections.push_back(std::move(connection));
+            }
         }
         recordChanged.notify_all();
+    }
+    void log(const std::string& line) {
+        {
+            std::lock_guard lock(recordMutex);
+            if (options.logLimit > 0) {
+                while (logLines.size() >= options.logLimit) logLines.pop_front();
+                logLines.push_back(line);
+            }
+        }
+        recordChanged.notify_all();
+        if (options.logSink) options.logSink(line);
+    }
+    // Logs why a frame of the player was not acted on.
+    void refused(const std::string& pid, const json& frame, const std::string& why) {
+        const json type = frame.is_object() ? frame.value("type", json()) : json();
+        const std::string name = type.is_string() ? cut(type.get<std::string>(), options.idLengthLimit) : "a frame";
+        log("gameserver: refused " + name + " from " + cut(pid, options.idLengthLimit) + ": " + why);
     }
     void updateConnection(std::uint64_t id, const std::function<void(GameConnection&)>& change) {
         {
@@ -200,16 +370,22 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             if (closeCode) {
                 session->out.clear();
                 session->ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode)),
-                                        [session](beast::error_code) {});
+                                        [self, session](beast::error_code) {
+                                            if (session->closing) self->ended(session);
+                                        });
                 return;
             }
             self->write(session);
         });
     }
     void enqueue(const std::shared_ptr<Session>& session, const json& frame, std::uint16_t closeAfter = 0) {
-        if (!session || session->closed) return;
-        const std::string text = frame.dump();
-        record({GameFrame::Direction::Out, session->id, session->pid, text, frame});
+        if (!session || session->closed || session->closing) return;
+        const std::string text = frame.dump(-1, ' ', false, json::error_handler_t::replace);
+        record(GameFrame::Direction::Out, *session, text);
+        if (session->fake) {
+            if (closeAfter) drop(session);
+            return;
+        }
         auto push = [self = shared_from_this(), session, text, closeAfter] {
             if (session->closed) return;
             session->out.push_back({text, closeAfter});
@@ -247,6 +423,24 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         auto it = sessionOf.find(session->pid);
         if (it != sessionOf.end() && it->second == session) sessionOf.erase(it);  // the seat stays held
         updateConnection(session->id, [](GameConnection& c) { c.open = false; });
+    }
+    // Closes with a close frame after the frame being written, if any; what is queued behind it
+    // is not sent. The seat stays held, as after a drop.
+    void closeWith(const std::shared_ptr<Session>& session, std::uint16_t code) {
+        if (session->closed || session->closing) return;
+        session->closing = true;
+        if (session->fake) {
+            drop(session);
+            return;
+        }
+        if (session->writing) {
+            session->out.resize(1);
+            session->out.front().closeAfter = code;
+            return;
+        }
+        session->out.clear();
+        session->ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(code)),
+                                [self = shared_from_this(), session](beast::error_code) { self->ended(session); });
     }
 
     // ---- players ----
@@ -310,6 +504,13 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             refuse(message);
             return;
         }
+        if (pid.size() > options.idLengthLimit) {
+            log("gameserver: refused the authentication of connection " + std::to_string(session->id) +
+                ": pid longer than " + std::to_string(options.idLengthLimit) + " characters");
+            session->pid.clear();
+            refuse("Invalid access token");
+            return;
+        }
         if (pid.empty() || players.check(pid, accessToken) != TokenCheck::Accepted) {
             refuse("Invalid access token");
             return;
@@ -321,19 +522,11 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             if (known != heldTokens.end() && known->second != pid) isReconnect = false;  // another player's
             if (known != heldTokens.end()) heldTokens.erase(known);
         }
-        // A player has one socket: an older one still open is closed.
-        if (auto old = sessionOf.find(pid); old != sessionOf.end() && old->second != session) {
-            auto previous = old->second;
-            sessionOf.erase(old);
-            drop(previous);
-        }
+        takeOver(session, pid);
         if (auto oldToken = tokenOf.find(pid); oldToken != tokenOf.end()) heldTokens.erase(oldToken->second);
         const std::string token = randomHex(32);
         heldTokens[token] = pid;
         tokenOf[pid] = token;
-        session->authenticated = true;
-        sessionOf[pid] = session;
-        updateConnection(session->id, [](GameConnection& c) { c.authenticated = true; });
 
         std::string serverId = options.gameId + "-" + std::to_string(options.serverNumber);
         const std::string& path = connection.path;
@@ -349,6 +542,19 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                                                    {"configs", json::object()}}));
     }
 
+    // The session becomes the player's one socket: an older one still open is closed.
+    void takeOver(const std::shared_ptr<Session>& session, const std::string& pid) {
+        if (auto old = sessionOf.find(pid); old != sessionOf.end() && old->second != session) {
+            auto previous = old->second;
+            sessionOf.erase(old);
+            drop(previous);
+        }
+        session->pid = pid;
+        session->authenticated = true;
+        sessionOf[pid] = session;
+        updateConnection(session->id, [](GameConnection& c) { c.authenticated = true; });
+    }
+
     void read(const std::shared_ptr<Session>& session) {
         session->ws.async_read(session->buffer, [self = shared_from_this(), session](beast::error_code ec, std::size_t) {
             if (session->closed || session->paused) return;
@@ -358,70 +564,147 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             }
             std::string text = beast::buffers_to_string(session->buffer.data());
             session->buffer.consume(session->buffer.size());
-            json frame = json::parse(text, nullptr, false);
-            self->record({GameFrame::Direction::In, session->id, session->pid, text,
-                          frame.is_discarded() ? json() : frame});
-            if (session->authenticated && frame.is_object()) {
-                try {
-                    self->handle(session->pid, frame);
-                } catch (const std::exception&) {
-                    // A frame of the wrong shape is ignored, as a server would.
-                }
-            }
-            if (!session->closed) self->read(session);
+            // One large frame must not keep its buffer's size for the rest of the session.
+            if (session->buffer.capacity() > 64 * 1024) session->buffer.shrink_to_fit();
+            self->receive(session, text);
+            if (!session->closed && !session->closing) self->read(session);
         });
     }
 
+    void receive(const std::shared_ptr<Session>& session, const std::string& text) {
+        record(GameFrame::Direction::In, *session, text);
+        // Checked before parsing: the parser, and every copy or print of the tree, recurse.
+        if (platform::json::nestedDeeperThan(text, options.frameDepthLimit)) {
+            log("gameserver: closed connection " + std::to_string(session->id) + " of " +
+                cut(session->pid, options.idLengthLimit) + ": a frame nested deeper than " +
+                std::to_string(options.frameDepthLimit));
+            closeWith(session, static_cast<std::uint16_t>(websocket::close_code::too_big));
+            return;
+        }
+        json frame = json::parse(text, nullptr, false);
+        if (!session->authenticated) {
+            refused("connection " + std::to_string(session->id), frame, "not authenticated");
+            return;
+        }
+        if (frame.is_discarded() || !frame.is_object()) {
+            refused(session->pid, json(), "not a JSON object");
+            return;
+        }
+        if (!frame.contains("type") || !frame["type"].is_string()) {
+            refused(session->pid, json(), "no record type");
+            return;
+        }
+        if (std::string why = shapeProblem(frame, options.idLengthLimit); !why.empty()) {
+            refused(session->pid, frame, why);
+            return;
+        }
+        try {
+            handle(session->pid, frame);
+        } catch (const std::exception& e) {
+            refused(session->pid, frame, e.what());
+        }
+    }
+
     // ---- records ----
+    // The frame's shape is checked; pid is the connection's authenticated player.
     void handle(const std::string& pid, const json& frame) {
         const std::string type = frame.value("type", "");
+        auto text = [&](const char* key) {
+            auto it = frame.find(key);
+            return it == frame.end() || it->is_null() ? std::string() : it->get<std::string>();
+        };
         if (type == "CJoinRoomMg") return join(pid, frame);
-        if (type == "CLeaveRoomMg") return leave(pid, frame.value("roomId", ""));
-        if (type == "CRejectRematch") return rejectRematch(pid, frame.value("oldRoomId", ""));
-        if (type == "CGetReconnectMg") return reconnect(pid, frame.value("roomId", ""));
-        auto room = roomFor(pid, frame.value("roomId", ""));
-        if (!room) return;
+        if (type == "CRejectRematch") return rejectRematch(pid, frame, text("oldRoomId"));
+        if (type == "CGetReconnectMg") return reconnect(pid, text("roomId"));
+        if (type == "CPingMg" || type == "CBGFGEvent") return;
+        auto room = roomFor(pid, text("roomId"));
+        if (!room) return refused(pid, frame, "not seated in room " + text("roomId"));
+        if (type == "CLeaveRoomMg") return leave(pid, room->id);
         if (type == "CIssueInput") return input(pid, *room, frame);
         if (type == "CCoinChecksum") return checksum(pid, *room, frame);
-        if (type == "CEmoji") return sendToRoom(*room, envelope("SEmoji", {{"roomId", room->id}, {"emoji", frame}}), pid);
+        // Relayed records name their sender as this server knows it, whatever the sender wrote.
+        json nested = frame;
+        nested["srcPid"] = pid;
+        if (type == "CEmoji")
+            return sendToRoom(*room, envelope("SEmoji", {{"roomId", room->id}, {"emoji", nested}}), pid);
         if (type == "CTextChat")
-            return sendToRoom(*room,
-                              envelope("STextChat", {{"roomId", room->id}, {"textChat", frame}, {"isAbuseReturn", false}}),
-                              pid);
-        if (type == "CVoiceChat")
-            return sendToRoom(*room, envelope("SVoiceChat", {{"roomId", room->id}, {"voiceChatMsg", frame}}), pid);
+            return sendToRoom(
+                *room, envelope("STextChat", {{"roomId", room->id}, {"textChat", nested}, {"isAbuseReturn", false}}),
+                pid);
+        if (type == "CVoiceChat") {
+            json relay = envelope("SVoiceChat", {{"roomId", room->id}, {"voiceChatMsg", nested}});
+            const std::string destination = text("destinationPid");
+            if (destination.empty()) return sendToRoom(*room, relay, pid);
+            if (destination == pid || !contains(room->pids, destination))
+                return refused(pid, frame, "destination " + destination + " is not another player of room " + room->id);
+            return sendTo(destination, relay);
+        }
+    }
+
+    static bool contains(const std::vector<std::string>& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
     }
 
     std::shared_ptr<Room> roomFor(const std::string& pid, const std::string& roomId) {
         auto it = rooms.find(roomId);
         if (it == rooms.end()) return nullptr;
-        const auto& pids = it->second->pids;
-        if (std::find(pids.begin(), pids.end(), pid) == pids.end()) return nullptr;
+        if (!contains(it->second->pids, pid)) return nullptr;
         return it->second;
+    }
+
+    // The player whose turn it is; empty when the room has nobody at that place.
+    static std::string turnPlayer(const Room& room) {
+        return room.turnIndex < room.pids.size() ? room.pids[room.turnIndex] : std::string();
     }
 
     void betReject(const std::string& pid, std::int64_t bet, std::int32_t code, const std::string& message) {
         sendTo(pid, envelope("SBetReject", {{"pid", pid}, {"betAmt", bet}, {"errorCode", code}, {"errMsg", message}}));
     }
 
+    // Refuses a bet below zero or above the player's coins; true when refused.
+    bool refusedBet(const std::string& pid, const json& frame, std::int64_t bet) {
+        if (bet < 0) {
+            refused(pid, frame, "bet " + std::to_string(bet) + " below zero");
+            betReject(pid, bet, -1, "Invalid bet");
+            return true;
+        }
+        if (bet > coinsOf(pid)) {
+            betReject(pid, bet, -1, "Insufficient coins");
+            return true;
+        }
+        return false;
+    }
+
     void join(const std::string& pid, const json& frame) {
-        const std::int64_t bet = frame.value("betAmt", std::int64_t{0});
-        const std::string modeId = frame.value("modeId", "");
-        const std::string roomCode = frame.value("roomCode", "");
+        auto text = [&](const char* key) {
+            auto it = frame.find(key);
+            return it == frame.end() || it->is_null() ? std::string() : it->get<std::string>();
+        };
+        const std::int64_t bet =
+            frame.contains("betAmt") && !frame["betAmt"].is_null() ? frame["betAmt"].get<std::int64_t>() : 0;
+        const std::string modeId = text("modeId");
+        const std::string roomCode = text("roomCode");
         std::map<std::string, std::string> labels;
         if (frame.contains("labels") && frame["labels"].is_object())
             for (auto it = frame["labels"].begin(); it != frame["labels"].end(); ++it)
-                if (it.value().is_string()) labels[it.key()] = it.value().get<std::string>();
+                labels[it.key()] = it.value().get<std::string>();
 
-        // A finished room's id asks for its rematch.
+        // A finished room's id asks for its rematch, which only its players at the end may join.
         if (auto old = rooms.find(roomCode); old != rooms.end() && old->second->finished) {
             auto& previous = *old->second;
+            if (!contains(previous.pids, pid)) {
+                refused(pid, frame, "not a player of room " + previous.id + " at its end");
+                return betReject(pid, bet, -2, "Rematch room not available");
+            }
             if (previous.rematchRejected) return betReject(pid, bet, -2, "Rematch room not available");
-            if (bet > coinsOf(pid)) return betReject(pid, bet, -1, "Insufficient coins");
+            if (!previous.rematchRoomId.empty() && rooms.count(previous.rematchRoomId)) {
+                refused(pid, frame, "the rematch of room " + previous.id + " is formed already");
+                return betReject(pid, bet, -2, "Rematch room not available");
+            }
+            if (refusedBet(pid, frame, bet)) return;
             sendTo(pid, envelope("SBetAccept", {{"pid", pid}, {"betAmt", bet}, {"currentAmoutInHand", coinsOf(pid) - bet}}));
             if (previous.rematchRoomId.empty()) previous.rematchRoomId = "room-" + std::to_string(nextRoom++);
-            if (std::find(previous.rematchJoined.begin(), previous.rematchJoined.end(), pid) == previous.rematchJoined.end())
-                previous.rematchJoined.push_back(pid);
+            if (!contains(previous.rematchJoined, pid)) previous.rematchJoined.push_back(pid);
             json request = envelope("SRematchRequestMg",
                                     {{"pid", pid}, {"oldRoomId", previous.id}, {"newRoomId", previous.rematchRoomId}});
             for (const auto& member : previous.pids) sendTo(member, request);
@@ -434,11 +717,12 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                 next->bet = bet;
                 next->capacity = previous.capacity;
                 rooms[next->id] = next;
-                for (const auto& member : previous.rematchJoined) seat(*next, member);
+                const auto joined = previous.rematchJoined;
+                for (const auto& member : joined) seat(*next, member);
             }
             return;
         }
-        if (bet > coinsOf(pid)) return betReject(pid, bet, -1, "Insufficient coins");
+        if (refusedBet(pid, frame, bet)) return;
         sendTo(pid, envelope("SBetAccept", {{"pid", pid}, {"betAmt", bet}, {"currentAmoutInHand", coinsOf(pid) - bet}}));
 
         std::shared_ptr<Room> target;
@@ -466,13 +750,14 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     }
 
     void seat(Room& room, const std::string& pid) {
-        if (auto previous = roomOf.find(pid); previous != roomOf.end() && previous->second != room.id) {
-            if (auto old = rooms.find(previous->second); old != rooms.end()) {
-                auto& pids = old->second->pids;
-                if (!old->second->finished) pids.erase(std::remove(pids.begin(), pids.end(), pid), pids.end());
-            }
+        const bool again = contains(room.pids, pid);
+        if (auto previous = roomOf.find(pid); !again && previous != roomOf.end() && previous->second != room.id) {
+            // Copied: leaving erases the entry.
+            const std::string previousId = previous->second;
+            leave(pid, previousId);
         }
-        room.pids.push_back(pid);
+        if (!again) room.pids.push_back(pid);
+        if (!contains(room.seated, pid)) room.seated.push_back(pid);
         roomOf[pid] = room.id;
         auto ack = [&](bool isSelf) {
             return envelope("SJoinRoomAckMg", {{"roomId", room.id},
@@ -484,8 +769,10 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                                                {"avTalkKeys", isSelf ? json{{"token", "av-" + pid}} : json::object()},
                                                {"gameData", json::object()}});
         };
-        // The joiner's own acknowledgement first: it makes the joiner's room.
+        // The joiner's own acknowledgement first: it makes the joiner's room. A second join of the
+        // room one waits in is acknowledged again, not a second seat.
         sendTo(pid, ack(true));
+        if (again) return;
         sendToRoom(room, ack(false), pid);
         if (room.pids.size() >= room.capacity) start(room);
     }
@@ -526,14 +813,21 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         sendToRoom(room, envelope("SGameStateMessage", {{"roomId", room.id}, {"state", gameState(room, true)}}));
     }
 
+    static std::int32_t turnOf(const json& frame) {
+        auto it = frame.find("turnCntr");
+        return it == frame.end() || it->is_null() ? -1 : it->get<std::int32_t>();
+    }
+
     void input(const std::string& pid, Room& room, const json& frame) {
-        if (!room.started || room.finished) return;
+        if (!room.started || room.finished) return refused(pid, frame, "room " + room.id + " is not in play");
         auto reject = [&](int reason) {
             sendTo(pid, envelope("STurnReject", {{"roomId", room.id}, {"gameState", room.state}, {"reason", reason}}));
         };
-        if (room.pids[room.turnIndex] != pid) return reject(2);
-        if (frame.value("turnCntr", -1) != room.turnCntr) return reject(0);
-        room.lastStrike = frame.value("attribute", json::object());
+        if (turnPlayer(room) != pid) return reject(2);
+        if (turnOf(frame) != room.turnCntr) return reject(0);
+        room.lastStrike = frame.contains("attribute") && frame["attribute"].is_object() ? frame["attribute"] : json::object();
+        room.strikeTurn = room.turnCntr;
+        if (room.lastStrike.value("typeofinput", -1) == kFire) room.firedTurn = room.turnCntr;
         sendToRoom(room,
                    envelope("SIssueInput",
                             {{"roomId", room.id}, {"attribute", room.lastStrike}, {"turnCntr", room.turnCntr}, {"pid", pid}}),
@@ -541,13 +835,22 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     }
 
     void checksum(const std::string& pid, Room& room, const json& frame) {
-        if (!room.started || room.finished || room.pids[room.turnIndex] != pid) return;
-        if (frame.value("turnCntr", -1) != room.turnCntr) return;
+        if (!room.started || room.finished) return refused(pid, frame, "room " + room.id + " is not in play");
+        // The other players send theirs after replaying the shot; the turn player's is the authority.
+        if (turnPlayer(room) != pid) return;
+        const std::int32_t turn = turnOf(frame);
+        if (turn != room.turnCntr)
+            return refused(pid, frame, "turn " + std::to_string(turn) + " is not the current turn " +
+                                           std::to_string(room.turnCntr));
+        if (room.firedTurn != room.turnCntr)
+            return refused(pid, frame, "no fire in turn " + std::to_string(room.turnCntr));
         room.turnCntr += 1;
         room.turnIndex = (room.turnIndex + 1) % room.pids.size();
-        room.state["lastValidChecksum"] = frame.value("checksum", "CARROM_OKEY");
-        if (frame.contains("coininfo")) room.state["coininfo"] = frame["coininfo"];
+        room.state["lastValidChecksum"] =
+            frame.contains("checksum") && frame["checksum"].is_string() ? frame["checksum"] : json("CARROM_OKEY");
+        if (frame.contains("coininfo") && frame["coininfo"].is_array()) room.state["coininfo"] = frame["coininfo"];
         sendToRoom(room, envelope("SGameStateMessage", {{"roomId", room.id}, {"state", gameState(room, false)}}));
+        if (options.turnLimit > 0 && turn >= options.turnLimit) finish(room, pid);
     }
 
     void finish(Room& room, const std::string& winner) {
@@ -570,24 +873,30 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         sendToRoom(room, envelope("SGameEndMg", {{"roomId", room.id}, {"result", {{"playerPositions", positions}}}}));
     }
 
+    // Takes the player out of a room it sits in that has not finished; the others are told, a
+    // game in play ends, and a room nobody is left in goes.
     void leave(const std::string& pid, const std::string& roomId) {
         auto room = roomFor(pid, roomId);
         if (!room || room->finished) return;
         auto& pids = room->pids;
         pids.erase(std::remove(pids.begin(), pids.end(), pid), pids.end());
-        roomOf.erase(pid);
+        if (auto it = roomOf.find(pid); it != roomOf.end() && it->second == room->id) roomOf.erase(it);
         sendToRoom(*room, envelope("SRoomLeaveMg", {{"roomId", room->id}, {"pid", pid}}));
-        if (room->started && !pids.empty()) {
-            if (room->turnIndex >= pids.size()) room->turnIndex = 0;
-            finish(*room, pids.front());
-        }
-        if (pids.empty()) rooms.erase(roomId);
+        if (room->turnIndex >= pids.size()) room->turnIndex = 0;
+        if (room->started && !pids.empty()) finish(*room, pids.front());
+        if (pids.empty()) rooms.erase(room->id);
     }
 
-    void rejectRematch(const std::string& pid, const std::string& oldRoomId) {
+    void rejectRematch(const std::string& pid, const json& frame, const std::string& oldRoomId) {
         auto it = rooms.find(oldRoomId);
-        if (it == rooms.end()) return;
+        // Nobody to tell; an honest player's reject of a room it left empty ends here too.
+        if (it == rooms.end()) return refused(pid, frame, "no room " + oldRoomId);
         auto& room = *it->second;
+        // A leaver's reject follows its leave, so everyone ever seated may reject.
+        if (!contains(room.seated, pid)) {
+            refused(pid, frame, "never seated in room " + oldRoomId);
+            return betReject(pid, 0, -2, "Rematch room not available");
+        }
         room.rematchRejected = true;
         json reject = envelope("SRejectRematch", {{"pid", pid}, {"oldRoomId", oldRoomId}});
         for (const auto& member : room.pids)
@@ -599,16 +908,16 @@ struct GameServer::State : std::enable_shared_from_this<State> {
 
     void reconnect(const std::string& pid, const std::string& roomId) {
         auto it = rooms.find(roomId);
-        const bool known = it != rooms.end() && std::find(it->second->pids.begin(), it->second->pids.end(), pid) !=
-                                                    it->second->pids.end();
+        const bool known = it != rooms.end() && contains(it->second->pids, pid);
         const bool expired = !known || it->second->expired || it->second->finished;
-        json state = known ? it->second->state : json::object();
-        json strike = known ? it->second->lastStrike : json::object();
-        sendTo(pid, envelope("SBrinzelReconnectMg", {{"roomId", roomId},
-                                                     {"srcPid", pid},
-                                                     {"roomExpired", expired},
-                                                     {"gameState", state},
-                                                     {"lastStrikeAttr", strike}}));
+        json reply = {{"roomId", roomId},
+                      {"srcPid", pid},
+                      {"roomExpired", expired},
+                      {"gameState", known ? it->second->state : json::object()}};
+        // Only the current turn's input may be replayed: an older one was played already.
+        if (known && it->second->strikeTurn > 0 && it->second->strikeTurn == it->second->turnCntr)
+            reply["lastStrikeAttr"] = it->second->lastStrike;
+        sendTo(pid, envelope("SBrinzelReconnectMg", std::move(reply)));
     }
 };
 
@@ -653,7 +962,7 @@ namespace {
 
 // Runs the action on the server's I/O thread and waits (bounded); directly when it is not running.
 void onIo(DevServer& server, std::function<void()> action) {
-    if (server.context().stopped()) {
+    if (!server.running() || server.context().stopped()) {
         action();
         return;
     }
@@ -751,27 +1060,94 @@ void GameServer::endGame(const std::string& roomId, const std::string& winnerPid
     });
 }
 
+std::uint64_t GameServer::attach(const std::string& pid) {
+    std::uint64_t id = 0;
+    auto state = state_;
+    onIo(server_, [state, pid, &id] {
+        auto session = std::make_shared<Session>(state, asio::ip::tcp::socket(state->server.context()));
+        session->fake = true;
+        session->id = id = state->nextConnection++;
+        state->sessions[session->id] = session;
+        GameConnection connection;
+        connection.id = session->id;
+        state->recordConnection(connection);
+        state->takeOver(session, pid);
+    });
+    return id;
+}
+
+bool GameServer::receive(std::uint64_t connection, const std::string& text) {
+    bool open = false;
+    auto state = state_;
+    onIo(server_, [state, connection, &text, &open] {
+        auto it = state->sessions.find(connection);
+        if (it == state->sessions.end() || it->second->closed || it->second->closing) return;
+        auto session = it->second;
+        state->receive(session, text);
+        open = !session->closed && !session->closing;
+    });
+    return open;
+}
+
 std::vector<GameFrame> GameServer::frames() const {
+    std::deque<GameFrame> kept;
+    {
+        std::lock_guard lock(state_->recordMutex);
+        kept = state_->frames;
+    }
+    std::vector<GameFrame> out;
+    out.reserve(kept.size());
+    for (auto& frame : kept) out.push_back(state_->parsed(std::move(frame)));
+    return out;
+}
+
+std::uint64_t GameServer::frameCount() const {
     std::lock_guard lock(state_->recordMutex);
-    return state_->frames;
+    return state_->frameTotal;
 }
 
 std::vector<GameConnection> GameServer::connections() const {
     std::lock_guard lock(state_->recordMutex);
-    return state_->connections;
+    return {state_->connections.begin(), state_->connections.end()};
+}
+
+std::vector<std::string> GameServer::log() const {
+    std::lock_guard lock(state_->recordMutex);
+    return {state_->logLines.begin(), state_->logLines.end()};
+}
+
+std::size_t GameServer::logCount(const std::string& text) const {
+    std::lock_guard lock(state_->recordMutex);
+    return static_cast<std::size_t>(std::count_if(state_->logLines.begin(), state_->logLines.end(),
+                                                  [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+bool GameServer::waitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->recordMutex);
+    return state_->recordChanged.wait_for(lock, timeout, [&] {
+        return std::any_of(state_->logLines.begin(), state_->logLines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    });
 }
 
 bool GameServer::waitForFrame(const std::function<bool(const GameFrame&)>& match,
                               std::chrono::milliseconds timeout) const {
+    // Each frame is parsed and matched once, when it is new to this wait.
+    std::uint64_t seen = 0;
     std::unique_lock lock(state_->recordMutex);
     return state_->recordChanged.wait_for(lock, timeout, [&] {
-        return std::any_of(state_->frames.begin(), state_->frames.end(), match);
+        for (const auto& frame : state_->frames) {
+            if (frame.number <= seen) continue;
+            seen = frame.number;
+            if (match(state_->parsed(frame))) return true;
+        }
+        return false;
     });
 }
 
 bool GameServer::waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(state_->recordMutex);
-    return state_->recordChanged.wait_for(lock, timeout, [&] { return state_->connections.size() >= count; });
+    return state_->recordChanged.wait_for(lock, timeout, [&] { return state_->connectionTotal >= count; });
 }
 
 std::string GameServer::roomOf(const std::string& pid) const {

@@ -8,20 +8,35 @@
 // re-attaches the player to the seat it kept; an unknown one (for instance after a restart) still
 // authenticates, and its room then answers as expired.
 // Rooms: "default" joins are paired by mode and the "roomCardId" label, private codes by exact
-// code, a finished room's id asks for its rematch. Bets above the player's coins are refused (-1);
-// a rematch after a rejection is refused (-2), and a player already waiting for a refused rematch
-// gets -3 (refunded). Join acknowledgements go to the joiner first. A full room (2 players, 4 in
-// mode "4") starts with SGameStartMg and the first SGameStateMessage. Inputs, emoji, text and voice
-// are relayed to the others; leaving tells the others; CGetReconnectMg answers SBrinzelReconnectMg.
-// Every frame in and out is recorded, with every connection's path and query.
+// code, a finished room's id asks for its rematch. A bet below zero is refused (-1, "Invalid bet"),
+// as is one above the player's coins (-1); a rematch after a rejection is refused (-2), and a player
+// already waiting for a refused rematch gets -3 (refunded). Join acknowledgements go to the joiner
+// first. A full room (2 players, 4 in mode "4") starts with SGameStartMg and the first
+// SGameStateMessage. Joining another room while seated in an unfinished one leaves it as
+// CLeaveRoomMg does. Inputs, emoji, text and voice are relayed to the others; leaving tells the
+// others; CGetReconnectMg answers SBrinzelReconnectMg with the last input of the current turn only.
+//
+// Who speaks: every record acts only for the authenticated pid of its connection. Room records
+// act only in a room the sender sits in; a rematch join or CRejectRematch of a room the sender was
+// never seated in is refused with SBetReject -2 and reaches nobody else; relayed records name the
+// sender as the server saw it (their srcPid is overwritten); a voice record with a destinationPid
+// goes to that member only. The turn passes only on the turn player's checksum after its fire.
+// A frame that is not a JSON object, names no known record, has a field of the wrong JSON type or
+// an id longer than the limit is refused; each refusal is one line of the server's log.
+//
+// Limits (GameServerOptions): frames nested deeper than the JSON depth limit close their connection
+// with 1009 and do nothing else; the record keeps the newest frames and connections, their texts
+// cut, and the log its newest lines.
 //
 // Knobs for tests: drop a player's socket, stop reading one (pings go unanswered), refuse the next
 // authentication, delay outgoing frames, kick a player, expire held seats, send a raw frame, end a
-// room's game. Stopping and restarting on the same port is done by making a new DevServer and
-// GameServer on that port (state is not kept, like a restarted process).
+// room's game (also after a turn limit, a setting). Stopping and restarting on the same port is done
+// by making a new DevServer and GameServer on that port (state is not kept, like a restarted process).
+// Connections without a socket take frames directly (attach, receive), for fuzzing.
 //
 // Thread safety: sessions run on the DevServer's I/O thread; every public operation may be called
-// from any other thread and waits (bounded) for the I/O thread.
+// from any other thread and waits (bounded) for the I/O thread; with the DevServer not running they
+// run on the caller's thread.
 #pragma once
 
 #include <chrono>
@@ -49,14 +64,29 @@ struct GameServerOptions {
     std::function<std::int64_t(const std::string& pid)> coinsOf;
     std::int64_t defaultCoins = 100000;
     std::chrono::milliseconds turnTime{20000};
+    // After the checksum that ends this turn a room ends, won by the player of that turn; 0: never.
+    std::int32_t turnLimit = 0;
+    // Deeper frames close their connection (1009).
+    std::size_t frameDepthLimit = kJsonDepthLimit;
+    // Longer pids, room ids, room codes and destination pids are refused.
+    std::size_t idLengthLimit = 64;
+    // The newest frames and connections kept in the record, each frame's text (and each
+    // connection's query) cut to recordTextLimit bytes; the newest log lines kept.
+    std::size_t recordLimit = 256;
+    std::size_t recordTextLimit = 16 * 1024;
+    std::size_t logLimit = 256;
+    // Every log line also goes here (the program prints them); null: kept only.
+    std::function<void(const std::string&)> logSink;
 };
 
 struct GameFrame {
     enum class Direction { In, Out } direction = Direction::In;
+    std::uint64_t number = 0;  // 1, 2, ... in the order recorded, also for frames the record dropped
     std::uint64_t connection = 0;
     std::string pid;  // after authentication
     std::string text;
-    nlohmann::json json;  // parsed, null when not JSON
+    bool textCut = false;  // the text was longer than the record keeps
+    nlohmann::json json;   // parsed, null when not JSON, too deep or cut
 };
 
 struct GameConnection {
@@ -97,11 +127,28 @@ class GameServer {
     // Ends the room's game: SGameEndMg to everyone in it, positions winner first.
     void endGame(const std::string& roomId, const std::string& winnerPid);
 
+    // ---- without a socket ----
+    // A connection no socket backs, authenticated as pid (no token asked): what the server sends it
+    // is recorded only. Replaces the player's current connection as a new login does.
+    std::uint64_t attach(const std::string& pid);
+    // Handles one text frame as if it arrived on that connection; false once it is closed.
+    bool receive(std::uint64_t connection, const std::string& text);
+
     // ---- record ----
+    // The newest frames (at most recordLimit), oldest first.
     std::vector<GameFrame> frames() const;
+    // Frames recorded since the start, also those the record dropped.
+    std::uint64_t frameCount() const;
+    // The newest connections (at most recordLimit), oldest first.
     std::vector<GameConnection> connections() const;
+    // The newest log lines (at most logLimit), oldest first.
+    std::vector<std::string> log() const;
+    // How many kept log lines contain the text.
+    std::size_t logCount(const std::string& text) const;
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
     // Waits until some frame matches; false when the timeout passed first.
     bool waitForFrame(const std::function<bool(const GameFrame&)>& match, std::chrono::milliseconds timeout) const;
+    // Waits until count connections were made since the start.
     bool waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
     // The room the player sits in ("" when none).
     std::string roomOf(const std::string& pid) const;

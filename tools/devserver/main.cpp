@@ -1,14 +1,18 @@
 // `devserver`: the stand-in servers as a program for `make run` and manual testing.
 //   devserver [--host 127.0.0.1] [--port N] [--config <settings file>] [--content DIR]
-//             [--peer-expiry SECONDS]
+//             [--peer-expiry SECONDS] [--turn-limit N]
+//   devserver --help
 // Without --port the port of the backend URL in the settings file ("TW_Brem"/"CurrentServerDetails")
 // is used, else a free one. The content folder (default tools/devserver/dlc) is served below the
 // folder of the settings' manifest address ("TW_Downloader"/"CurrentManifestURL"), else "/dlc".
 // The peer channel's rendezvous listens on UDP at the same port number; a registration there lapses
 // after --peer-expiry seconds without a JN (default 60).
+// --turn-limit ends every game-server room after that many turns, won by the player of the last
+// turn, so a room can be finished (and its rematch tried) from outside the process.
 // Prints "devserver: listening on <url>" once serving; exits cleanly with status 0 on SIGINT or
-// SIGTERM.
+// SIGTERM. The game server's log lines go to standard error.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,9 +31,28 @@
 
 namespace {
 
-void usage() {
-    std::cerr
-        << "usage: devserver [--host ADDRESS] [--port N] [--config FILE] [--content DIR] [--peer-expiry SECONDS]\n";
+const char* const kUsage =
+    "usage: devserver [--host ADDRESS] [--port N] [--config FILE] [--content DIR] [--peer-expiry SECONDS]\n"
+    "                 [--turn-limit N]\n"
+    "  --host ADDRESS         the address to listen on (default 127.0.0.1)\n"
+    "  --port N               the port of the HTTP server and the rendezvous (default: the settings file's,\n"
+    "                         else free)\n"
+    "  --config FILE          a settings file naming the backend and manifest addresses\n"
+    "  --content DIR          the downloaded-content folder to serve\n"
+    "  --peer-expiry SECONDS  a rendezvous registration lapses after this long without a JN (default 60)\n"
+    "  --turn-limit N         end every game-server room after N turns, won by the player of the last turn\n"
+    "                         (default 0: rooms end only when a player leaves)\n"
+    "  --help                 this text\n";
+
+void usage() { std::cerr << kUsage; }
+
+// A count 0..1000000 in decimal digits.
+std::optional<std::int32_t> parseCount(const std::string& text) {
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long value = std::stol(text);
+    if (value > 1000000) return std::nullopt;
+    return static_cast<std::int32_t>(value);
 }
 
 std::optional<std::uint16_t> parsePort(const std::string& text) {
@@ -80,6 +103,7 @@ int main(int argc, char** argv) {
     std::string config;
     devserver::ContentOptions content;
     devserver::RendezvousLimits peerLimits;
+    std::int32_t turnLimit = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -107,6 +131,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             peerLimits.expiry = std::chrono::seconds(std::stol(*v));
+        } else if (arg == "--turn-limit" && (v = value())) {
+            auto count = parseCount(*v);
+            if (!count) {
+                std::cerr << "devserver: bad turn limit " << *v << "\n";
+                return 2;
+            }
+            turnLimit = *count;
+        } else if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
         } else {
             usage();
             return 2;
@@ -135,6 +169,8 @@ int main(int argc, char** argv) {
         // The game server answers under the path of the data file's "gsRoot", checking the backend's tokens.
         devserver::GameServerOptions gameOptions;
         gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        gameOptions.turnLimit = turnLimit;
+        gameOptions.logSink = [](const std::string& line) { std::cerr << line << "\n"; };
         game = std::make_unique<devserver::GameServer>(server, backend->players(), gameOptions);
         server.start();
         rendezvous.start(server.port());
