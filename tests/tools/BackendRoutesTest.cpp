@@ -115,6 +115,21 @@ TEST_F(BackendRoutesTest, BadLoginRequestsAreBadParams) {
         ExpectError(post("/userLoadOrCreate", body), 1, 400);
 }
 
+TEST_F(BackendRoutesTest, IdsLongerThanTheLimitAreRefusedAndNotKept) {
+    const std::size_t limit = devserver::BackendPlayerStore::kDefaultIdLengthLimit;
+    const std::string huge(16000000, 'd');
+    for (const json& body : {json{{"duid", huge}, {"snidType", "0"}},
+                             json{{"duid", "d"}, {"snid", std::string(limit + 1, 's')}, {"snidType", "1"}},
+                             json{{"duid", "d"}, {"snidType", std::string(limit + 1, '0')}}})
+        ExpectError(post("/userLoadOrCreate", body), 1, 400, "An id is longer than 128 characters");
+    EXPECT_EQ(backend.players().size(), 0u);
+    EXPECT_EQ(guest(std::string(limit, 'd'))["isNewUser"], true);
+
+    // The store keeps nothing for a caller that did not check.
+    EXPECT_THROW(backend.players().loadOrCreate(huge, "", "0", json::object()), std::length_error);
+    EXPECT_EQ(backend.players().size(), 1u);
+}
+
 TEST_F(BackendRoutesTest, TokensAreCheckedForTheirPlayerAndTheirLifetime) {
     json alice = guest("device-a");
     json bob = guest("device-b");

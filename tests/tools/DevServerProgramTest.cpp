@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/http/HttpClient.h"
+#include "tests/tools/GameServerTestClient.h"
 #include "tools/devserver/DevServer.h"
 
 extern char** environ;
@@ -148,8 +149,10 @@ TEST(DevServerProgramSettings, TakesThePortOfTheBackendUrlInTheSettingsFile) {
 }
 
 TEST(DevServerProgramSettings, RefusesArgumentsItDoesNotKnow) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--port", "70000"},
-                                          std::vector<std::string>{"--port"}, std::vector<std::string>{"--bogus"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--port", "70000"}, std::vector<std::string>{"--port"},
+          std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--turn-limit", "-1"},
+          std::vector<std::string>{"--turn-limit", "x"}, std::vector<std::string>{"--turn-limit", "99999999"}}) {
         Program program(args);
         EXPECT_EQ(program.waitExit(10s), 2) << args[0];
     }
@@ -164,6 +167,63 @@ TEST(DevServerProgramSettings, TakesAPeerExpiryOfWholePositiveSecondsOnly) {
     auto line = program.readLine(10s);
     ASSERT_TRUE(line);
     EXPECT_EQ(urlFrom(*line).rfind("http://127.0.0.1:", 0), 0u) << *line;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitExit(10s), 0);
+}
+
+TEST(DevServerProgramSettings, HelpListsEverySettingAndExitsCleanly) {
+    Program program({"--help"});
+    std::string text;
+    while (auto line = program.readLine(10s)) text += *line + "\n";
+    for (const char* setting : {"--host", "--port", "--config", "--content", "--peer-expiry", "--turn-limit", "--help"})
+        EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    EXPECT_EQ(program.waitExit(10s), 0);
+}
+
+// From outside the process a room can be played to its end and its rematch asked for.
+TEST(DevServerProgramSettings, ATurnLimitEndsGameServerRooms) {
+    Program program({"--port", "0", "--turn-limit", "1"});
+    auto line = program.readLine(10s);
+    ASSERT_TRUE(line);
+    const std::string url = urlFrom(*line);
+    const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    platform::HttpClient http;
+    struct Seat {
+        std::string pid;
+        std::unique_ptr<gstest::Client> client;
+        nlohmann::json record(const std::string& type, nlohmann::json fields) const {
+            fields["type"] = type;
+            fields["srcPid"] = pid;
+            return fields;
+        }
+    };
+    std::vector<Seat> seats;
+    for (const char* duid : {"device-a", "device-b"}) {
+        auto reply = http.send(platform::HttpRequest::postJson(
+            url + "/userLoadOrCreate", nlohmann::json{{"duid", duid}, {"snidType", "0"}}.dump()));
+        ASSERT_EQ(reply.status, 200) << reply.error;
+        auto login = nlohmann::json::parse(reply.body);
+        Seat seat{login["pid"].get<std::string>(), nullptr};
+        seat.client = std::make_unique<gstest::Client>(
+            port, "/gs?pid=" + seat.pid + "&accessToken=" + login["accessToken"].get<std::string>());
+        ASSERT_TRUE(seat.client->await("SAuthSuccess"));
+        seat.client->send(seat.record("CJoinRoomMg", {{"betAmt", 0}, {"modeId", "2"}, {"roomCode", "default"}}));
+        ASSERT_TRUE(seat.client->await("SJoinRoomAckMg"));
+        seats.push_back(std::move(seat));
+    }
+    auto start = seats[0].client->await("SGameStartMg");
+    ASSERT_TRUE(start);
+    const std::string room = start->value("roomId", "");
+    const nlohmann::json fire = {{"args", {0, 0, 1, 1}}, {"typeofinput", 6}};
+    seats[0].client->send(seats[0].record("CIssueInput", {{"roomId", room}, {"turnCntr", 1}, {"attribute", fire}}));
+    seats[0].client->send(seats[0].record("CCoinChecksum", {{"roomId", room}, {"turnCntr", 1}, {"checksum", "1"}}));
+    auto end = seats[1].client->await("SGameEndMg");
+    ASSERT_TRUE(end);
+    EXPECT_EQ((*end)["result"]["playerPositions"][0]["player"]["pid"], seats[0].pid);
+    seats[1].client->send(
+        seats[1].record("CJoinRoomMg", {{"betAmt", 0}, {"modeId", "2"}, {"roomCode", room}, {"rematchRoomId", room}}));
+    EXPECT_TRUE(seats[0].client->await("SRematchRequestMg"));
+    seats.clear();
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitExit(10s), 0);
 }

@@ -68,7 +68,9 @@ std::map<std::string, std::string> parseQuery(const std::string& query) {
         auto amp = query.find('&', start);
         std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         auto eq = pair.find('=');
-        if (!pair.empty()) params[percentDecode(pair.substr(0, eq))] = eq == std::string::npos ? "" : percentDecode(pair.substr(eq + 1));
+        if (!pair.empty())
+            params[percentDecode(pair.substr(0, eq))] =
+                eq == std::string::npos ? "" : percentDecode(pair.substr(eq + 1));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
@@ -76,12 +78,11 @@ std::map<std::string, std::string> parseQuery(const std::string& query) {
 }
 
 std::vector<std::string> basesOf(const std::string& type) {
-    static const std::set<std::string> bzRoom = {"SGameStateMessage", "SIssueInput", "SCoinChecksumFailure",
-                                                 "STurnReject",       "SEmoji",      "SVoiceChat",
-                                                 "STextChat"};
-    static const std::set<std::string> room = {"SJoinRoomAckMg", "SRoomLeaveMg",           "SGameStartMg",
-                                               "SGameEndMg",     "SReconnectMg",           "SBGFGEvent",
-                                               "SPlayerConnectionIssue", "SPlayerReconnected"};
+    static const std::set<std::string> bzRoom = {
+        "SGameStateMessage", "SIssueInput", "SCoinChecksumFailure", "STurnReject", "SEmoji", "SVoiceChat", "STextChat"};
+    static const std::set<std::string> room = {
+        "SJoinRoomAckMg", "SRoomLeaveMg", "SGameStartMg",           "SGameEndMg",
+        "SReconnectMg",   "SBGFGEvent",   "SPlayerConnectionIssue", "SPlayerReconnected"};
     if (bzRoom.count(type)) return {type, "BZSrMsg", "ServerRoomMessage", "ServerMessage"};
     if (type == "SBrinzelReconnectMg") return {type, "SReconnectMg", "ServerRoomMessage", "ServerMessage"};
     if (room.count(type)) return {type, "ServerRoomMessage", "ServerMessage"};
@@ -164,7 +165,8 @@ std::string mismatch(const json& v, Kind kind, std::size_t idLimit) {
             return "";
         case Kind::Strike: {
             if (!v.is_object()) return "is not an object";
-            if (v.contains("typeofinput") && !isInt32(v["typeofinput"])) return "has a typeofinput that is not an integer";
+            if (v.contains("typeofinput") && !isInt32(v["typeofinput"]))
+                return "has a typeofinput that is not an integer";
             if (v.contains("args")) {
                 if (!v["args"].is_array()) return "has args that are not a list";
                 for (const auto& a : v["args"])
@@ -218,7 +220,7 @@ struct GameServer::Session : std::enable_shared_from_this<Session> {
     std::deque<Out> out;
     bool writing = false;
     bool closed = false;
-    bool paused = false;  // stopReading: nothing more is read, the socket stays open
+    bool paused = false;   // stopReading: nothing more is read, the socket stays open
     bool closing = false;  // a close was asked for: nothing more is read or sent
     bool fake = false;     // no socket: frames out are recorded only
     bool authenticated = false;
@@ -345,8 +347,8 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     }
 
     json envelope(const std::string& type, json fields) {
-        json frame = {{"type", type}, {"src", "S"}, {"gameId", options.gameId}, {"bases", basesOf(type)},
-                      {"sendTime", nowMs()}, {"seq", seq++}};
+        json frame = {{"type", type},           {"src", "S"},          {"gameId", options.gameId},
+                      {"bases", basesOf(type)}, {"sendTime", nowMs()}, {"seq", seq++}};
         for (auto it = fields.begin(); it != fields.end(); ++it) frame[it.key()] = it.value();
         return frame;
     }
@@ -357,26 +359,26 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         session->writing = true;
         auto& front = session->out.front();
         session->ws.text(true);
-        session->ws.async_write(asio::buffer(front.text), [self = shared_from_this(), session](beast::error_code ec,
-                                                                                               std::size_t) {
-            session->writing = false;
-            if (session->out.empty()) return;
-            const std::uint16_t closeCode = session->out.front().closeAfter;
-            session->out.pop_front();
-            if (ec) {
-                self->drop(session);
-                return;
-            }
-            if (closeCode) {
-                session->out.clear();
-                session->ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode)),
-                                        [self, session](beast::error_code) {
-                                            if (session->closing) self->ended(session);
-                                        });
-                return;
-            }
-            self->write(session);
-        });
+        session->ws.async_write(
+            asio::buffer(front.text), [self = shared_from_this(), session](beast::error_code ec, std::size_t) {
+                session->writing = false;
+                if (session->out.empty()) return;
+                const std::uint16_t closeCode = session->out.front().closeAfter;
+                session->out.pop_front();
+                if (ec) {
+                    self->drop(session);
+                    return;
+                }
+                if (closeCode) {
+                    session->out.clear();
+                    session->ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode)),
+                                            [self, session](beast::error_code) {
+                                                if (session->closing) self->ended(session);
+                                            });
+                    return;
+                }
+                self->write(session);
+            });
     }
     void enqueue(const std::shared_ptr<Session>& session, const json& frame, std::uint16_t closeAfter = 0) {
         if (!session || session->closed || session->closing) return;
@@ -459,7 +461,8 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         if (auto player = players.find(pid))
             if (player->profile.is_object() && player->profile.value("name", json()).is_string())
                 name = player->profile["name"].get<std::string>();
-        return {{"pid", pid}, {"name", name}, {"mgChips", coinsOf(pid)}, {"gameData", {{"level", "1"}, {"fbPicUrl", ""}}}};
+        return {
+            {"pid", pid}, {"name", name}, {"mgChips", coinsOf(pid)}, {"gameData", {{"level", "1"}, {"fbPicUrl", ""}}}};
     }
     json playerArray(const Room& room) {
         json list = json::array();
@@ -530,7 +533,8 @@ struct GameServer::State : std::enable_shared_from_this<State> {
 
         std::string serverId = options.gameId + "-" + std::to_string(options.serverNumber);
         const std::string& path = connection.path;
-        if (path.size() > options.pathPrefix.size() + 1) serverId = percentDecode(path.substr(options.pathPrefix.size() + 1));
+        if (path.size() > options.pathPrefix.size() + 1)
+            serverId = percentDecode(path.substr(options.pathPrefix.size() + 1));
         enqueue(session, envelope("SAuthSuccess", {{"pid", pid},
                                                    {"server_id", serverId},
                                                    {"authtoken", token},
@@ -556,19 +560,20 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     }
 
     void read(const std::shared_ptr<Session>& session) {
-        session->ws.async_read(session->buffer, [self = shared_from_this(), session](beast::error_code ec, std::size_t) {
-            if (session->closed || session->paused) return;
-            if (ec) {
-                self->ended(session);
-                return;
-            }
-            std::string text = beast::buffers_to_string(session->buffer.data());
-            session->buffer.consume(session->buffer.size());
-            // One large frame must not keep its buffer's size for the rest of the session.
-            if (session->buffer.capacity() > 64 * 1024) session->buffer.shrink_to_fit();
-            self->receive(session, text);
-            if (!session->closed && !session->closing) self->read(session);
-        });
+        session->ws.async_read(session->buffer,
+                               [self = shared_from_this(), session](beast::error_code ec, std::size_t) {
+                                   if (session->closed || session->paused) return;
+                                   if (ec) {
+                                       self->ended(session);
+                                       return;
+                                   }
+                                   std::string text = beast::buffers_to_string(session->buffer.data());
+                                   session->buffer.consume(session->buffer.size());
+                                   // One large frame must not keep its buffer's size for the rest of the session.
+                                   if (session->buffer.capacity() > 64 * 1024) session->buffer.shrink_to_fit();
+                                   self->receive(session, text);
+                                   if (!session->closed && !session->closing) self->read(session);
+                               });
     }
 
     void receive(const std::shared_ptr<Session>& session, const std::string& text) {
@@ -702,7 +707,8 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                 return betReject(pid, bet, -2, "Rematch room not available");
             }
             if (refusedBet(pid, frame, bet)) return;
-            sendTo(pid, envelope("SBetAccept", {{"pid", pid}, {"betAmt", bet}, {"currentAmoutInHand", coinsOf(pid) - bet}}));
+            sendTo(pid,
+                   envelope("SBetAccept", {{"pid", pid}, {"betAmt", bet}, {"currentAmoutInHand", coinsOf(pid) - bet}}));
             if (previous.rematchRoomId.empty()) previous.rematchRoomId = "room-" + std::to_string(nextRoom++);
             if (!contains(previous.rematchJoined, pid)) previous.rematchJoined.push_back(pid);
             json request = envelope("SRematchRequestMg",
@@ -723,15 +729,17 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             return;
         }
         if (refusedBet(pid, frame, bet)) return;
-        sendTo(pid, envelope("SBetAccept", {{"pid", pid}, {"betAmt", bet}, {"currentAmoutInHand", coinsOf(pid) - bet}}));
+        sendTo(pid,
+               envelope("SBetAccept", {{"pid", pid}, {"betAmt", bet}, {"currentAmoutInHand", coinsOf(pid) - bet}}));
 
         std::shared_ptr<Room> target;
         const std::string card = labels.count("roomCardId") ? labels["roomCardId"] : "";
         for (auto& [id, room] : rooms) {
             if (room->started || room->finished || room->pids.size() >= room->capacity) continue;
-            if (roomCode == "default" ? (room->roomCode == "default" && room->modeId == modeId &&
-                                         (room->labels.count("roomCardId") ? room->labels.at("roomCardId") : "") == card)
-                                      : room->roomCode == roomCode) {
+            if (roomCode == "default"
+                    ? (room->roomCode == "default" && room->modeId == modeId &&
+                       (room->labels.count("roomCardId") ? room->labels.at("roomCardId") : "") == card)
+                    : room->roomCode == roomCode) {
                 target = room;
                 break;
             }
@@ -807,9 +815,10 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         room.turnCntr = 1;
         room.turnIndex = 0;
         json context = {{"solverVersion", 1}, {"playerSpecificInfo", json::object()}};
-        sendToRoom(room, envelope("SGameStartMg", {{"roomId", room.id},
-                                                   {"playerDisplayInfo", playerArray(room)},
-                                                   {"gameStartInfo", {{"gameData", {{"gameStartPhysicsContext", context.dump()}}}}}}));
+        sendToRoom(room, envelope("SGameStartMg",
+                                  {{"roomId", room.id},
+                                   {"playerDisplayInfo", playerArray(room)},
+                                   {"gameStartInfo", {{"gameData", {{"gameStartPhysicsContext", context.dump()}}}}}}));
         sendToRoom(room, envelope("SGameStateMessage", {{"roomId", room.id}, {"state", gameState(room, true)}}));
     }
 
@@ -825,13 +834,15 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         };
         if (turnPlayer(room) != pid) return reject(2);
         if (turnOf(frame) != room.turnCntr) return reject(0);
-        room.lastStrike = frame.contains("attribute") && frame["attribute"].is_object() ? frame["attribute"] : json::object();
+        room.lastStrike =
+            frame.contains("attribute") && frame["attribute"].is_object() ? frame["attribute"] : json::object();
         room.strikeTurn = room.turnCntr;
         if (room.lastStrike.value("typeofinput", -1) == kFire) room.firedTurn = room.turnCntr;
-        sendToRoom(room,
-                   envelope("SIssueInput",
-                            {{"roomId", room.id}, {"attribute", room.lastStrike}, {"turnCntr", room.turnCntr}, {"pid", pid}}),
-                   pid);
+        sendToRoom(
+            room,
+            envelope("SIssueInput",
+                     {{"roomId", room.id}, {"attribute", room.lastStrike}, {"turnCntr", room.turnCntr}, {"pid", pid}}),
+            pid);
     }
 
     void checksum(const std::string& pid, Room& room, const json& frame) {
@@ -840,8 +851,9 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         if (turnPlayer(room) != pid) return;
         const std::int32_t turn = turnOf(frame);
         if (turn != room.turnCntr)
-            return refused(pid, frame, "turn " + std::to_string(turn) + " is not the current turn " +
-                                           std::to_string(room.turnCntr));
+            return refused(
+                pid, frame,
+                "turn " + std::to_string(turn) + " is not the current turn " + std::to_string(room.turnCntr));
         if (room.firedTurn != room.turnCntr)
             return refused(pid, frame, "no fire in turn " + std::to_string(room.turnCntr));
         room.turnCntr += 1;
@@ -924,31 +936,31 @@ struct GameServer::State : std::enable_shared_from_this<State> {
 GameServer::GameServer(DevServer& server, BackendPlayerStore& players, GameServerOptions options)
     : state_(std::make_shared<State>(server, players, std::move(options))), server_(server) {
     std::weak_ptr<State> weak = state_;
-    server.upgradePrefixRoute(
-        state_->options.pathPrefix,
-        [weak](asio::ip::tcp::socket socket, beast::http::request<beast::http::string_body> request, beast::flat_buffer) {
-            auto state = weak.lock();
-            if (!state || state->gone) {
-                beast::error_code ignored;
-                socket.close(ignored);
-                return;
-            }
-            // Game frames are small and latency-bound: no Nagle delay.
-            beast::error_code ignored;
-            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-            auto session = std::make_shared<Session>(state, std::move(socket));
-            session->id = state->nextConnection++;
-            state->sessions[session->id] = session;
-            GameConnection connection;
-            connection.id = session->id;
-            std::string target(request.target());
-            auto q = target.find('?');
-            connection.path = target.substr(0, q);
-            connection.query = q == std::string::npos ? "" : target.substr(q + 1);
-            connection.params = parseQuery(connection.query);
-            state->recordConnection(connection);
-            state->accept(session, std::move(request), connection);
-        });
+    server.upgradePrefixRoute(state_->options.pathPrefix,
+                              [weak](asio::ip::tcp::socket socket,
+                                     beast::http::request<beast::http::string_body> request, beast::flat_buffer) {
+                                  auto state = weak.lock();
+                                  if (!state || state->gone) {
+                                      beast::error_code ignored;
+                                      socket.close(ignored);
+                                      return;
+                                  }
+                                  // Game frames are small and latency-bound: no Nagle delay.
+                                  beast::error_code ignored;
+                                  socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+                                  auto session = std::make_shared<Session>(state, std::move(socket));
+                                  session->id = state->nextConnection++;
+                                  state->sessions[session->id] = session;
+                                  GameConnection connection;
+                                  connection.id = session->id;
+                                  std::string target(request.target());
+                                  auto q = target.find('?');
+                                  connection.path = target.substr(0, q);
+                                  connection.query = q == std::string::npos ? "" : target.substr(q + 1);
+                                  connection.params = parseQuery(connection.query);
+                                  state->recordConnection(connection);
+                                  state->accept(session, std::move(request), connection);
+                              });
     server.onStop([weak] {
         if (auto state = weak.lock()) {
             state->gone = true;
@@ -1118,8 +1130,9 @@ std::vector<std::string> GameServer::log() const {
 
 std::size_t GameServer::logCount(const std::string& text) const {
     std::lock_guard lock(state_->recordMutex);
-    return static_cast<std::size_t>(std::count_if(state_->logLines.begin(), state_->logLines.end(),
-                                                  [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<std::size_t>(
+        std::count_if(state_->logLines.begin(), state_->logLines.end(),
+                      [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 bool GameServer::waitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
@@ -1161,7 +1174,7 @@ std::string GameServer::roomOf(const std::string& pid) const {
 }
 
 std::function<bool(const GameFrame&)> GameServer::Is(GameFrame::Direction direction, const std::string& type,
-                                                      const std::string& pid) {
+                                                     const std::string& pid) {
     return [=](const GameFrame& frame) {
         return frame.direction == direction && frame.json.is_object() && frame.json.value("type", "") == type &&
                (pid.empty() || frame.pid == pid);

@@ -40,12 +40,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -91,8 +91,8 @@ struct GameFrame {
 
 struct GameConnection {
     std::uint64_t id = 0;
-    std::string path;   // "/gs/brinzel-3"
-    std::string query;  // raw
+    std::string path;                           // "/gs/brinzel-3"
+    std::string query;                          // raw
     std::map<std::string, std::string> params;  // decoded
     bool authenticated = false;
     bool open = true;
