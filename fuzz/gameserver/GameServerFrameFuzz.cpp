@@ -1,7 +1,7 @@
 // Feeds text frames to the stand-in game server's frame handling, with no socket: each line of the
-// input is one frame, sent by one of three players named by the line's first byte. Rooms, rematches,
-// turns and relays come from the input; the server must not crash and its record and log must stay
-// within their limits.
+// input is one frame, sent by one of three players named by the line's first byte, to a server made
+// for the input. Rooms, rematches, turns and relays come from the input; the server must not crash
+// and its record and log must stay within their limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +16,6 @@
 
 namespace {
 
-// Finished rooms stay for their rematch: the server is made afresh now and then.
-constexpr int kInputsPerServer = 5000;
 constexpr int kPlayers = 3;
 
 devserver::GameServerOptions Limits() {
@@ -46,16 +44,10 @@ void check(bool holds, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::unique_ptr<Server> server;
-    static int inputs = 0;
-    if (!server || ++inputs % kInputsPerServer == 0) {
-        server.reset();
-        server = std::make_unique<Server>();
-    }
+    // A server per input: it keeps nothing across inputs, so a leak found is the server's own.
+    auto server = std::make_unique<Server>();
     auto& s = *server;
-    // Pids are fixed, so rooms and rematches made by one input meet the frames of the next.
-    for (int p = 0; p < kPlayers; ++p)
-        if (s.connection[p] == 0) s.connection[p] = s.game.attach(std::to_string(1000001 + p));
+    for (int p = 0; p < kPlayers; ++p) s.connection[p] = s.game.attach(std::to_string(1000001 + p));
 
     std::string_view input(reinterpret_cast<const char*>(data), size);
     while (!input.empty()) {
@@ -70,12 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto options = Limits();
-    if (inputs % 64 == 0) {
-        const auto frames = s.game.frames();
-        check(frames.size() <= options.recordLimit, "frames kept");
-        for (const auto& frame : frames) check(frame.text.size() <= options.recordTextLimit, "frame text kept");
-        check(s.game.log().size() <= options.logLimit, "log lines kept");
-        check(s.game.connections().size() <= options.recordLimit, "connections kept");
-    }
+    const auto frames = s.game.frames();
+    check(frames.size() <= options.recordLimit, "frames kept");
+    for (const auto& frame : frames) check(frame.text.size() <= options.recordTextLimit, "frame text kept");
+    check(s.game.log().size() <= options.logLimit, "log lines kept");
+    check(s.game.connections().size() <= options.recordLimit, "connections kept");
     return 0;
 }
