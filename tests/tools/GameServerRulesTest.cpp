@@ -523,13 +523,18 @@ TEST_F(GameServerRulesTest, TheRecordAndTheLogStayBoundedOverManyFrames) {
     Player& b = connect("device-b");
     const std::string room = startRoom({&a, &b});
     constexpr int kFrames = 100000;
+    std::vector<std::string> texts;
     for (int i = 0; i < kFrames; ++i) {
         // Every other frame is refused and logged: the log must stay bounded too.
-        a.send("CEmoji", {{"roomId", i % 2 ? room : "room-elsewhere"}, {"emojiid", "e" + std::to_string(i)}});
+        texts.push_back(
+            a.record("CEmoji", {{"roomId", i % 2 ? room : "room-elsewhere"}, {"emojiid", "e" + std::to_string(i)}})
+                .dump());
     }
+    a.client->sendTexts(texts);
     const std::uint64_t relayed = kFrames / 2;
+    // Bounded generously: under the sanitizers on a loaded machine the frames take many seconds.
     ASSERT_TRUE(b.client->await(
-        "SEmoji", [&](const json& f) { return f["emoji"]["emojiid"] == "e" + std::to_string(kFrames - 1); }));
+        "SEmoji", [&](const json& f) { return f["emoji"]["emojiid"] == "e" + std::to_string(kFrames - 1); }, 120s));
     settle();
     EXPECT_GE(game.frameCount(), static_cast<std::uint64_t>(kFrames) + relayed);
     auto frames = game.frames();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace gstest {
 
@@ -39,24 +40,27 @@ class Client {
         thread_.join();
     }
 
-    void sendText(const std::string& text) {
+    void sendText(const std::string& text) { sendTexts({text}); }
+    // One frame per text, in order.
+    void sendTexts(const std::vector<std::string>& texts) {
         std::promise<void> done;
         boost::asio::post(io_, [&] {
             boost::beast::error_code ignored;
             ws_.text(true);
-            ws_.write(boost::asio::buffer(text), ignored);
+            for (const auto& text : texts) ws_.write(boost::asio::buffer(text), ignored);
             done.set_value();
         });
         done.get_future().wait();
     }
     void send(const nlohmann::json& frame) { sendText(frame.dump()); }
 
-    // The first kept frame of that type (and matching, when given) to arrive, waiting at most kBound.
+    // The first kept frame of that type (and matching, when given) to arrive, waiting at most bound.
     std::optional<nlohmann::json> await(const std::string& type,
-                                        const std::function<bool(const nlohmann::json&)>& match = nullptr) {
+                                        const std::function<bool(const nlohmann::json&)>& match = nullptr,
+                                        std::chrono::milliseconds bound = kBound) {
         std::unique_lock lock(mutex_);
         std::optional<nlohmann::json> found;
-        changed_.wait_for(lock, kBound, [&] {
+        changed_.wait_for(lock, bound, [&] {
             for (const auto& frame : frames_)
                 if (frame.value("type", "") == type && (!match || match(frame))) {
                     found = frame;
