@@ -23,7 +23,8 @@ struct FBAuthData {
     std::vector<std::string> granted_permissions;
     std::optional<std::string> callback_id;
 
-    // The record of the authentication JSON text; null when the text cannot be read as one.
+    // The record of the login data JSON text (members by name, one of another shape passed over);
+    // null when the text is not a JSON object.
     static std::shared_ptr<FBAuthData> CreateFromJSON(std::string_view text);
 };
 BRINZEL_JSON_RECORD(FBAuthData, permissions, expiration_timestamp, access_token, user_id, last_refresh,

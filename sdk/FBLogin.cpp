@@ -1,15 +1,20 @@
 // The social-login wrapper over platform::SocialLogin. See FBLogin.h.
 #include "sdk/FBLogin.h"
 
-#include <stdexcept>
+#include <exception>
 #include <utility>
 
+#include "engine/MainThread.h"
 #include "platform/Singleton.h"
-
+#include "platform/json/JsonRecord.h"
+#include "sdk/JsonConvert.h"
+#include "sdk/TWException.h"
+#include "sdk/TWLogger.h"
 
 namespace TW {
 
 namespace {
+
 std::mutex& ProviderMutex() {
     static std::mutex mutex;
     return mutex;
@@ -26,17 +31,20 @@ platform::Singleton<FBLogin>& Holder() {
     return holder;
 }
 
-using LoginSource = engine::TaskCompletionSource<std::vector<std::string>>;
-
-engine::Task<> FailAfterTimeout(LoginSource source) {
-    try {
-        co_await engine::Delay(FBLogin::kTimeout);
-    } catch (...) {
-        co_return;  // the engine stopped: the login ends with it
-    }
-    source.TrySetException(std::make_exception_ptr(std::runtime_error("social login timed out")));
+// The SDK answers on a thread of its own; the wrapper's state is the main thread's.
+void OnMainThread(std::function<void()> action) {
+    if (engine::IsMainThread())
+        action();
+    else
+        engine::PostToMainThread(std::move(action));
 }
+
 }  // namespace
+
+const std::vector<std::string>& FBLogin::ReadPermissions() {
+    static const std::vector<std::string> permissions{"public_profile", "email", "user_friends"};
+    return permissions;
+}
 
 FBLogin::FBLogin(std::shared_ptr<platform::SocialLogin> socialLogin) : socialLogin_(std::move(socialLogin)) {}
 
@@ -56,34 +64,174 @@ void FBLogin::SetSocialLogin(std::shared_ptr<platform::SocialLogin> socialLogin)
 void FBLogin::Reset() { Holder().reset(); }
 
 void FBLogin::InitilizeFBLogin() {
-    std::call_once(initialized_, [this] { socialLogin_->initialize(); });
-}
-
-engine::Task<std::vector<std::string>> FBLogin::FacebookLogin() {
-    LoginSource source;
-    socialLogin_->login([source](const platform::SocialLoginAnswer& answer) {
-        switch (answer.kind) {
-            case platform::SocialLoginAnswer::Kind::Profile:
-                source.TrySetResult(std::vector<std::string>{answer.authJson, answer.profileJson});
-                break;
-            case platform::SocialLoginAnswer::Kind::Cancelled:
-                source.TrySetResult(std::vector<std::string>{"", ""});
-                break;
-            case platform::SocialLoginAnswer::Kind::Failed:
-                source.TrySetException(std::make_exception_ptr(std::runtime_error(answer.error)));
-                break;
+    std::call_once(initialized_, [this] {
+        Fb_init_in_process.store(true);
+        if (socialLogin_->isInitialized()) {
+            socialLogin_->activateApp();
+            Fb_init_in_process.store(false);
+            return;
         }
+        std::weak_ptr<FBLogin> weak = weak_from_this();
+        auto sdk = socialLogin_;
+        socialLogin_->init([weak, sdk] {
+            OnMainThread([weak, sdk] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (!sdk->isInitialized()) {
+                    self->Fb_init_in_process.store(false);
+                    TWLogger::error("UserManager", "Couldn't initialize");
+                    return;
+                }
+                sdk->activateApp();
+                self->Fb_init_in_process.store(false);
+            });
+        });
     });
-    // Without a running engine there is no clock to time out on; the login then waits for its answer.
-    (void)FailAfterTimeout(source);
-    return source.GetTask();
 }
 
-void FBLogin::FacebookLogout() { socialLogin_->logout(); }
+engine::Task<bool> FBLogin::WaitWhileSet(const std::atomic<bool>& flag) {
+    auto self = shared_from_this();
+    constexpr std::int64_t limit = static_cast<std::int64_t>(FBSDKTIMEOUT) * 1000;
+    std::int64_t waited = 0;
+    while (flag.load() && waited < limit) {
+        co_await engine::Delay(kWaitStep);
+        waited += kWaitStep.count();
+    }
+    co_return waited < limit;
+}
+
+engine::Task<bool> FBLogin::waitForInitStatus() { return WaitWhileSet(Fb_init_in_process); }
+engine::Task<bool> FBLogin::waitForLoginStatus() { return WaitWhileSet(Fb_login_in_process); }
+
+engine::Task<std::shared_ptr<std::vector<std::string>>> FBLogin::FacebookLogin() {
+    auto self = shared_from_this();
+    const std::uint64_t login = ++login_;
+    Fb_login_in_process.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        fb_login_error.clear();
+        fb_data.clear();
+        // A closed dialog must not hand back the token of an earlier login.
+        fb_login_data.clear();
+    }
+    auto initWait = waitForInitStatus();
+    const bool initialised = co_await initWait;
+    if (!initialised) {
+        Fb_login_in_process.store(false);
+        throw TWException("FB Init Failed from FBSDK side");
+    }
+    bool answered = false;
+    if (socialLogin_->isLoggedIn() && socialLogin_->currentAccessToken()) {
+        TWLogger::debug("FBLogin", "The user is already logged in to the social network: the login is reused");
+        AuthCallbackOf(login, std::nullopt);
+        auto loginWait = waitForLoginStatus();
+        answered = co_await loginWait;
+    } else {
+        TWLogger::debug("FBLogin", "Facebook is not logged in. Will start now");
+        if (!socialLogin_->isInitialized()) {
+            Fb_login_in_process.store(false);
+            co_return nullptr;
+        }
+        std::weak_ptr<FBLogin> weak = self;
+        socialLogin_->logInWithReadPermissions(ReadPermissions(), [weak, login](const platform::SocialResult& result) {
+            OnMainThread([weak, login, result] {
+                if (auto owner = weak.lock()) owner->AuthCallbackOf(login, result);
+            });
+        });
+        auto loginWait = waitForLoginStatus();
+        answered = co_await loginWait;
+    }
+    std::string error;
+    auto list = std::make_shared<std::vector<std::string>>();
+    {
+        std::lock_guard lock(mutex_);
+        error = fb_login_error;
+        *list = {fb_login_data, fb_data};
+    }
+    if (!error.empty()) throw TWException(error);
+    if (!answered) throw TWException("FB Login Failed from FBSDK side");
+    co_return list;
+}
+
+void FBLogin::AuthCallback(const std::optional<platform::SocialResult>& result) { AuthCallbackOf(login_.load(), result); }
+
+void FBLogin::UserCallBack(const platform::SocialResult& result) { UserCallBackOf(login_.load(), result); }
+
+void FBLogin::AuthCallbackOf(std::uint64_t login, const std::optional<platform::SocialResult>& result) {
+    if (login != login_.load()) return;
+    // An error is told before the cancel check: a failed dialog leaves no token either, and
+    // reading it as a cancel would lose the SDK's reason.
+    if (result && !result->error.empty()) {
+        {
+            std::lock_guard lock(mutex_);
+            fb_login_error = result->error;
+        }
+        TWLogger::sendCrashLogs(result->error);
+        Fb_login_in_process.store(false);
+        return;
+    }
+    auto token = socialLogin_->currentAccessToken();
+    if (!socialLogin_->isLoggedIn() || !token) {
+        Fb_login_in_process.store(false);
+        TWLogger::info("UserManager", "User cancelled login");
+        return;
+    }
+    if (result) {
+        if (!result->rawResult.empty()) {
+            std::lock_guard lock(mutex_);
+            fb_login_data = result->rawResult;
+        }
+    } else {
+        std::string data = ReusedLoginData(*token);
+        std::lock_guard lock(mutex_);
+        fb_login_data = std::move(data);
+    }
+    std::weak_ptr<FBLogin> weak = weak_from_this();
+    socialLogin_->graphRequest(kProfileRequest, "GET", [weak, login](const platform::SocialResult& profile) {
+        OnMainThread([weak, login, profile] {
+            if (auto owner = weak.lock()) owner->UserCallBackOf(login, profile);
+        });
+    });
+}
+
+std::string FBLogin::ReusedLoginData(const platform::SocialAccessToken& token) {
+    platform::json::Json data = platform::json::Json::object();
+    try {
+        data["access_token"] = token.token;
+        data["user_id"] = token.userId;
+        data["permissions"] = token.permissions;
+        data["granted_permissions"] = token.permissions;
+        data["graph_domain"] = token.graphDomain;
+        data["expiration_timestamp"] = token.expirationSeconds;
+        data["last_refresh"] = token.lastRefresh.value_or("");
+    } catch (const std::exception& error) {
+        TWLogger::debug("FBLogin", std::string("accesstoken conversion error: ") + error.what());
+    }
+    return Utils::JsonConvert::SerializeObject(data);
+}
+
+void FBLogin::UserCallBackOf(std::uint64_t login, const platform::SocialResult& result) {
+    if (login != login_.load()) return;
+    if (!result.error.empty()) {
+        TWLogger::info("UserManager", "FB.API result = null");
+    } else {
+        std::lock_guard lock(mutex_);
+        fb_data = result.rawResult;
+    }
+    Fb_login_in_process.store(false);
+}
+
+void FBLogin::FacebookLogout() {
+    try {
+        socialLogin_->logOut();
+    } catch (const std::exception& error) {
+        TWLogger::info("UserManager", std::string("social logout: ") + error.what());
+    }
+}
 
 void FBLogin::FacebookGameRequest(const std::string& title, const std::string& message) {
     if (!socialLogin_->isLoggedIn()) return;
-    socialLogin_->gameRequest({title, message});
+    socialLogin_->appRequest({message, title, ""});
 }
 
 }  // namespace TW

@@ -3,8 +3,10 @@
 // member "installReferrerDetails". Depends on platform/device/InstallReferrer.h and the platform
 // JSON record helper.
 //
+// Each response code is logged; OK without details and a service without client give no answer.
+//
 // Thread safety: any thread. The callback runs on the thread the service answers on (for the local
-// stand-in: the requesting thread, or the one that settles a deferred request).
+// stand-in: a thread of its own, or the one that settles a deferred request).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +50,8 @@ class PlayInstallReferrer {
   public:
     using Callback = std::function<void(std::shared_ptr<PlayInstallReferrerDetails>)>;
 
-    // Asks the service; the callback receives the answer or a record whose Error is set.
+    // Asks the service; the callback receives the answer or a record whose Error is set (with the
+    // exception "Unexpected response code arrived" for a code outside the service's list).
     static void GetInstallReferrerInfo(Callback callback);
 
     // The service asked; by default the local stand-in with its default settings (no referrer).

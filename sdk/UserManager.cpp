@@ -136,7 +136,9 @@ std::shared_ptr<FBLogin> FBLoginInstance() { return FBLogin::GetInstance(); }
 void InitFBLogin(const std::shared_ptr<FBLogin>& fb) {
     if (fb) fb->InitilizeFBLogin();
 }
-engine::Task<std::vector<std::string>> FacebookLogin(const std::shared_ptr<FBLogin>& fb) { return fb->FacebookLogin(); }
+engine::Task<std::shared_ptr<std::vector<std::string>>> FacebookLogin(const std::shared_ptr<FBLogin>& fb) {
+    return fb->FacebookLogin();
+}
 void FacebookLogout(const std::shared_ptr<FBLogin>& fb) { fb->FacebookLogout(); }
 std::string UserPhoneNumber() { return Permission::GetUserPhoneNumber(); }
 void CheckAppUpdate(bool immediate) {
@@ -534,7 +536,7 @@ engine::Task<std::shared_ptr<std::vector<std::string>>> UserManager::LoginFb() {
         }
         auto login = services::FacebookLogin(fb);
         auto list = co_await login;
-        co_return std::make_shared<std::vector<std::string>>(std::move(list));
+        co_return list;
     } catch (const std::exception& error) {
         TWLogger::error(kModule, error.what());
         Utility::sendStats("fb_connect", 1, "ingame_login_fail", "", "", "", "");

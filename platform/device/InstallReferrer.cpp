@@ -7,27 +7,49 @@ namespace platform {
 
 LocalInstallReferrer::LocalInstallReferrer(LocalInstallReferrerSettings settings) : settings_(std::move(settings)) {}
 
+LocalInstallReferrer::~LocalInstallReferrer() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        threads.swap(threads_);
+    }
+    for (auto& thread : threads) thread.join();
+}
+
 InstallReferrerAnswer LocalInstallReferrer::configured() const {
     InstallReferrerAnswer answer;
     if (settings_.referrer) {
         answer.info = settings_.referrer;
         answer.code = InstallReferrerCode::Ok;
     } else {
-        answer.code = settings_.errorCode == InstallReferrerCode::Ok ? InstallReferrerCode::FeatureNotSupported
-                                                                     : settings_.errorCode;
+        answer.code = settings_.errorCode;
     }
-    answer.exceptionMessage = settings_.exceptionMessage;
     return answer;
 }
 
-void LocalInstallReferrer::request(InstallReferrerCallback callback) {
-    if (!callback) return;
+bool LocalInstallReferrer::request(InstallReferrerCallback callback) {
+    if (!settings_.available) return false;
+    if (!callback) return true;
+    std::lock_guard lock(mutex_);
     if (settings_.deferred) {
-        std::lock_guard lock(mutex_);
         pending_.push_back(std::move(callback));
-        return;
+        return true;
     }
-    callback(configured());
+    ++answering_;
+    threads_.emplace_back([this, callback = std::move(callback)] {
+        callback(configured());
+        {
+            std::lock_guard done(mutex_);
+            --answering_;
+        }
+        idle_.notify_all();
+    });
+    return true;
+}
+
+bool LocalInstallReferrer::waitIdle(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return answering_ == 0; });
 }
 
 std::size_t LocalInstallReferrer::pending() const {

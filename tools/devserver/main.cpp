@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/devserver/AttributionRoutes.h"
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
@@ -161,11 +162,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<devserver::BackendRoutes> backend;
     std::unique_ptr<devserver::ContentRoutes> contentRoutes;
     std::unique_ptr<devserver::GameServer> game;
+    std::unique_ptr<devserver::AttributionRoutes> attribution;
     // The peer channel's rendezvous answers on UDP at the stand-in's own port number ("whEndpoint").
     devserver::Rendezvous rendezvous(options.host, peerLimits);
     try {
         backend = std::make_unique<devserver::BackendRoutes>(server);
         contentRoutes = std::make_unique<devserver::ContentRoutes>(server, content);
+        attribution = std::make_unique<devserver::AttributionRoutes>(server, backend->players());
         // The game server answers under the path of the data file's "gsRoot", checking the backend's tokens.
         devserver::GameServerOptions gameOptions;
         gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
