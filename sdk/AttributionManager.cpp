@@ -66,8 +66,9 @@ std::chrono::milliseconds ConfiguredLinkTimeout() {
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value <= 0 || value > 600000) {
-        TWLogger::error(kModule, "TW_Attribution/InviteLinkTimeoutMs must be a whole number of milliseconds from 1 to "
-                                 "600000: the default applies");
+        TWLogger::error(kModule,
+                        "TW_Attribution/InviteLinkTimeoutMs must be a whole number of milliseconds from 1 to "
+                        "600000: the default applies");
         return AttributionManager::kDefaultInviteLinkTimeout;
     }
     return std::chrono::milliseconds(value);
@@ -145,8 +146,7 @@ std::string AttributionManager::PlayerId() const {
 }
 
 void AttributionManager::InitAttribution(const std::string& devKey, const std::string& appID, bool isDebug) {
-    if (devKey.empty() || appID.empty())
-        throw std::invalid_argument("attribution: devKey and appID must not be empty");
+    if (devKey.empty() || appID.empty()) throw std::invalid_argument("attribution: devKey and appID must not be empty");
     sdk_->setIsDebug(isDebug);
     sdk_->initSDK(devKey, appID, ToObject);
     sdk_->setDeepLinkListener([](const platform::DeepLinkEvent& event) {
@@ -228,7 +228,7 @@ void AttributionManager::SetInviteLinkTimeout(std::chrono::milliseconds timeout)
     inviteLinkTimeout_ = timeout;
 }
 
-engine::Task<std::string> AttributionManager::generateInviteLink(const std::string& onlinkId, const Values& linkParams) {
+engine::Task<std::string> AttributionManager::generateInviteLink(std::string onlinkId, Values linkParams) {
     auto self = shared_from_this();
     std::uint64_t ticket = 0;
     {
@@ -251,7 +251,7 @@ engine::Task<std::string> AttributionManager::generateInviteLink(const std::stri
         co_await engine::Delay(kLinkPollStep);
     }
     Served served{*this};
-    Values params = linkParams;
+    Values params = std::move(linkParams);
     params["iscache"] = "false";
     params["is_retargeting"] = "true";
     std::chrono::milliseconds timeout;
@@ -269,8 +269,8 @@ engine::Task<std::string> AttributionManager::generateInviteLink(const std::stri
         waited += kLinkPollStep;
     }
     if (link_generation_in_progress.exchange(false)) {
-        TWLogger::error(kModule, "No invite link arrived within " + std::to_string(timeout.count()) +
-                                     " ms: the link is empty");
+        TWLogger::error(kModule,
+                        "No invite link arrived within " + std::to_string(timeout.count()) + " ms: the link is empty");
         co_return std::string();
     }
     std::string link;
@@ -346,10 +346,10 @@ void AttributionManager::onDeepLinkReceived(const platform::DeepLinkEvent& event
         case platform::DeepLinkEvent::Status::Found:
             break;
     }
-    TWLogger::debug(kModule, std::string(event.isDeferred ? "This is a deferred deep link"
-                                                          : "This is a direct deep link") +
-                                 "{match_type = " + event.matchType + ", deep_link_value = " + event.deepLinkValue +
-                                 ", media_source = " + event.mediaSource + ", campaign = " + event.campaign + "}");
+    TWLogger::debug(kModule,
+                    std::string(event.isDeferred ? "This is a deferred deep link" : "This is a direct deep link") +
+                        "{match_type = " + event.matchType + ", deep_link_value = " + event.deepLinkValue +
+                        ", media_source = " + event.mediaSource + ", campaign = " + event.campaign + "}");
 }
 
 // ---- The persistent scene object -----------------------------------------------------------------
@@ -375,8 +375,9 @@ void AttributionComponent::OnDestroy() {
         return;
     }
     isHotInstance = false;
-    TWLogger::warn(kModule, "The AttributionManager instance is being destroyed although it should live as long as "
-                            "the app");
+    TWLogger::warn(kModule,
+                   "The AttributionManager instance is being destroyed although it should live as long as "
+                   "the app");
     // Forgotten without the reset hook: the player source and the SDK stay connected.
     (void)Holder().exchange(nullptr);
 }

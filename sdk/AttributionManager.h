@@ -65,7 +65,8 @@ class AttributionManager : public std::enable_shared_from_this<AttributionManage
     std::string attributionId() const { return getAttributionId(); }
 
     // The generated link, or "" when none came within inviteLinkTimeout(). Main thread.
-    engine::Task<std::string> generateInviteLink(const std::string& onlinkId, const Values& linkParams);
+    // The arguments are taken by value: the request may wait its turn after the caller's temporaries.
+    engine::Task<std::string> generateInviteLink(std::string onlinkId, Values linkParams);
     std::chrono::milliseconds inviteLinkTimeout() const;
     void SetInviteLinkTimeout(std::chrono::milliseconds timeout);
 

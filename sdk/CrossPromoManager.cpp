@@ -119,7 +119,8 @@ engine::Task<> CrossPromoManager::SendAttributionDataAsync() {
         auto reply = co_await call;
         TWLogger::debug(kModule, "registered on server " + (reply ? reply->dump() : std::string("(no reply)")));
         // Conversion data that arrived while the post was under way is a later entry: it stays.
-        if (reply && CachedConversionData() == data) DiskCacheHandler::getInstance().deleteSectionEntry(kSection, kEntry);
+        if (reply && CachedConversionData() == data)
+            DiskCacheHandler::getInstance().deleteSectionEntry(kSection, kEntry);
     } catch (const engine::OperationCanceledException&) {
         co_return;  // the engine stops: the entry stays for the next process
     } catch (const std::exception& error) {

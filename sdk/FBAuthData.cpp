@@ -12,8 +12,8 @@ std::shared_ptr<FBAuthData> FBAuthData::CreateFromJSON(std::string_view text) {
     // Members are taken by name and one of another shape is passed over, as the engine's plain
     // reader does: the login data the wrapper builds for a held login carries "permissions" as an
     // array, which must not make the whole record unreadable.
-    for (const char* key : {"permissions", "expiration_timestamp", "access_token", "user_id", "last_refresh",
-                            "callback_id"}) {
+    for (const char* key :
+         {"permissions", "expiration_timestamp", "access_token", "user_id", "last_refresh", "callback_id"}) {
         auto it = object.find(key);
         if (it != object.end() && !it->is_string() && !it->is_number() && !it->is_null()) object.erase(it);
     }

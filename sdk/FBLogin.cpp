@@ -153,7 +153,9 @@ engine::Task<std::shared_ptr<std::vector<std::string>>> FBLogin::FacebookLogin()
     co_return list;
 }
 
-void FBLogin::AuthCallback(const std::optional<platform::SocialResult>& result) { AuthCallbackOf(login_.load(), result); }
+void FBLogin::AuthCallback(const std::optional<platform::SocialResult>& result) {
+    AuthCallbackOf(login_.load(), result);
+}
 
 void FBLogin::UserCallBack(const platform::SocialResult& result) { UserCallBackOf(login_.load(), result); }
 

@@ -75,9 +75,10 @@ std::shared_ptr<PlayInstallReferrerDetails> Details(const platform::InstallRefer
 
 void PlayInstallReferrer::GetInstallReferrerInfo(Callback callback) {
     if (!callback) return;
-    const bool asked = Service()->request([callback = std::move(callback)](const platform::InstallReferrerAnswer& answer) {
-        if (auto details = Details(answer)) callback(std::move(details));
-    });
+    const bool asked =
+        Service()->request([callback = std::move(callback)](const platform::InstallReferrerAnswer& answer) {
+            if (auto details = Details(answer)) callback(std::move(details));
+        });
     if (!asked) TWLogger::error(kModule, "Unable to obtain InstallReferrerClient instance");
 }
 

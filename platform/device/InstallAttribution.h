@@ -64,7 +64,8 @@ class InstallAttribution {
   public:
     virtual ~InstallAttribution() = default;
     virtual void setIsDebug(bool debug) = 0;
-    virtual void initSDK(const std::string& devKey, const std::string& appId, AttributionMessageSink conversionListener) = 0;
+    virtual void initSDK(const std::string& devKey, const std::string& appId,
+                         AttributionMessageSink conversionListener) = 0;
     virtual void setDeepLinkListener(DeepLinkListener listener) = 0;
     virtual void startSDK() = 0;
     virtual std::string getAttributionId() const = 0;
@@ -94,7 +95,8 @@ class LocalInstallAttribution : public InstallAttribution {
     LocalInstallAttribution& operator=(const LocalInstallAttribution&) = delete;
 
     void setIsDebug(bool debug) override;
-    void initSDK(const std::string& devKey, const std::string& appId, AttributionMessageSink conversionListener) override;
+    void initSDK(const std::string& devKey, const std::string& appId,
+                 AttributionMessageSink conversionListener) override;
     void setDeepLinkListener(DeepLinkListener listener) override;
     void startSDK() override;
     std::string getAttributionId() const override;

@@ -2,6 +2,8 @@
 // answered; without a referrer it reports that the feature is not supported.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/device/InstallReferrer.h"
@@ -15,8 +17,15 @@ using platform::LocalInstallReferrer;
 TEST(InstallReferrer, WithoutAReferrerTheFeatureIsNotSupported) {
     LocalInstallReferrer service;
     std::vector<InstallReferrerAnswer> answers;
-    service.request([&](const InstallReferrerAnswer& answer) { answers.push_back(answer); });
+    std::thread::id answeredOn;
+    EXPECT_TRUE(service.request([&](const InstallReferrerAnswer& answer) {
+        answers.push_back(answer);
+        answeredOn = std::this_thread::get_id();
+    }));
+    ASSERT_TRUE(service.waitIdle(std::chrono::seconds(5)));
     ASSERT_EQ(answers.size(), 1u);
+    // As the store service, on a thread of its own.
+    EXPECT_NE(answeredOn, std::this_thread::get_id());
     EXPECT_EQ(answers[0].code, InstallReferrerCode::FeatureNotSupported);
     EXPECT_FALSE(answers[0].info.has_value());
 }
@@ -44,6 +53,16 @@ TEST(InstallReferrer, ADeferredRequestWaitsUntilSettledOrAnswered) {
     EXPECT_EQ(answers[1].code, InstallReferrerCode::Ok);
     EXPECT_EQ(answers[1].info->installReferrer, "utm_source=mail");
     EXPECT_FALSE(service.answer(failure));
+}
+
+TEST(InstallReferrer, WithoutAClientNothingIsAsked) {
+    platform::LocalInstallReferrerSettings settings;
+    settings.available = false;
+    LocalInstallReferrer service(settings);
+    bool answered = false;
+    EXPECT_FALSE(service.request([&](const InstallReferrerAnswer&) { answered = true; }));
+    EXPECT_TRUE(service.waitIdle(std::chrono::seconds(5)));
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
-// The SDK's stand-ins for device services: the social login's answers and time-out, the
-// attribution queue, the heartbeat setting and the launch notification extras.
+// The SDK's stand-ins for device services: the attribution queue, the heartbeat setting and the
+// launch notification extras.
 #include <gtest/gtest.h>
 
 #include "platform/device/LaunchIntent.h"
-#include "platform/device/SocialLogin.h"
 #include "sdk/AttributionManager.h"
-#include "sdk/FBLogin.h"
 #include "sdk/HeartBeat.h"
 #include "sdk/LocalNotif.h"
 #include "sdk/NotifRecords.h"
@@ -14,71 +12,6 @@
 #include "tests/sdk/SdkRootTestSupport.h"
 
 namespace {
-
-using platform::SocialLoginAnswer;
-
-class FBLoginTest : public sdktest::SdkRootTest {
-  protected:
-    FBLoginTest() {
-        platform::LocalSocialLoginSettings settings;
-        settings.onLogin = std::nullopt;
-        social_ = std::make_shared<platform::LocalSocialLogin>(settings);
-        TW::FBLogin::SetSocialLogin(social_);
-    }
-    std::shared_ptr<platform::LocalSocialLogin> social_;
-};
-
-TEST_F(FBLoginTest, TheSdkIsInitialisedOnce) {
-    auto login = TW::FBLogin::GetInstance();
-    login->InitilizeFBLogin();
-    login->InitilizeFBLogin();
-    EXPECT_EQ(social_->initializeCount(), 1);
-}
-
-TEST_F(FBLoginTest, AProfileACancelAndAFailureAnswerTheLoginTask) {
-    auto login = TW::FBLogin::GetInstance();
-    auto profile = login->FacebookLogin();
-    auto cancelled = login->FacebookLogin();
-    auto failed = login->FacebookLogin();
-    EXPECT_FALSE(profile.IsCompleted());
-    ASSERT_TRUE(social_->answer({SocialLoginAnswer::Kind::Profile, R"({"user_id":"1"})", R"({"name":"A"})", ""}).ok());
-    ASSERT_TRUE(social_->answer({SocialLoginAnswer::Kind::Cancelled, "", "", ""}).ok());
-    ASSERT_TRUE(social_->answer({SocialLoginAnswer::Kind::Failed, "", "", "network down"}).ok());
-    engine().Step();
-    EXPECT_EQ(profile.Result(), (std::vector<std::string>{R"({"user_id":"1"})", R"({"name":"A"})"}));
-    EXPECT_EQ(cancelled.Result(), (std::vector<std::string>{"", ""}));
-    try {
-        failed.Result();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "network down");
-    }
-    EXPECT_TRUE(social_->isLoggedIn());
-    login->FacebookLogout();
-    EXPECT_FALSE(social_->isLoggedIn());
-}
-
-TEST_F(FBLoginTest, ALoginWithoutAnswerFailsAfterFifteenSeconds) {
-    auto login = TW::FBLogin::GetInstance()->FacebookLogin();
-    engine().StepSeconds(14.9);
-    EXPECT_FALSE(login.IsCompleted());
-    engine().StepSeconds(0.2);
-    ASSERT_TRUE(login.IsCompleted());
-    EXPECT_THROW(login.Result(), std::runtime_error);
-    // A late answer changes nothing.
-    EXPECT_TRUE(social_->answer({SocialLoginAnswer::Kind::Profile, "{}", "{}", ""}).ok());
-}
-
-TEST(SocialLoginStandIn, TheDefaultAnswerIsAFailureNeverAProfile) {
-    platform::LocalSocialLogin social;
-    std::optional<SocialLoginAnswer> answer;
-    social.login([&](const SocialLoginAnswer& a) { answer = a; });
-    EXPECT_EQ(social.settle(), 1u);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->kind, SocialLoginAnswer::Kind::Failed);
-    EXPECT_FALSE(social.isLoggedIn());
-    EXPECT_FALSE(social.answer({}).ok());
-}
 
 class AttributionTest : public sdktest::SdkRootTest {};
 

@@ -110,7 +110,7 @@ TEST_F(URIHandlerTest, AThrowingRouteLeavesTheMapPendingAndNeverEscapesTheCheck)
 TEST_F(URIHandlerTest, TheAttributionSdksDeepLinkCallbackReachesTheHandler) {
     auto attribution = TW::AttributionManager::getInstance();
     attribution->InitAttribution("key", "app", false);
-    attribution->DeliverDeepLink(platform::json::Json::parse(R"({"campaign": "private_room", "deep_link_value": "9"})"));
+    attribution->onDeepLinking(R"({"status": "FOUND", "deepLink": {"campaign": "private_room", "deep_link_value": "9"}})");
     TWSDK::TriggerURIHandlers();
     ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].second.at("deep_link_value"), "9");
@@ -237,15 +237,19 @@ TEST_F(ShareHelperTest, WithoutTheChatBaseNoLinkIsOpened) {
 
 TEST_F(ShareHelperTest, AGameRequestIsSentOnlyWhenLoggedInToTheSocialNetwork) {
     platform::LocalSocialLoginSettings settings;
-    settings.onLogin = std::nullopt;
+    settings.heldToken = platform::SocialAccessToken{"token", "10001", {"public_profile"}, "facebook", 1767225600, {}};
     auto social = std::make_shared<platform::LocalSocialLogin>(settings);
     TW::FBLogin::SetSocialLogin(social);
+    // The SDK holds a login but is not initialised yet: it reports no logged-in user.
     TWSDK::sendFBAppRequest("Play", "Join me");
-    EXPECT_TRUE(social->gameRequests().empty());
-    auto login = TW::FBLogin::GetInstance()->FacebookLogin();
-    ASSERT_TRUE(social->answer({platform::SocialLoginAnswer::Kind::Profile, "{}", "{}", ""}).ok());
+    EXPECT_TRUE(social->appRequests().empty());
+    TW::FBLogin::GetInstance()->InitilizeFBLogin();
+    ASSERT_TRUE(social->completeInit(true));
     TWSDK::sendFBAppRequest("Play", "Join me");
-    EXPECT_EQ(social->gameRequests(), (std::vector<platform::SocialGameRequest>{{"Play", "Join me"}}));
+    EXPECT_EQ(social->appRequests(), (std::vector<platform::SocialAppRequest>{{"Join me", "Play", ""}}));
+    TW::FBLogin::GetInstance()->FacebookLogout();
+    TWSDK::sendFBAppRequest("Play", "Again");
+    EXPECT_EQ(social->appRequests().size(), 1u);
 }
 
 }  // namespace

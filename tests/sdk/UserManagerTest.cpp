@@ -160,10 +160,13 @@ TEST_F(UserManagerTest, GuestLoginPostsTheDeviceAndReferrerAndKeepsTheLoginProte
     referrer.referrer = platform::InstallReferrerInfo{"utm_source=friend", 1700000000, 1700000100, std::nullopt,
                                                       std::nullopt, "1.0", false};
     Reset();
-    TW::PlayInstallReferrer::SetService(std::make_shared<platform::LocalInstallReferrer>(referrer));
+    auto service = std::make_shared<platform::LocalInstallReferrer>(referrer);
+    TW::PlayInstallReferrer::SetService(service);
     manager()->RegisterLoginCallBack([this](std::shared_ptr<PlayerLoadResponse> reply) {
         callbacks.push_back(std::move(reply));
     });
+    // The service answers on a thread of its own.
+    ASSERT_TRUE(service->waitIdle(std::chrono::seconds(5)));
 
     auto reply = GuestLogin();
     ASSERT_NE(reply, nullptr);
@@ -198,14 +201,17 @@ TEST_F(UserManagerTest, GuestLoginPostsTheDeviceAndReferrerAndKeepsTheLoginProte
 
 TEST_F(UserManagerTest, AReferrerErrorIsLoggedAndNothingIsSent) {
     platform::LocalInstallReferrerSettings referrer;
-    referrer.errorCode = platform::InstallReferrerCode::ServiceUnavailable;
-    referrer.exceptionMessage = "store went away";
+    // A code outside the service's list carries an exception.
+    referrer.errorCode = static_cast<platform::InstallReferrerCode>(7);
     Reset();
-    TW::PlayInstallReferrer::SetService(std::make_shared<platform::LocalInstallReferrer>(referrer));
+    auto service = std::make_shared<platform::LocalInstallReferrer>(referrer);
+    TW::PlayInstallReferrer::SetService(service);
+    manager();
+    ASSERT_TRUE(service->waitIdle(std::chrono::seconds(5)));
     ASSERT_NE(GuestLogin(), nullptr);
     EXPECT_TRUE(Body(0)["installReferrerDetails"].is_null());
     EXPECT_TRUE(logged("[ERROR]: [TWSDK/UserManager]: error getting referrer data: possibly installed without link"));
-    EXPECT_TRUE(logged("[ERROR]: [TWSDK/UserManager]: Exception message: store went away"));
+    EXPECT_TRUE(logged("[ERROR]: [TWSDK/UserManager]: Exception message: Unexpected response code arrived"));
 }
 
 TEST_F(UserManagerTest, ARestartWithACachedSocialLoginPostsTheCachedPidAndToken) {
@@ -566,19 +572,29 @@ class SocialLoginTest : public UserManagerTest {
   protected:
     SocialLoginTest() {
         TW::FBLogin::Reset();
-        social = std::make_shared<platform::LocalSocialLogin>(platform::LocalSocialLoginSettings{std::nullopt});
+        platform::LocalSocialLoginSettings settings;
+        settings.onLogin = std::nullopt;
+        settings.onGraph = std::nullopt;
+        social = std::make_shared<platform::LocalSocialLogin>(settings);
         TW::FBLogin::SetSocialLogin(social);
         Reset();
         manager()->RegisterLoginCallBack([this](std::shared_ptr<PlayerLoadResponse> reply) {
             callbacks.push_back(std::move(reply));
         });
+        // Making the user manager started the social SDK's initialisation.
+        EXPECT_TRUE(social->completeInit(true));
     }
 
-    // A social login that the user answers.
-    std::shared_ptr<PlayerLoadResponse> LoginAnswered(const platform::SocialLoginAnswer& answer) {
+    // A social login that the user answers (and, when granted, whose profile request is answered).
+    std::shared_ptr<PlayerLoadResponse> LoginAnswered(const platform::SocialLoginOutcome& outcome,
+                                                      const std::string& profile = "") {
         auto task = manager()->Login(LoginModes::LOGIN_FACEBOOK, true, nullptr);
         EXPECT_TRUE(engine().StepUntil([&] { return social->pendingLogins() == 1; }));
-        EXPECT_TRUE(social->answer(answer).ok());
+        EXPECT_TRUE(social->answerLogin(outcome).ok());
+        if (outcome.kind == platform::SocialLoginOutcome::Kind::Grant) {
+            EXPECT_TRUE(engine().StepUntil([&] { return social->pendingGraphRequests() == 1; }));
+            EXPECT_TRUE(social->answerGraph({"", profile}).ok());
+        }
         return Await(std::move(task));
     }
 
@@ -592,7 +608,10 @@ class SocialLoginTest : public UserManagerTest {
 };
 
 TEST_F(SocialLoginTest, ASocialLoginSendsBothTextsAndNeverLogsThem) {
-    auto reply = LoginAnswered({platform::SocialLoginAnswer::Kind::Profile, kAuth, kProfile, ""});
+    auto reply = LoginAnswered(
+        platform::SocialLoginOutcome::Granted({"EAAB-secret-7", "10001", {"public_profile"}, "facebook", 1767225600, {}},
+                                              kAuth),
+        kProfile);
     ASSERT_NE(reply, nullptr);
     ASSERT_EQ(Targets(), std::vector<std::string>{"/userLoadOrCreate"});
     const Json body = Body(0);
@@ -619,7 +638,7 @@ TEST_F(SocialLoginTest, ASocialLoginSendsBothTextsAndNeverLogsThem) {
 }
 
 TEST_F(SocialLoginTest, ACancelledSocialLoginIsReportedLogsOutAndCallsBackNull) {
-    EXPECT_EQ(LoginAnswered({platform::SocialLoginAnswer::Kind::Cancelled, "", "", ""}), nullptr);
+    EXPECT_EQ(LoginAnswered(platform::SocialLoginOutcome::Cancelled()), nullptr);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(logged("[ERROR]: [TWSDK/UserManager]: Fb login failed or Cancelled by user."));
     EXPECT_TRUE(HasRow(stats->PendingRows(), "fb_connect", "ingame_login_fail"));
@@ -631,7 +650,7 @@ TEST_F(SocialLoginTest, ACancelledSocialLoginIsReportedLogsOutAndCallsBackNull) 
 }
 
 TEST_F(SocialLoginTest, AFailingSocialLoginIsReportedOnceWithoutCallback) {
-    EXPECT_EQ(LoginAnswered({platform::SocialLoginAnswer::Kind::Failed, "", "", "network unreachable"}), nullptr);
+    EXPECT_EQ(LoginAnswered(platform::SocialLoginOutcome::Failed("network unreachable")), nullptr);
     EXPECT_EQ(server.requestCount(), 0u);
     ASSERT_EQ(events.errors.size(), 1u);
     EXPECT_NE(events.errors[0].find("network unreachable"), std::string::npos);
