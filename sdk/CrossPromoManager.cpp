@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kModule = "CrossPromo";
 
 platform::Singleton<CrossPromoManager>& Holder() {
+    // The relay unregisters from the event hub when it goes, also at exit: the hub is made first so
+    // that it is destroyed after the holder.
+    [[maybe_unused]] static TWObservable& hub = TWObservable::Instance();
     static platform::Singleton<CrossPromoManager> holder("TW::CrossPromoManager");
     return holder;
 }
