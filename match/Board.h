@@ -30,6 +30,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Text.h"
 #include "match/Ball.h"
+#include "match/InsertionOrderedMap.h"
 #include "match/solver/CarromPlugin.h"
 
 class Coin;
@@ -65,7 +66,8 @@ class Board : public CarromPlugin {
     // ---- Fields, in declaration order ---------------------------------------------------------------
     int touchID = -1;
     bool mousePressed = false;
-    std::map<std::string, engine::Ref<Coin>> coins;
+    // In the order the solver announced them (see InsertionOrderedMap).
+    InsertionOrderedMap<std::string, engine::Ref<Coin>> coins;
     std::map<std::string, engine::Ref<Stricker>> strickers;
     IngameTopHUD* ingameTopHUD = nullptr;
     engine::GameObject* coinPrefab = nullptr;
@@ -192,7 +194,7 @@ class Board : public CarromPlugin {
     CarromPlayer* DEBUG_GetNextPlayer(const CarromPlayer* panel) const;
     // The coin view of a body name, or null (unknown, or its view is gone).
     Coin* GetCoin(const std::string& rbName) const;
-    // The coin views on the board, by name.
+    // The coin views on the board, in the order the solver announced them.
     std::vector<Coin*> CoinsOnBoard() const;
 
     // ---- Solver callbacks -------------------------------------------------------------------------------

@@ -237,4 +237,25 @@ TEST_F(BoardTest, ACoinViewGoneThroughItsOwnEndingIsForgottenWithoutASecondDestr
     EXPECT_EQ(board->coinsRoot->children().size(), 19u);
 }
 
+TEST_F(BoardTest, CoinViewsFollowTheSolversLatestAnnouncementsNotTheirNames) {
+    Start(Type::OFFLINE);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (Coin* coin : board->CoinsOnBoard()) out.push_back(coin->id);
+        return out;
+    };
+    std::vector<std::string> formation;
+    for (int n = 0; n < 19; ++n) formation.push_back("c" + std::to_string(n));
+    EXPECT_EQ(names(), formation);
+
+    CarromPlugin::PluginCarrom_clearAllCoins();
+    CarromPlugin::PluginCarrom_addCoinToBoardWithPosx(10, 0, 60 * kUnit);
+    CarromPlugin::PluginCarrom_addCoinToBoardWithPosx(2, 0, -60 * kUnit);
+    EXPECT_EQ(names(), (std::vector<std::string>{"c10", "c2"}));
+    // Laid out again, the old names take this round's places.
+    board->ResetBoard();
+    engine().Step();
+    EXPECT_EQ(names(), formation);
+}
+
 }  // namespace

@@ -262,10 +262,31 @@ TEST_F(BotTest, OnEqualErrorsTheFirstPocketFoundIsPlayed) {
     EXPECT_TRUE(engine().log().Contains(", holeID : 0, hitPoint : "));
 }
 
+TEST_F(BotTest, OnEqualErrorsTheCoinAnnouncedFirstIsPlayedWhateverItsName) {
+    Layout({{2, 0, 0}});
+    BotTurn();
+    // A straight line for each coin, so both have a shot with error 0; by name "c10" sorts first.
+    const Vector2 left = OnLine(1, -40, 0.35f);
+    const Vector2 right = OnLine(0, 40, 0.35f);
+    Layout({{2, left.x, left.y}, {10, right.x, right.y}});
+    BotTurn();
+    const auto straight = [&](const std::string& id) {
+        for (const auto& shot : bot->LastCandidates()) {
+            if (shot.coin->id == id && std::abs(shot.errorFactor) < 0.0001f) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(straight("c2"));
+    ASSERT_TRUE(straight("c10"));
+    EXPECT_EQ(bot->LastCandidates().front().coin->id, "c2");
+    EXPECT_TRUE(engine().log().Contains("BEST CLEAR SHOT - coin : c2, strickerPos : "));
+    EXPECT_NEAR(bot->decidedStrickerPosToShoot.x, -40, 0.05f);
+}
+
 TEST_F(BotTest, TheSmallestErrorWinsOverAnEarlierCandidate) {
     Layout({{2, 0, 0}});
     BotTurn();
-    // c10 comes first in the coin map but only reaches the bar beyond its end; c2 lies on a line.
+    // c10 is announced first but only reaches the bar beyond its end; c2 lies on a line.
     const Vector2 straight = OnLine(1, -40, 0.5f);
     const Vector2 off = OnLine(0, 400, 0.4f);
     Layout({{10, off.x, off.y}, {2, straight.x, straight.y}});
