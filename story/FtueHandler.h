@@ -2,7 +2,7 @@
 // whether a tutorial step runs, cancels the running one, and starts the tutorial of the current
 // variant when one is due. This first form keeps the running tutorial's name; the tutorial steps
 // come with the story feature.
-// Depends on engine/Component.h.
+// Depends on engine/Component.h and the frame's player profile (in the .cpp).
 //
 // Thread safety: main thread only.
 #pragma once
@@ -22,6 +22,9 @@ class FtueHandler : public engine::Component {
     // Starts "Ftue" + variant when the tutorial variant is above 1, the player has played no game and
     // no tutorial runs; with one running writes "Ftue already Running or Finished" as an error.
     void CheckForAvailableFtue();
+
+    // The profile counts a game (of any run) or this run has begun one.
+    static bool HasPlayedAGame();
 
     // The running tutorial's name, empty when none runs.
     std::string currentFtue;
