@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Singleton.h"
+#include "platform/file/AtomicFile.h"
 #include "sdk/Global.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
@@ -157,6 +158,8 @@ void AssetBundleManager::MoveToLive(const std::string* onlyName) {
     const fs::path temp = Global::GetTempPath();
     const fs::path live = Global::GetLivePath();
     for (const auto& unpacked : Entries(temp, true)) {
+        // An unpacking still under way, or one a kill cut short: nothing of it may go live.
+        if (platform::IsTemporaryFileName(unpacked.filename().string())) continue;
         for (const auto& sub : Entries(unpacked, true)) {
             const std::string name = sub.filename().string();
             if (onlyName && name != *onlyName) continue;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Singleton.h"
+#include "platform/file/AtomicFile.h"
 #include "sdk/AssetBundleManager.h"
 #include "sdk/AssetHistMgr.h"
 #include "sdk/DownloadResponse.h"
@@ -259,7 +260,9 @@ std::map<std::string, std::vector<std::string>> DownLoadMgr::GetDownloadAssetsIn
     std::vector<std::filesystem::path> folders;
     for (std::filesystem::directory_iterator it(Global::GetTempPath(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_directory(typeError)) folders.push_back(it->path());
+        // An unpacking under way (or cut short by a kill) is no unpacked folder yet.
+        if (it->is_directory(typeError) && !platform::IsTemporaryFileName(it->path().filename().string()))
+            folders.push_back(it->path());
     }
     std::sort(folders.begin(), folders.end());
     for (const auto& folder : folders) {

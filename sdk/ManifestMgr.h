@@ -54,14 +54,15 @@ class ManifestMgr {
     void ClearRetry(const std::string& name);
 
     // The unzip thread's start-up pass: every archive of temp whose file name up to the first "."
-    // names no folder in temp is unpacked (Uncompress(path)). A failure around that raises the
+    // names no folder in temp is unpacked (Uncompress(path)); a folder appears only once whole, so
+    // an unpacking a kill cut short is done again here. A failure around that raises the
     // event ("", ERROR_DECOMPRESS), deletes the archive at hand and throws TW::TWException "Error
     // while uncompressing file" with the cause.
     void Uncompress();
     // Unpacks one archive into temp + its file name without the last extension and raises
     // UnZipSuccessFulCls; on failure raises the event (asset name, ERROR_DECOMPRESS) and
     // UnZipUnSuccessFulCls, deletes the archive (so it is downloaded again) and logs the error.
-    // A partly unpacked folder stays.
+    // Nothing of a failed unpacking stays: the folder is as it was (Utility::ExtractTarGz).
     void Uncompress(const std::string& archivePath);
 
     // The unpack size limit: setting "TW_Downloader"/"MaxUnpackedBytes", else the default.

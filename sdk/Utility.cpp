@@ -27,7 +27,8 @@ namespace {
 // Writes the entries a tar reader finds below one unpack folder.
 class FolderWriter final : public TarReader::Handler {
   public:
-    explicit FolderWriter(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    FolderWriter(std::filesystem::path folder, const Utility::UnpackProbe& probe)
+        : folder_(std::move(folder)), probe_(probe) {}
 
     platform::Status OnEntry(const TarEntry& entry) override {
         auto target = MapTarEntry(entry.name);
@@ -43,6 +44,7 @@ class FolderWriter final : public TarReader::Handler {
         file_ = place / target->file;
         out_.open(file_, std::ios::binary | std::ios::trunc);
         if (!out_) return platform::Status::failure("cannot write " + file_.string());
+        if (probe_) probe_();
         return platform::Status::success();
     }
 
@@ -60,11 +62,13 @@ class FolderWriter final : public TarReader::Handler {
         if (!out_.is_open()) return platform::Status::success();
         out_.close();
         if (!out_) return platform::Status::failure("writing " + file_.string() + " failed");
+        if (probe_) probe_();
         return platform::Status::success();
     }
 
   private:
     std::filesystem::path folder_;
+    const Utility::UnpackProbe& probe_;
     std::filesystem::path file_;
     std::ofstream out_;
 };
@@ -73,6 +77,21 @@ class FolderWriter final : public TarReader::Handler {
 bool UsableFolderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// Unpacks through feed (which hands the archive's tar bytes to the reader it is given) into a
+// temporary folder that replaces outputFolder / folderName only when the archive ended well.
+platform::Status Unpack(const std::filesystem::path& outputFolder, const std::string& folderName,
+                        const Utility::UnpackProbe& probe, const std::function<platform::Status(TarReader&)>& feed) {
+    if (!UsableFolderName(folderName)) return platform::Status::failure("unusable unpack folder name " + folderName);
+    auto folder = platform::AtomicFolderWriter::open(outputFolder / folderName,
+                                                     {.access = platform::FileAccess::Shared, .createFolders = true});
+    if (!folder) return folder.propagate();
+    FolderWriter writer(folder->folder(), probe);
+    TarReader reader(writer);
+    if (auto status = feed(reader); !status) return status;
+    if (auto status = reader.Finish(); !status) return status;
+    return folder->commit();
 }
 
 platform::Status ReadTar(std::istream& in, TarReader& reader) {
@@ -84,35 +103,31 @@ platform::Status ReadTar(std::istream& in, TarReader& reader) {
         if (auto status = reader.Feed(platform::asBytes(std::string_view(chunk.data(), got))); !status) return status;
     }
     if (in.bad()) return platform::Status::failure("reading the archive failed");
-    return reader.Finish();
+    return platform::Status::success();
 }
 
 }  // namespace
 
 platform::Status Utility::ExtractTarGz(const std::filesystem::path& archive, const std::filesystem::path& outputFolder,
-                                       const std::string& folderName, std::uint64_t maxBytes) {
+                                       const std::string& folderName, std::uint64_t maxBytes,
+                                       const UnpackProbe& probe) {
     std::ifstream in(archive, std::ios::binary);
     if (!in) return platform::Status::failure("cannot open " + archive.string());
-    return ExtractTarGz(in, outputFolder, folderName, maxBytes);
+    return ExtractTarGz(in, outputFolder, folderName, maxBytes, probe);
 }
 
 platform::Status Utility::ExtractTarGz(std::istream& gzip, const std::filesystem::path& outputFolder,
-                                       const std::string& folderName, std::uint64_t maxBytes) {
-    if (!UsableFolderName(folderName)) return platform::Status::failure("unusable unpack folder name " + folderName);
-    FolderWriter writer(outputFolder / folderName);
-    TarReader reader(writer);
-    auto status = platform::GzipReader::decompress(
-        gzip, [&](platform::ByteView chunk) { return reader.Feed(chunk); }, maxBytes);
-    if (!status) return status;
-    return reader.Finish();
+                                       const std::string& folderName, std::uint64_t maxBytes,
+                                       const UnpackProbe& probe) {
+    return Unpack(outputFolder, folderName, probe, [&](TarReader& reader) {
+        return platform::GzipReader::decompress(
+            gzip, [&](platform::ByteView chunk) { return reader.Feed(chunk); }, maxBytes);
+    });
 }
 
 platform::Status Utility::ExtractTar(std::istream& tar, const std::filesystem::path& outputFolder,
-                                     const std::string& folderName) {
-    if (!UsableFolderName(folderName)) return platform::Status::failure("unusable unpack folder name " + folderName);
-    FolderWriter writer(outputFolder / folderName);
-    TarReader reader(writer);
-    return ReadTar(tar, reader);
+                                     const std::string& folderName, const UnpackProbe& probe) {
+    return Unpack(outputFolder, folderName, probe, [&](TarReader& reader) { return ReadTar(tar, reader); });
 }
 
 std::string Utility::UncompressFile(const std::filesystem::path& gzipFile, const std::filesystem::path& outputFolder,

@@ -73,14 +73,21 @@ class Utility {
     // land below outputFolder + folderName + "/", the first part of each entry's name replaced by
     // folderName (see TarReader.h); an entry whose name would leave that folder is skipped with an
     // error log (module "Utility") and nothing of it is written. A failure (damaged or cut data,
-    // the size limit, a write that failed) ends the unpacking with its text; what was written
-    // until then stays.
-    static platform::Status ExtractTarGz(const std::filesystem::path& archive, const std::filesystem::path& outputFolder,
-                                         const std::string& folderName, std::uint64_t maxBytes);
+    // the size limit, a write that failed) ends the unpacking with its text.
+    // The folder appears only whole: the entries are written into a temporary folder beside it
+    // (platform::AtomicFolderWriter) that replaces the folder, an existing one included, once every
+    // entry is written. After a failure, or a kill, the folder is as it was before.
+    // The probe, when given, is called after each entry's file is made and after it is written:
+    // the moments at which a kill leaves the most behind.
+    using UnpackProbe = std::function<void()>;
+    static platform::Status ExtractTarGz(const std::filesystem::path& archive,
+                                         const std::filesystem::path& outputFolder, const std::string& folderName,
+                                         std::uint64_t maxBytes, const UnpackProbe& probe = {});
     static platform::Status ExtractTarGz(std::istream& gzip, const std::filesystem::path& outputFolder,
-                                         const std::string& folderName, std::uint64_t maxBytes);
+                                         const std::string& folderName, std::uint64_t maxBytes,
+                                         const UnpackProbe& probe = {});
     static platform::Status ExtractTar(std::istream& tar, const std::filesystem::path& outputFolder,
-                                       const std::string& folderName);
+                                       const std::string& folderName, const UnpackProbe& probe = {});
     // Decompresses a gzip file (at most maxBytes) into outputFolder + the gzip file's name up to
     // its first "-", and returns that path; the empty text when that file already exists. A
     // failure throws TW::TWException with the cause; the target then does not appear.

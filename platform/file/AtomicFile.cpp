@@ -1,4 +1,5 @@
-// Atomic file replacement with POSIX calls (std::ofstream can neither fsync nor lock). See AtomicFile.h.
+// Atomic file and folder replacement with POSIX calls (std::ofstream can neither fsync nor lock). See
+// AtomicFile.h.
 #include "platform/file/AtomicFile.h"
 
 #include <fcntl.h>
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -85,6 +88,54 @@ int MakeLockedTemp(const std::filesystem::path& target, mode_t mode, std::string
     errno = EEXIST;
     return -1;
 }
+
+// The temporary folder of a folder write, locked as a file's temporary is. A sweep can remove it
+// between its making and the lock; then the name no longer means the locked folder and another is
+// made.
+int MakeLockedTempFolder(const std::filesystem::path& target, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = (FolderOf(target) / (TempPrefix(target) + RandomSuffix())).string();
+        if (::mkdir(name.c_str(), mode) != 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat locked {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &locked) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Flushes every file and folder below root (root included) to disk; false at the first failure.
+bool SyncTree(const std::filesystem::path& root) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> folders = {root};
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_symlink(typeError)) continue;
+        if (it->is_directory(typeError)) {
+            folders.push_back(it->path());
+            continue;
+        }
+        if (!it->is_regular_file(typeError)) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced) return false;
+    }
+    if (ec) return false;
+    for (const auto& folder : folders) SyncFolder(folder);
+    return true;
+}
+
+bool TargetInTheWay(int error) { return error == EEXIST || error == ENOTEMPTY || error == ENOTDIR || error == EISDIR; }
 
 }  // namespace
 
@@ -178,6 +229,83 @@ Status ReplaceFile(const std::filesystem::path& target, std::string_view content
     return writer->commit();
 }
 
+AtomicFolderWriter::AtomicFolderWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
+    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+
+AtomicFolderWriter::AtomicFolderWriter(AtomicFolderWriter&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)) {}
+
+AtomicFolderWriter& AtomicFolderWriter::operator=(AtomicFolderWriter&& other) noexcept {
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+AtomicFolderWriter::~AtomicFolderWriter() { discard(); }
+
+Result<AtomicFolderWriter> AtomicFolderWriter::open(const std::filesystem::path& target, ReplaceOptions options) {
+    if (options.createFolders) {
+        std::error_code ec;
+        std::filesystem::create_directories(FolderOf(target), ec);
+    }
+    std::string temporary;
+    const int fd = MakeLockedTempFolder(target, options.access == FileAccess::Shared ? 0755 : 0700, temporary);
+    if (fd < 0)
+        return Result<AtomicFolderWriter>::failure(FileError::Create,
+                                                   Errno("cannot create a temporary folder beside", target));
+    return AtomicFolderWriter(target, std::move(temporary), fd);
+}
+
+Status AtomicFolderWriter::commit() {
+    if (fd_ < 0) return Status::failure(FileError::Replace, "cannot replace " + target_.string() + ": writer is spent");
+    if (!SyncTree(temporary_)) {
+        Status failed = Status::failure(FileError::Write, Errno("cannot flush", temporary_));
+        discard();
+        return failed;
+    }
+    // Moved while still locked, so no sweep takes the folder in between.
+    std::filesystem::path old;  // where the replaced target went, to be removed
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (!TargetInTheWay(errno)) {
+            Status failed = Status::failure(FileError::Replace, Errno("cannot replace", target_));
+            discard();
+            return failed;
+        }
+        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+            old = temporary_;
+        } else {
+            // No exchange here: the old target steps aside first, then the new one takes its name.
+            old = FolderOf(target_) / (TempPrefix(target_) + RandomSuffix());
+            const bool aside = ::rename(target_.c_str(), old.c_str()) == 0;
+            if (!aside || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+                Status failed = Status::failure(FileError::Replace, Errno("cannot replace", target_));
+                if (aside) (void)::rename(old.c_str(), target_.c_str());
+                discard();
+                return failed;
+            }
+        }
+    }
+    ::close(std::exchange(fd_, -1));
+    SyncFolder(FolderOf(target_));
+    if (!old.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(old, ec);
+    }
+    RemoveStaleTemporaries(target_);
+    return Status::success();
+}
+
+void AtomicFolderWriter::discard() {
+    if (fd_ < 0) return;
+    std::error_code ec;
+    std::filesystem::remove_all(temporary_, ec);
+    ::close(std::exchange(fd_, -1));
+}
+
 bool IsTemporaryFileName(std::string_view name) {
     const std::size_t shortest = 2 + kTempMark.size() + kTempSuffixLength;  // "." + one character + mark + suffix
     if (name.size() < shortest || name.front() != '.') return false;
@@ -198,10 +326,15 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
         struct stat opened {};
         struct stat named {};
         // Under the lock, and only when the name still means the file that was locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            ::lstat(it->path().c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino) {
-            ::unlink(it->path().c_str());
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) && ::lstat(it->path().c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            if (S_ISDIR(opened.st_mode)) {
+                std::error_code removeError;
+                std::filesystem::remove_all(it->path(), removeError);
+            } else {
+                ::unlink(it->path().c_str());
+            }
         }
         ::close(fd);
     }

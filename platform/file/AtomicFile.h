@@ -13,7 +13,14 @@
 // under way, in this or another process (kept). Every commit removes the target's stale ones; a
 // writer that fails or is dropped removes its own temporary at once.
 //
-// Thread safety: any thread, any process. An AtomicFileWriter object belongs to one thread at a time.
+// A whole folder is replaced the same way (AtomicFolderWriter): filled under a temporary name beside
+// the target, every file in it flushed, then moved into place in one step, so the target is the old
+// folder or the whole new one and a fill killed midway is only a stale temporary.
+//
+//     auto folder = platform::AtomicFolderWriter::open(path);             // fill folder->folder()
+//     ... folder->commit();
+//
+// Thread safety: any thread, any process. A writer object belongs to one thread at a time.
 #pragma once
 
 #include <filesystem>
@@ -68,14 +75,51 @@ class AtomicFileWriter {
     int fd_ = -1;
 };
 
+// A folder made whole before it is moved over its target. The temporary folder (the same
+// ".<name>.tmp-XXXXXX" names as the file form, made with mkdir) is locked with flock while it is
+// filled. commit() flushes every file and folder in it, then renames it to the target when there
+// is none, or exchanges it with the existing target in one step (renameat2 RENAME_EXCHANGE) and
+// removes the old content; where the file system cannot exchange, the old target is first renamed
+// to a temporary, so a kill in between leaves no target (taken as never filled), never a mixed one.
+class AtomicFolderWriter {
+  public:
+    // Makes the temporary folder beside target. Errors: FileError::Create.
+    static Result<AtomicFolderWriter> open(const std::filesystem::path& target, ReplaceOptions options = {});
+
+    AtomicFolderWriter(AtomicFolderWriter&& other) noexcept;
+    AtomicFolderWriter& operator=(AtomicFolderWriter&& other) noexcept;
+    AtomicFolderWriter(const AtomicFolderWriter&) = delete;
+    AtomicFolderWriter& operator=(const AtomicFolderWriter&) = delete;
+    // Without commit(), the temporary folder is removed with all it holds; the target stays.
+    ~AtomicFolderWriter();
+
+    // Moves the filled folder into place. After it (success or not) the writer is spent.
+    // Errors: FileError::Write (flush), FileError::Replace (move).
+    Status commit();
+    // Removes the temporary folder now; the target stays as it was.
+    void discard();
+
+    // Where the content goes until commit().
+    const std::filesystem::path& folder() const { return temporary_; }
+    const std::filesystem::path& target() const { return target_; }
+
+  private:
+    AtomicFolderWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
 // Replaces the whole content of target with contents; on failure the target is untouched.
 Status ReplaceFile(const std::filesystem::path& target, std::string_view contents, ReplaceOptions options = {});
 
-// Whether a file name is one of the temporaries ReplaceFile and AtomicFileWriter make (of any target).
+// Whether a name is one of the temporaries ReplaceFile and the writers make (of any target, file or
+// folder).
 bool IsTemporaryFileName(std::string_view name);
 
-// Removes the temporaries of target that writes killed midway left behind; those of writes still
-// under way (their writer holds the lock) are left alone.
+// Removes the temporaries of target (files, and folders with all they hold) that writes killed
+// midway left behind; those of writes still under way (their writer holds the lock) are left alone.
 void RemoveStaleTemporaries(const std::filesystem::path& target);
 
 }  // namespace platform

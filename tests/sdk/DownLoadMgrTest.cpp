@@ -7,6 +7,7 @@
 #include "sdk/AssetBundleManager.h"
 #include "sdk/ManifestMgr.h"
 #include "sdk/TWSDK.h"
+#include "sdk/Utility.h"
 
 namespace {
 
@@ -219,7 +220,8 @@ TEST_F(DownLoadMgrTest, AnArchiveThatDoesNotUnpackIsDeleted) {
     }
     EXPECT_FALSE(fs::exists(temp() / "cards-ver3.gz"));
     EXPECT_FALSE(fs::exists(temp() / "bomb-ver1.gz"));
-    EXPECT_LE(fs::file_size(temp() / "bomb-ver1/zeros"), 65536u);
+    EXPECT_FALSE(fs::exists(temp() / "bomb-ver1"));
+    EXPECT_FALSE(fs::exists(temp() / "cards-ver3"));
     EXPECT_TRUE(Logged("Error while uncompressing file"));
 }
 
@@ -290,13 +292,76 @@ TEST_F(DownLoadMgrTest, StatusQueriesLookAtTheManifestsAndTheFolders) {
 }
 
 TEST_F(DownLoadMgrTest, DownloadInfoListsTheUnpackedFolders) {
-    for (const char* folder : {"cards-ver3", "cards-ver2", "deck-ver1.2", "stray"})
+    for (const char* folder : {"cards-ver3", "cards-ver2", "deck-ver1.2", "stray", ".cards-ver4.tmp-Abc123"})
         fs::create_directories(temp() / folder);
     auto& manager = MakeManager();
     auto info = manager.GetDownloadAssetsInfo();
     EXPECT_EQ(info,
               (std::map<std::string, std::vector<std::string>>{{"cards", {"ver2", "ver3"}}, {"deck", {"ver1.2"}}}));
     EXPECT_TRUE(Logged("Error processing " + (temp() / "stray").string()));
+}
+
+TEST_F(DownLoadMgrTest, AnUnpackingKilledAtAnyEntryNeverGoesLiveAndIsDoneAgain) {
+    // The disk as a kill leaves it, taken after each entry's file is made and after it is written.
+    const std::string archive = (temp() / "board-ver3.gz").string();
+    sdktest::WriteBytes(archive, TarGz({
+                                     {"board/", "", true},
+                                     {"board/skin/", "", true},
+                                     {"board/skin/boardBg.png", "bg v3"},
+                                     {"board/skin/boardGlow.png", "glow v3"},
+                                     {"board/skin/frame/strikerPanel.png", "panel v3"},
+                                     {"board/skin/empty.txt", ""},
+                                 }));
+    const std::map<std::string, std::string> before = {
+        {"skin/boardBg.png", "bg v2"}, {"skin/boardGlow.png", "glow v2"}, {"skin/frame/strikerPanel.png", "panel v2"}};
+    const std::map<std::string, std::string> after = {{"skin/boardBg.png", "bg v3"},
+                                                      {"skin/boardGlow.png", "glow v3"},
+                                                      {"skin/frame/strikerPanel.png", "panel v3"},
+                                                      {"skin/empty.txt", ""}};
+    for (const auto& [name, bytes] : before) sdktest::WriteBytes(live() / name, bytes);
+    const fs::path kills = dataDir() / "kills";
+    int moments = 0;
+    const auto snapshot = [&] {
+        const fs::path at = kills / std::to_string(moments++);
+        fs::create_directories(at);
+        fs::copy(temp(), at / "temp", fs::copy_options::recursive);
+        fs::copy(live(), at / "live", fs::copy_options::recursive);
+    };
+    ASSERT_TRUE(TW::Utility::ExtractTarGz(archive, temp(), "board-ver3", 1 << 20, snapshot));
+    ASSERT_EQ(moments, 8);
+
+    const auto liveFiles = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(live()))
+            if (entry.is_regular_file())
+                files[entry.path().lexically_relative(live()).generic_string()] = ReadBytes(entry.path());
+        return files;
+    };
+    for (int moment = 0; moment < moments; ++moment) {
+        SCOPED_TRACE("killed at moment " + std::to_string(moment));
+        TW::DownLoadMgr::Reset();
+        TW::AssetBundleManager::Reset();
+        fs::remove_all(temp());
+        fs::remove_all(live());
+        fs::copy(kills / std::to_string(moment) / "temp", temp(), fs::copy_options::recursive);
+        fs::copy(kills / std::to_string(moment) / "live", live(), fs::copy_options::recursive);
+        EXPECT_FALSE(fs::exists(temp() / "board-ver3"));
+
+        // The next start: the old content stays live, and the archive is unpacked again.
+        const int unpacked = events.count("unzipped board 3");
+        ASSERT_NE(TW::TWSDK::InitTWDLC(), nullptr);
+        EXPECT_EQ(liveFiles(), before);
+        TW::DownLoadMgr::Reset();  // waits for the unzip thread
+        EXPECT_EQ(events.count("unzipped board 3"), unpacked + 1);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(temp())) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"board-ver3", "board-ver3.gz"}));
+
+        // The one after: all of the new content.
+        ASSERT_NE(TW::TWSDK::InitTWDLC(), nullptr);
+        EXPECT_EQ(liveFiles(), after);
+    }
 }
 
 TEST_F(DownLoadMgrTest, MoveAssetToLiveMovesOnlyThatName) {

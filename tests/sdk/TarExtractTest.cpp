@@ -179,9 +179,10 @@ TEST_F(TarExtractTest, GzipIsReadUpToTheLimitAndCutStreamsFail) {
     // Four MiB of zeros compress to a few KiB; the limit stops them long before they are written.
     const std::string bomb = Gzip(Tar({{"c/zeros", std::string(4 << 20, '\0')}}));
     ASSERT_LT(bomb.size(), 64u * 1024);
+    fs::remove_all(out());
     auto stopped = ExtractGz(bomb, 256 * 1024);
     EXPECT_FALSE(stopped);
-    EXPECT_LE(fs::file_size(out() / "cards-ver3/zeros"), 256u * 1024);
+    EXPECT_EQ(FilesInTree(), std::vector<std::string>{});
 
     const std::string whole = Gzip(Tar({{"c/b", std::string(5000, 'b')}}));
     auto cut = ExtractGz(whole.substr(0, whole.size() / 2));
