@@ -24,6 +24,16 @@ std::int64_t ParseWhole(const std::string& name, const std::string& text, std::i
     return value;
 }
 
+// The whole 64-bit range, so a seed drawn from the machine can be given back.
+std::uint64_t ParseSeed(const std::string& name, const std::string& text) {
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!AllDigits(text) || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(name + " needs a whole number from 0 to " + std::to_string(UINT64_MAX) + ", not '" + text +
+                         "'");
+    return value;
+}
+
 double ParseSeconds(const std::string& name, const std::string& text) {
     const auto point = text.find('.');
     const bool plain = point == std::string::npos ? AllDigits(text)
@@ -78,6 +88,8 @@ AppOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--fixed-step") {
             if (inlineValue) throw UsageError("--fixed-step takes no value");
             options.fixedStep = true;
+        } else if (arg == "--seed") {
+            options.seed = ParseSeed(arg, value());
         } else if (arg == "--fps") {
             options.fps = static_cast<int>(ParseWhole(arg, value(), 1, 1000));
         } else {
@@ -89,7 +101,7 @@ AppOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return "usage: brinzel [--data-dir DIR] [--assets DIR] [--config FILE] [--frames N] [--seconds S] [--fps N]\n"
-           "               [--fixed-step] [--script FILE]\n"
+           "               [--fixed-step] [--seed N] [--script FILE]\n"
            "  --data-dir DIR  persistent data folder (default $XDG_DATA_HOME/brinzel)\n"
            "  --assets DIR    packaged assets folder (default: the source tree's assets/)\n"
            "  --config FILE   SDK deployment settings file (default: the packaged settings)\n"
@@ -98,6 +110,8 @@ std::string UsageText() {
            "  --fps N         frame rate, 1 to 1000 (default 60)\n"
            "  --fixed-step    run frames back to back, each 1/fps of game time (waiting only while a\n"
            "                  worker waits on the network); --seconds then counts game time\n"
+           "  --seed N        seed of the game's random source (coin spots, the bot's choices); the run's\n"
+           "                  first line names the seed it used, so any run can be played again\n"
            "  --script FILE   play the timed input actions of FILE (press, tap, drag, back, wait, quit,\n"
            "                  dialog, match, formation, driver)\n"
            "Runs headless until a limit is reached or the game quits.\n";

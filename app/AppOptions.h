@@ -19,6 +19,7 @@ struct AppOptions {
     bool fixedStep = false;              // --fixed-step: frames back to back, each 1/fps of engine time
     std::filesystem::path script;        // --script FILE (engine/ScriptDriver.h)
     std::filesystem::path config;        // --config FILE: the SDK's deployment settings (app/Startup.h)
+    std::optional<std::uint64_t> seed;   // --seed N: engine::Random's seed; none: drawn from the machine
     bool help = false;                   // --help
 };
 

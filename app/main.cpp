@@ -4,10 +4,12 @@
 // stop, 2 on bad options (a settings file that cannot be read or is damaged, a script that is not a
 // file or does not read, a data folder that cannot be made), 1 on a failure to start (the default
 // data folder cannot be made) or a script action that failed or never ran.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +27,15 @@
 #include "engine/ScriptDriver.h"
 #include "engine/Time.h"
 #include "frame/NativeAlertDialog.h"
+
+namespace {
+
+std::uint64_t DrawSeed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     app::AppOptions options;
@@ -44,6 +55,10 @@ int main(int argc, char** argv) {
         std::fputs(app::UsageText().c_str(), stdout);
         return 0;
     }
+    // Named first, seeded or not: the line is all it takes to replay the run.
+    const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
+    engine::Log::Info("Random seed " + std::to_string(seed) + " (brinzel --seed " + std::to_string(seed) +
+                      " replays this run)");
     engine::ScriptDriver script;
     app::RegisterDialogAction(script, app::NativeAlert());
     app::RegisterSceneAction(script);
@@ -55,6 +70,7 @@ int main(int argc, char** argv) {
     }
     try {
         engine::EngineOptions engineOptions;
+        engineOptions.randomSeed = seed;
         engineOptions.dataDir = options.dataDir;
         engineOptions.assetsDir = options.assetsDir;
         engineOptions.targetFrameRate = options.fps;

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "frame/AudioController.h"
+#include "frame/clog.h"
 #include "lobby/Tooltip.h"
 #include "match/CarromPlayer.h"
 #include "match/LocalOfflineDevilGamePlay.h"
@@ -43,6 +44,9 @@ void LevelDefinitionDevil::DropNextCoin() {
     temp += 2;
     const std::int32_t x = RandomSpot();
     const std::int32_t y = RandomSpot();
+    // The one random draw of the mode: with it in the log a run can be checked against its replay.
+    clog::debug("Rush level " + std::to_string(level) + " drops c" + std::to_string(temp) + " at (" +
+                std::to_string(x) + ", " + std::to_string(y) + ")");
     CarromPlugin::PluginCarrom_addCoinToBoardWithPosx(temp, x * kUnit, y * kUnit);
 }
 

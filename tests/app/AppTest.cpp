@@ -96,6 +96,10 @@ TEST_F(ClientRun, BadOptionsGiveAUsageErrorAndStatusTwo) {
         {"--seconds soon", "--seconds needs a number of seconds"},
         {"--seconds nan", "--seconds needs a number of seconds"},
         {"--fps 0", "--fps needs a whole number from 1 to 1000"},
+        {"--seed -1", "--seed needs a whole number from 0 to 18446744073709551615, not '-1'"},
+        {"--seed 18446744073709551616", "--seed needs a whole number from 0 to 18446744073709551615"},
+        {"--seed 0x7", "--seed needs a whole number"},
+        {"--seed", "--seed needs a value"},
         {"--data-dir=", "--data-dir needs a folder"},
         {"--script=", "--script needs a file"},
         {"--config=", "--config needs a file"},
@@ -200,6 +204,9 @@ TEST(AppOptions, AcceptsBothSpellingsOfValues) {
     EXPECT_FALSE(options.fixedStep);
     EXPECT_FALSE(app::ParseOptions({}).frames.has_value());
     EXPECT_TRUE(app::ParseOptions({"--fixed-step", "--fps", "30"}).fixedStep);
+    EXPECT_FALSE(app::ParseOptions({}).seed.has_value());
+    EXPECT_EQ(app::ParseOptions({"--seed", "0"}).seed, 0u);
+    EXPECT_EQ(app::ParseOptions({"--seed=18446744073709551615"}).seed, UINT64_MAX);
 }
 
 }  // namespace

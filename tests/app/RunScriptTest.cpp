@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,60 @@ TEST_F(RunScript, ARoadWhoseMatchNeverEndsStopsAtItsBoundWithStatusOne) {
                   "Player 2 Won; it did not come, so the script stops here"))
         << run.output;
     EXPECT_TRUE(run.Shows("Script: 1 actions never ran")) << run.output;
+}
+
+// The lines a replay must repeat: the coins Rush drops, the driver's shots and the levels cleared.
+std::vector<std::string> ReplayLines(const Outcome& run) {
+    std::vector<std::string> lines;
+    std::istringstream in(run.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Rush level ") != std::string::npos || line.find("PlayDriver: seat ") != std::string::npos ||
+            line.find("Show Ribbon - You Won") != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The first line of a run names its seed: "Random seed N (...)"; nothing when it does not.
+std::optional<std::string> SeedOf(const Outcome& run) {
+    const std::string start = "[info] Random seed ";
+    if (run.output.rfind(start, 0) != 0) return std::nullopt;
+    const std::size_t end = run.output.find(' ', start.size());
+    return run.output.substr(start.size(), end - start.size());
+}
+
+TEST_F(RunScript, ASeededRushRoadReplaysItsCoinsShotsAndLevelsAndAnyRunNamesItsSeed) {
+    const auto fresh = [&](const std::string& extra) {
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::create_directories(folder / "data");
+        return Play("run-rush.script", kMatchFrames, extra);
+    };
+    const Outcome first = fresh("--seed 7");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(SeedOf(first), "7") << first.output;
+    const std::vector<std::string> lines = ReplayLines(first);
+    // Three levels cleared, each with the coins it dropped.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Show Ribbon - You Won") != std::string::npos; }),
+              3)
+        << first.output;
+    EXPECT_NE(first.At("Rush level 1 drops c3 at ("), std::string::npos) << first.output;
+    EXPECT_NE(first.At("PlayDriver: seat 0 shoots at "), std::string::npos) << first.output;
+
+    const Outcome again = fresh("--seed 7");
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(ReplayLines(again), lines);
+
+    // Unseeded, the run names the seed it drew, and that seed plays it again.
+    const Outcome drawn = fresh("");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const auto seed = SeedOf(drawn);
+    ASSERT_TRUE(seed) << drawn.output;
+    EXPECT_NE(ReplayLines(drawn), lines) << "seed " << *seed;
+    const Outcome replay = fresh("--seed " + *seed);
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    EXPECT_EQ(SeedOf(replay), seed);
+    EXPECT_EQ(ReplayLines(replay), ReplayLines(drawn));
 }
 
 }  // namespace
