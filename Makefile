@@ -17,6 +17,9 @@ else
 BUILD_DIR ?= build
 endif
 RUN_ARGS ?= --fixed-step --seconds 1800
+# What the road of `make run` runs (scripts/run.sh): the client, which links the play driver, and
+# the stand-in servers. The suite, its tools and the benchmarks build with `make test` and `make bench`.
+RUN_TARGETS := brinzel devserver
 FUZZ_SECONDS ?= 20
 
 .PHONY: deps configure build run test bench fuzz clean
@@ -33,7 +36,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/run.sh $(RUN_ARGS)
 
 test: build
