@@ -20,7 +20,8 @@ endfunction()
 
 # brinzel_test(<folder> [DEPS targets...])
 # One GoogleTest executable per folder of tests/, tests_<folder with / as _>; every test
-# runs in its own process (gtest_discover_tests) so process-wide state cannot leak between tests.
+# runs in its own process (gtest_discover_tests), and the whole binary runs once more as one
+# process (<target>.whole) so that state leaking from one test into the next is caught.
 function(brinzel_test folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -39,6 +40,10 @@ function(brinzel_test folder)
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 120
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    # The same binary once more as a single process, the way a developer runs it: state that one
+    # test leaves behind for the next (a singleton, a static, a global setting) fails here first.
+    add_test(NAME ${target}.whole COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 600)
 endfunction()
 
 # brinzel_add_subfolders(): adds every child folder of the current source folder that has a

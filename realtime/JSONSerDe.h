@@ -58,7 +58,8 @@ class JSONSerDe {
         r.byType[std::type_index(typeid(D))] = entry;
     }
 
-    // JSON text with the library's default settings; the type key holds the registered name.
+    // ASCII JSON text; the type key holds the registered name. Text that is not valid UTF-8 has its
+    // bad bytes replaced by U+FFFD.
     std::string Serialize(const T& record) const {
         const Entry* entry = nullptr;
         Entry found;
@@ -74,7 +75,9 @@ class JSONSerDe {
         if (!entry) throw JSONSerDeError(std::string("Unable to find type registered for ") + typeid(record).name());
         Json json = entry->write(record);
         json[typeKey_] = entry->name;
-        return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+        // ASCII only, every other character as \u escapes (a surrogate pair beyond the BMP): the
+        // peer channel's receivers refuse any byte above 0x7F, so raw UTF-8 would never arrive.
+        return json.dump(-1, ' ', true, Json::error_handler_t::replace);
     }
 
     std::unique_ptr<T> DeSerialize(std::string_view text) const {

@@ -228,9 +228,13 @@ void MGSocket::onMessage(const std::string& text) {
             server_id_ = auth->server_id;
         }
         std::weak_ptr<MiniGame> game = miniGame_.weak_from_this();
-        const MGSocket* from = this;
+        // Held weakly rather than by address: once the queue runs, a closed connection may be gone
+        // and a new one made at the same address, which must not take the old one's records.
+        std::weak_ptr<MGSocket> from = weak_from_this();
         MiniGame::HandOffToMainThread([game, record, from] {
-            if (auto strong = game.lock()) strong->OnMessage(record, from);
+            auto strong = game.lock();
+            auto socket = from.lock();
+            if (strong && socket) strong->OnMessage(record, socket.get());
         });
         std::string roomId;
         if (auto room = std::dynamic_pointer_cast<ServerRoomMessage>(record)) roomId = room->roomId;

@@ -1,11 +1,11 @@
 // The realtime client of one game id. See MiniGame.h.
 #include "realtime/MiniGame.h"
 
-#include "engine/MainThread.h"
 #include "engine/Time.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/TWLogger.h"
+#include "sdk/TWSDK.h"
 #include "sdk/Utility.h"
 
 namespace mg {
@@ -33,7 +33,9 @@ MiniGame::~MiniGame() {
     mgSocket.reset();
 }
 
-void MiniGame::HandOffToMainThread(std::function<void()> action) { engine::PostToMainThread(std::move(action)); }
+// The peer channel delivers through the same queue: one queue keeps game-server records and peer
+// messages in the order they arrived, under the one per-frame cap.
+void MiniGame::HandOffToMainThread(std::function<void()> action) { TW::TWSDK::EnqueueOnMainThread(std::move(action)); }
 
 std::int32_t MiniGame::elapsed() const {
     return static_cast<std::int32_t>(engine::Time::UtcNowMilliseconds() - connectStartTime);

@@ -57,7 +57,8 @@ class MiniGame : public std::enable_shared_from_this<MiniGame> {
 
     // A received record, on the main thread; from is the connection it arrived on.
     void OnMessage(const std::shared_ptr<common::Message>& message, const sdk::MGSocket* from);
-    // Hands an action to the main thread (the SDK's main-thread queue).
+    // Hands an action to the main thread: the SDK's main-thread queue (TW::TWSDK::EnqueueOnMainThread),
+    // drained by the SDK root once a frame.
     static void HandOffToMainThread(std::function<void()> action);
 
     // Whether a re-login asked for after a refused authentication is still running.

@@ -335,6 +335,17 @@ void UDPPipe::HandleBR(const std::string& text, const platform::UdpEndpoint& fro
     std::shared_ptr<WormHoleMessage> message = WormHoleMessage::Deserialize(std::string_view(text).substr(hash + 1));
     auto channel = registry_->GetChannel(message->ch);
     if (!channel || !channel->channelListener) return;
+    // Being paired on one channel must not let a player speak on another (another room's match).
+    if (!channel->channelPairingRequests.count(senderId)) {
+        TWLogger::warn(kModule, "twl-wormhole : a message from " + senderId + " on channel " + message->ch +
+                                    ", where it is not paired, dropped");
+        return;
+    }
+    if (const std::string* claimed = message->ClaimedSender(); claimed && *claimed != senderId) {
+        TWLogger::warn(kModule, "twl-wormhole : a " + message->ty + " from " + senderId + " on channel " + message->ch +
+                                    " names " + *claimed + " as its sender, dropped");
+        return;
+    }
     poster_([listener = channel->channelListener, message, sender] { listener(message, sender); });
 }
 

@@ -9,9 +9,11 @@
 // cooperatively: a stop cancels the sleeps and closes the socket, which ends the blocked receive.
 //
 // Sender checks: a JA counts only from the rendezvous server's address; a BR only from it or from
-// an address registered for the member it names as sender, and only when that sender is paired; a
-// PONG only from an address registered for the member it names as responder; a PING from a player
-// who is not paired gets no answer. A PONG echoing a time later than now (a negative latency) is
+// an address registered for the member it names as sender, only when that sender is paired and
+// the message's channel asked for it, and only when a sender the message itself names (a typing
+// indication's senderPid) is that member (otherwise dropped and logged); a PONG only from an
+// address registered for the member it names as responder; a PING from a player who is not paired
+// gets no answer. A PONG echoing a time later than now (a negative latency) is
 // ignored: a forged time must not win the preference.
 //
 // Thread safety: every public operation may be called from any thread. Channel listeners run on

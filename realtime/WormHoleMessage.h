@@ -30,6 +30,10 @@ class WormHoleMessage {
     // Decodes by "ty"; throws TW::JSONSerDeError for text that is not a known message.
     static std::unique_ptr<WormHoleMessage> Deserialize(std::string_view messageData);
 
+    // The player the message says it comes from, for messages that carry one; the receiver drops a
+    // message whose claim differs from the member the datagram was verified to come from.
+    virtual const std::string* ClaimedSender() const { return nullptr; }
+
   protected:
     explicit WormHoleMessage(std::string type) : ty(std::move(type)) {}
 };
@@ -56,6 +60,7 @@ class TextChatTypeIndicationMsg : public TW::WormHoleMessage {
     TextChatTypeIndicationMsg() : WormHoleMessage(kType) {}
     std::string msgType;
     std::string senderPid;
+    const std::string* ClaimedSender() const override { return &senderPid; }
 };
 BRINZEL_JSON_RECORD_DERIVED(TextChatTypeIndicationMsg, TW::WormHoleMessage, msgType, senderPid)
 

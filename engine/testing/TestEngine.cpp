@@ -36,6 +36,9 @@ std::filesystem::path NewTempFolder() {
 
 TestEngine::TestEngine(TestEngineOptions options) : options_(std::move(options)) {
     log_ = std::make_unique<LogCapture>(options_.logToStderr);
+    // The device's values (focus, pause, opened links, reachability) are process-wide: a test's
+    // engine starts from a fresh process's, whatever the test before it left.
+    Application::Reset();
     if (options_.dataDir.empty()) {
         dataDir_ = NewTempFolder();
         ownsDataDir_ = true;

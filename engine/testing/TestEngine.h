@@ -1,6 +1,7 @@
 // A test's engine: a manual clock, a fresh data folder of its own (removed afterwards), the
-// source tree's assets, and a log capture. Step frames, advance time, find objects, raise the
-// device's events. Depends on engine/Engine.h and the other engine headers.
+// source tree's assets, a log capture, and the device's values (engine::Application) of a fresh
+// process. Step frames, advance time, find objects, raise the device's events. Depends on
+// engine/Engine.h and the other engine headers.
 //
 //     engine::testing::TestEngine t;
 //     engine::SceneManager::LoadScene("splash");

@@ -29,7 +29,14 @@ platform::Singleton<Counter>& Second() {
 
 std::shared_ptr<Counter> Make() { return std::make_shared<Counter>(); }
 
-TEST(Singleton, IsMadeOnceAndKeptUntilReset) {
+// The holders are process-wide: each test starts with none of them made.
+class Singleton : public ::testing::Test {
+  protected:
+    Singleton() { platform::ResetAllSingletons(); }
+    ~Singleton() override { platform::ResetAllSingletons(); }
+};
+
+TEST_F(Singleton, IsMadeOnceAndKeptUntilReset) {
     int made = 0;
     auto maker = [&] {
         ++made;
@@ -45,7 +52,7 @@ TEST(Singleton, IsMadeOnceAndKeptUntilReset) {
     EXPECT_EQ(made, 2);
 }
 
-TEST(Singleton, ResetAllDropsEveryHolderAndRunsTheirHooks) {
+TEST_F(Singleton, ResetAllDropsEveryHolderAndRunsTheirHooks) {
     First().get(Make).value = 1;
     Second().get(Make).value = 2;
     hookRuns = 0;
@@ -57,7 +64,7 @@ TEST(Singleton, ResetAllDropsEveryHolderAndRunsTheirHooks) {
 
 // A manager made with the help of another (its threads use it) must go first, whichever holder
 // was used first.
-TEST(Singleton, ResetAllDropsTheMostRecentlyMadeFirst) {
+TEST_F(Singleton, ResetAllDropsTheMostRecentlyMadeFirst) {
     platform::ResetAllSingletons();
     std::vector<const char*> dropped;
     struct Noting {
@@ -75,7 +82,7 @@ TEST(Singleton, ResetAllDropsTheMostRecentlyMadeFirst) {
     EXPECT_EQ(dropped, (std::vector<const char*>{"user", "used"}));
 }
 
-TEST(Singleton, AFailingMakerKeepsNothingAndTheNextCallTriesAgain) {
+TEST_F(Singleton, AFailingMakerKeepsNothingAndTheNextCallTriesAgain) {
     EXPECT_THROW(First().get([]() -> std::shared_ptr<Counter> { throw std::runtime_error("no settings"); }),
                  std::runtime_error);
     EXPECT_THROW(First().get([] { return std::shared_ptr<Counter>(); }), std::logic_error);
@@ -83,7 +90,7 @@ TEST(Singleton, AFailingMakerKeepsNothingAndTheNextCallTriesAgain) {
     EXPECT_EQ(First().get(Make).value, 0);
 }
 
-TEST(Singleton, AskingForItselfWhileBeingMadeIsAnErrorNotADeadlock) {
+TEST_F(Singleton, AskingForItselfWhileBeingMadeIsAnErrorNotADeadlock) {
     EXPECT_THROW(First().get([] {
         First().get(Make);
         return Make();
@@ -92,7 +99,7 @@ TEST(Singleton, AskingForItselfWhileBeingMadeIsAnErrorNotADeadlock) {
     EXPECT_EQ(First().current(), nullptr);
 }
 
-TEST(Singleton, ConcurrentFirstUsesAgreeOnOneInstance) {
+TEST_F(Singleton, ConcurrentFirstUsesAgreeOnOneInstance) {
     std::vector<std::thread> threads;
     std::vector<Counter*> seen(8);
     for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &First().get(Make); });

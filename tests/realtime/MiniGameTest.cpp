@@ -1,7 +1,10 @@
 // The realtime client against the stand-in game server over loopback: authentication, joining,
-// room routing, leaving, rematch, switching servers, and the token hygiene of logs and rows.
+// room routing, leaving, rematch, switching servers, the token hygiene of logs and rows, and the
+// one main-thread queue its records share with the peer channel's messages.
 #include "RealtimeTestSupport.h"
+#include "realtime/WormHole.h"
 #include "tests/platform/WsTestServers.h"
+#include "tools/devserver/Rendezvous.h"
 
 using namespace rttest;
 using namespace mg::common;
@@ -280,4 +283,116 @@ TEST_F(MiniGameTest, APlayerListedTwiceKeepsTheLaterEntry) {
     ASSERT_TRUE(pump([&] { return !rows("MiniGame.UnEx.RoomMissing.1").empty(); }));
     EXPECT_EQ(b.game->currentGameRoomContext, nullptr);
     EXPECT_EQ(rows("MiniGame.UnEx.RoomMissing.1").at(0).phylum, "r9");
+}
+
+// Game-server records and peer messages on their way to the game: the SDK root's one queue.
+class MainThreadQueueTest : public RealtimeTest {
+  protected:
+    MainThreadQueueTest() {
+        // Through the relay only, so each peer message arrives exactly once.
+        rendezvous.setDeadAddressesOnly(true);
+        rendezvous.start();
+    }
+    ~MainThreadQueueTest() override {
+        for (const auto& side : {mine, theirs})
+            if (side) side->udpPipe()->ShutdownAndDiscard();
+        rendezvous.stop();
+    }
+
+    // The player's client connected, and a peer channel between the player and "peer" on "room-1".
+    void ConnectAndPair(Player& a) {
+        connect(a);
+        const auto config = [&](const std::string& pid) {
+            return TW::WormHoleConfig{"127.0.0.1", rendezvous.port(), "brinzel", pid};
+        };
+        mine = std::make_shared<TW::OperationalWormHole>(config(a.pid));
+        theirs = std::make_shared<TW::OperationalWormHole>(config("peer"));
+        mine->udpPipe()->Start();
+        theirs->udpPipe()->Start();
+        mine->TuneInChannel("room-1", {"peer"}, [&a](const auto& message, const auto&) {
+            auto* typing = dynamic_cast<mg::common::TextChatTypeIndicationMsg*>(message.get());
+            a.journal.add("peer " + (typing ? typing->msgType : message->ty));
+        });
+        theirs->TuneInChannel("room-1", {a.pid}, [](const auto&, const auto&) {});
+        ASSERT_TRUE(pump([&] { return mine->GetPaired("peer") && theirs->GetPaired(a.pid); }));
+        t.StepWith(0.0);
+        ASSERT_EQ(TW::TWSDK::PendingMainThreadActions(), 0u);
+    }
+
+    // Sends record n from the game server (n % 3 != 0) or the peer (n % 3 == 0) and waits, without
+    // running a frame, until it is queued: the queue's order is then the order of sending.
+    std::string Send(Player& a, int n) {
+        const auto queued = TW::TWSDK::PendingMainThreadActions() + 1;
+        std::string expected;
+        if (n % 3 == 0) {
+            mg::common::TextChatTypeIndicationMsg typing;
+            typing.ch = "room-1";
+            typing.msgType = std::to_string(n);
+            typing.senderPid = "peer";
+            theirs->Send(typing, a.pid);
+            expected = "peer " + std::to_string(n);
+        } else {
+            gameServer->sendRaw(
+                a.pid,
+                {{"type", "SBetReject"}, {"pid", a.pid}, {"betAmt", 1}, {"errorCode", n}, {"errMsg", "refused"}});
+            expected = "OnBetReject " + std::to_string(n);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (TW::TWSDK::PendingMainThreadActions() < queued && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(TW::TWSDK::PendingMainThreadActions(), queued) << "record " << n;
+        return expected;
+    }
+
+    // What reached the game of the records sent, in order.
+    static std::vector<std::string> Arrived(const Player& a) {
+        std::vector<std::string> arrived;
+        for (const auto& entry : a.journal.entries())
+            if (entry.rfind("peer ", 0) == 0 || entry.rfind("OnBetReject ", 0) == 0) arrived.push_back(entry);
+        return arrived;
+    }
+
+    devserver::Rendezvous rendezvous;
+    std::shared_ptr<TW::OperationalWormHole> mine, theirs;
+};
+
+TEST_F(MainThreadQueueTest, RecordsOfBothSourcesQueuedInOneFrameReachTheGameInTheirArrivalOrder) {
+    Player& a = addPlayer("device-a");
+    ASSERT_NO_FATAL_FAILURE(ConnectAndPair(a));
+    std::vector<std::string> expected;
+    for (int n = 0; n < 7; ++n) expected.push_back(Send(a, n));
+    EXPECT_TRUE(Arrived(a).empty());
+    t.StepWith(0.0);
+    EXPECT_EQ(Arrived(a), expected);
+}
+
+TEST_F(MainThreadQueueTest, MoreThanAFramesCapAreSpreadOverFramesInOrderAndNoneIsLost) {
+    Player& a = addPlayer("device-a");
+    ASSERT_NO_FATAL_FAILURE(ConnectAndPair(a));
+    constexpr int kSent = TW::TWSDK::kActionsPerFrame + 30;
+    std::vector<std::string> expected;
+    for (int n = 0; n < kSent; ++n) expected.push_back(Send(a, n));
+    t.StepWith(0.0);
+    EXPECT_EQ(Arrived(a), std::vector<std::string>(expected.begin(), expected.begin() + TW::TWSDK::kActionsPerFrame));
+    EXPECT_EQ(TW::TWSDK::PendingMainThreadActions(), 30u);
+    EXPECT_TRUE(t.log().Contains("the main-thread queue overflowed"));
+    t.StepWith(0.0);
+    EXPECT_EQ(Arrived(a), expected);
+}
+
+TEST_F(MiniGameTest, ARecordQueuedForAConnectionThatWasReplacedMeanwhileIsDropped) {
+    Player& a = addPlayer("device-a");
+    connect(a);
+    const auto queued = TW::TWSDK::PendingMainThreadActions() + 1;
+    gameServer->sendRaw(
+        a.pid, {{"type", "SBetReject"}, {"pid", a.pid}, {"betAmt", 1}, {"errorCode", 7}, {"errMsg", "refused"}});
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (TW::TWSDK::PendingMainThreadActions() < queued && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(TW::TWSDK::PendingMainThreadActions(), queued);
+    // Another server: the old connection goes before the queue runs.
+    a.game->lastAuthSuccessMsg.reset();
+    a.game->ConnectIfNotConnected(3);
+    ASSERT_TRUE(pump([&] { return a.game->lastAuthSuccessMsg != nullptr; }));
+    EXPECT_FALSE(a.journal.has("OnBetReject 7"));
 }

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/testing/TestEngine.h"
+#include "platform/Singleton.h"
 #include "realtime/MiniGame.h"
 #include "realtime/MiniGameManager.h"
 #include "sdk/TWLogger.h"
@@ -151,6 +153,12 @@ class TestHandler : public mg::IGameHandler {
     std::function<std::string()> wsUrl_;
 };
 
+class NoGameBridge : public TW::ITWSDKBridge {
+  public:
+    std::int32_t GetGamesPlayed() const override { return 0; }
+    std::int32_t GetGamesWon() const override { return 0; }
+};
+
 // One client: its journal, bridge, handler and MiniGame.
 struct Player {
     std::string pid;
@@ -164,10 +172,17 @@ struct Player {
 class RealtimeTest : public ::testing::Test {
   protected:
     RealtimeTest() {
+        platform::ResetAllSingletons();
         TWLogger::Reset();
         TWLogger::Init(0);
         TW::StatsController::Reset();
         TW::StatsController::GetSharedController("p", "d", "brinzel", 60, 60);
+        // Received records reach the game through the SDK root's queue, drained once a frame. The
+        // root's network watcher samples the engine: offline, so only the tests move the network.
+        engine::Application::SetInternetReachability(engine::NetworkReachability::NotReachable);
+        TW::TWSDK::ResetState();
+        TW::TWSDK::Init(std::make_shared<NoGameBridge>());
+        TWLogger::Init(0);  // the SDK's start-up took the packaged level; these tests read debug lines
         TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::NotReachable;
         mg::MiniGameManager::Reset();
         startServers(0);
@@ -176,6 +191,9 @@ class RealtimeTest : public ::testing::Test {
         players.clear();
         mg::MiniGameManager::Reset();
         stopServers();
+        // What the SDK's start-up made goes before the statics it uses do at exit.
+        TW::TWSDK::ResetState();
+        platform::ResetAllSingletons();
         TW::StatsController::Reset();
         TWLogger::Reset();
     }

@@ -1,11 +1,14 @@
 // The game-server records on the wire: decoding each server record by its "type", the envelope
 // rules (local seq, server sendTime, bases), the frames that are refused, and the client records'
-// JSON.
+// JSON; the peer serialiser's ASCII text.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/testing/TestEngine.h"
 #include "realtime/JSONSerDe.h"
 #include "realtime/SerDe.h"
+#include "realtime/WormHoleMessage.h"
 
 using namespace mg::common;
 using mg::sdk::MgUnExpectedError;
@@ -301,4 +304,38 @@ TEST(JSONSerDe, RoundTripsByRegisteredFullName) {
     EXPECT_THROW(serde.DeSerialize(R"({"ty":"mg.common.StrkAttrWHMsg","turnCntr":"5"})"), TW::JSONSerDeError);
     EXPECT_THROW(serde.DeSerialize("{"), TW::JSONSerDeError);
     EXPECT_THROW(serde.Serialize(Unregistered{}), TW::JSONSerDeError);
+}
+
+TEST(JSONSerDe, PeerTextIsWrittenAsAsciiEscapesAndReadBackEqual) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* escaped;  // how the text's first non-ASCII character is written
+    };
+    const std::vector<Case> cases = {
+        {"a Latin letter", "caf\xC3\xA9", "caf\\u00e9"},
+        {"beyond the BMP, as a surrogate pair", "\xF0\x9F\x98\x80", "\\ud83d\\ude00"},
+        {"a control character",
+         "a\x01"
+         "b",
+         "a\\u0001b"},
+        {"plain ASCII", "plain \"quoted\" \\ text", "plain \\\"quoted\\\" \\\\ text"},
+    };
+    for (const auto& k : cases) {
+        mg::common::TextChatTypeIndicationMsg message;
+        message.ch = "room-1";
+        message.msgType = k.text;
+        message.senderPid = "p1";
+        const std::string text = message.Serialize();
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x7F; })) << k.name;
+        EXPECT_NE(text.find(k.escaped), std::string::npos) << k.name << ": " << text;
+        auto back = TW::WormHoleMessage::Deserialize(text);
+        auto* typed = dynamic_cast<mg::common::TextChatTypeIndicationMsg*>(back.get());
+        ASSERT_NE(typed, nullptr) << k.name;
+        EXPECT_EQ(typed->msgType, k.text) << k.name;
+    }
+    // Bytes that are no UTF-8 cannot be escaped: they become U+FFFD rather than failing the send.
+    mg::common::TextChatTypeIndicationMsg broken;
+    broken.msgType = "a\xFF";
+    EXPECT_NE(broken.Serialize().find("a\\ufffd"), std::string::npos);
 }

@@ -51,16 +51,23 @@ class UDPPipeTest : public whtest::WormHoleTestBase {
         for (auto& action : actions) action();
         return delivered;
     }
-    void ListenOn(const std::string& channel) {
+    std::size_t LinesWith(const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& line : engine_.log().lines()) n += line.text.find(text) != std::string::npos;
+        return n;
+    }
+    // Opens the channel asking to be paired with pairedWith there.
+    void ListenOn(const std::string& channel, const std::string& pairedWith = "p2") {
         registry->AddOrUpdateChannel(channel, [this](const auto& message, const auto& sender) {
             delivered.push_back({message, sender});
         });
+        registry->AddPairingRequest(channel, pairedWith);
     }
-    std::string Typing(const std::string& channel, const std::string& text) {
+    std::string Typing(const std::string& channel, const std::string& text, const std::string& senderPid = "p2") {
         mg::common::TextChatTypeIndicationMsg message;
         message.ch = channel;
         message.msgType = text;
-        message.senderPid = "p2";
+        message.senderPid = senderPid;
         return "BR|brinzel|p2|p1#" + message.Serialize();
     }
 
@@ -167,19 +174,27 @@ TEST_F(UDPPipeTest, APingIsAnsweredOnlyForAPairedPlayerAtItsRegisteredAddress) {
 }
 
 TEST_F(UDPPipeTest, BroadcastsAreDeliveredWholeFromTheSenderOrTheRendezvousOnly) {
-    Answer(MeLine() + "\n" + Line("MB", "p2", b));
+    Answer(MeLine() + "\n" + Line("MB", "p2", b) + "\n" + Line("MB", "p3", c));
     ListenOn("room");
+    ListenOn("p3-room", "p3");
     struct Case {
         const char* name;
         std::string text;
         platform::UdpEndpoint from;
         bool delivered;
+        const char* logged = nullptr;
     };
     const std::vector<Case> cases = {
         {"from an unrelated socket", Typing("room", "forged"), stranger.endpoint(), false},
         {"naming an unpaired sender", "BR|brinzel|p9|p1#" + Typing("room", "x").substr(Typing("room", "x").find('#') + 1),
          FromRendezvous(), false},
         {"on a channel that is not open", Typing("other", "x"), b.endpoint(), false},
+        {"on an open channel that pairs someone else", Typing("p3-room", "x"), b.endpoint(), false,
+         "a message from p2 on channel p3-room, where it is not paired, dropped"},
+        {"naming another sender inside", Typing("room", "x", "p3"), b.endpoint(), false,
+         "a mg.common.TextChatTypeIndicationMsg from p2 on channel room names p3 as its sender, dropped"},
+        {"naming no sender inside", Typing("room", "x", ""), FromRendezvous(), false,
+         "a mg.common.TextChatTypeIndicationMsg from p2 on channel room names  as its sender, dropped"},
         {"from the sender's address, with # in the message", Typing("room", "a#b|c"), b.endpoint(), true},
         {"relayed by the rendezvous", Typing("room", "relayed"), FromRendezvous(), true},
     };
@@ -188,6 +203,7 @@ TEST_F(UDPPipeTest, BroadcastsAreDeliveredWholeFromTheSenderOrTheRendezvousOnly)
         pipe->HandleDatagram(k.text, k.from);
         expected += k.delivered;
         EXPECT_EQ(Deliveries().size(), expected) << k.name;
+        if (k.logged) EXPECT_EQ(LinesWith(k.logged), 1u) << k.name;
     }
     auto deliveries = Deliveries();
     auto* first = dynamic_cast<mg::common::TextChatTypeIndicationMsg*>(deliveries[0].message.get());

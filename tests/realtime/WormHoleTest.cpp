@@ -20,6 +20,7 @@ struct Received {
     std::int32_t turn = 0;
     std::string sender;
     std::thread::id thread;
+    std::string text;  // of a typing indication
 };
 
 class WormHoleTest : public whtest::WormHoleTestBase {
@@ -45,9 +46,24 @@ class WormHoleTest : public whtest::WormHoleTestBase {
     TW::WormHoleChannelListener Recorder(std::vector<Received>& into) {
         return [&into](const std::shared_ptr<TW::WormHoleMessage>& message, const std::shared_ptr<TW::WormHoleMember>& sender) {
             auto* strike = dynamic_cast<mg::common::StrkAttrWHMsg*>(message.get());
+            auto* typing = dynamic_cast<mg::common::TextChatTypeIndicationMsg*>(message.get());
             into.push_back({message->ch, message->ty, strike ? strike->turnCntr : 0, sender ? sender->ID() : "",
-                            std::this_thread::get_id()});
+                            std::this_thread::get_id(), typing ? typing->msgType : ""});
         };
+    }
+
+    static mg::common::TextChatTypeIndicationMsg Typing(const std::string& text, const std::string& senderPid,
+                                                        const std::string& channel = "room-1") {
+        mg::common::TextChatTypeIndicationMsg message;
+        message.ch = channel;
+        message.msgType = text;
+        message.senderPid = senderPid;
+        return message;
+    }
+    std::size_t LinesWith(const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& line : engine_.log().lines()) n += line.text.find(text) != std::string::npos;
+        return n;
     }
 
     static mg::common::StrkAttrWHMsg Strike(std::int32_t turn) {
@@ -199,6 +215,42 @@ TEST_F(WormHoleTest, TwoPlayersPairAndAStrikeArrivesOnTheMainThreadWithTheSender
     EXPECT_EQ(atA[0].turn, 5);
     EXPECT_EQ(atA[0].sender, "b");
     EXPECT_EQ(atA[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(WormHoleTest, TextsOfAnyScriptCrossTheChannelUnchanged) {
+    // Through the relay only, so each text arrives exactly once.
+    rendezvous.setDeadAddressesOnly(true);
+    Pair();
+    std::string longText;
+    const char* pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAF", " "};
+    for (int i = 0; i < 2000; ++i) longText += pieces[i % 5];  // 2000 characters
+    const std::vector<std::string> texts = {"caf\xC3\xA9", "\xF0\x9F\x98\x80", longText};
+    for (const auto& text : texts) second->Send(Typing(text, "b"), "a");
+    ASSERT_TRUE(Until([&] { return atA.size() == texts.size(); }));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(atA[i].text, texts[i]) << i;
+        EXPECT_EQ(atA[i].sender, "b");
+    }
+}
+
+TEST_F(WormHoleTest, AMessageOnAChannelWithoutThePairingOrWithAForgedSenderIsDroppedAndLogged) {
+    rendezvous.setDeadAddressesOnly(true);
+    Pair();
+    // a also listens on a channel where it asked for c, not b.
+    std::vector<Received> atOther;
+    WormHole::GetSafe()->TuneInChannel("room-2", {"c"}, Recorder(atOther));
+    second->Send(Typing("on the wrong channel", "b", "room-2"), "a");
+    second->Send(Typing("forged", "c"), "a");
+    // The honest message after them: once it is in, the two before it were handled.
+    second->Send(Typing("honest", "b"), "a");
+    ASSERT_TRUE(Until([&] { return !atA.empty(); }));
+    engine_.StepWith(0.0);
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(atA[0].text, "honest");
+    EXPECT_TRUE(atOther.empty());
+    EXPECT_EQ(LinesWith("a message from b on channel room-2, where it is not paired, dropped"), 1u);
+    EXPECT_EQ(
+        LinesWith("a mg.common.TextChatTypeIndicationMsg from b on channel room-1 names c as its sender, dropped"), 1u);
 }
 
 TEST_F(WormHoleTest, StatsListenersRunForEveryJA) {
