@@ -40,6 +40,7 @@
 #include "match/Stricker.h"
 #include "match/gameScene.h"
 #include "online/PopupResult.h"
+#include "online/PopupRoomJoin.h"
 #include "social/PopupFriends.h"
 
 namespace {
@@ -156,6 +157,7 @@ void BuildPopups(GameObject& canvas) {
     auto& object = UI("PopupController", canvas);
     auto& popups = object.AddComponent<PopupController>();
     popups.popupMiniSettings = &AddPopup<PopupBase>("PopupMiniSettings", object);
+    popups.popupRoomJoin = &PopupRoomJoin::Build(&object);
     popups.popupResult = &PopupResult::Build(&object);
     popups.popupDebug = &PopupDebug::Build(&object);
     popups.popupFriends = &AddPopup<PopupFriends>("PopupFriends", object);

@@ -72,7 +72,21 @@ void FriendsManager::AddFbPicture(const std::string& pid, std::shared_ptr<const 
     fbpictures.emplace(pid, std::move(picture));
 }
 
+void FriendsManager::ResetChallenge() {
+    CHALLENGE_PENDING_TYPE.clear();
+    CHALLENGE_PID.clear();
+}
+
+bool FriendsManager::IsPlayerOnline(const std::string& pid) {
+    auto it = friendsOnline.find(pid);
+    return it != friendsOnline.end() && it->second;
+}
+
 void FriendsManager::ResetState() {
+    CHALLENGE_PENDING_TYPE.clear();
+    CHALLENGE_PID.clear();
+    CHALLENGE_ROOM_CODE.clear();
+    CHALLENGE_MODE_ID.clear();
     acceptedChallenge.reset();
     pnAcceptedChallenge.reset();
     friendRequestNotif.reset();

@@ -66,6 +66,17 @@ class FriendsManager {
     // pid -> online, as the last status changes said.
     static inline std::map<std::string, bool> friendsOnline;
     static inline std::map<std::string, std::shared_ptr<const engine::Sprite>> fbpictures;
+    // The outgoing challenge the friends tab prepared: its type (empty: none pending) and the
+    // friend's pid; room selection fills the room code and the mode.
+    static inline std::string CHALLENGE_PENDING_TYPE;
+    static inline std::string CHALLENGE_PID;
+    static inline std::string CHALLENGE_ROOM_CODE;
+    static inline std::string CHALLENGE_MODE_ID;
+
+    // Clears the pending outgoing challenge's type and pid; its room code and mode stay.
+    static void ResetChallenge();
+    // True when the pid is a friend the last status changes marked online.
+    static bool IsPlayerOnline(const std::string& pid);
 
     // True while a challenge accepted from a tapped push waits for the lobby.
     static bool IsPnAcceptedChallengePending();
