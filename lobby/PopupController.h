@@ -22,6 +22,7 @@ class PopupPlayWithFriends;
 class PopupResult;
 class PopupRoomJoin;
 class PopupUnlock;
+class PopupVoicePackRefil;
 
 class PopupController : public engine::Component {
   public:
@@ -56,7 +57,7 @@ class PopupController : public engine::Component {
     PopupBase* popupGameScenePurchase = nullptr;
     PopupBase* popupStrikerUpgrade = nullptr;
     PopupBase* dailyAdsPopUp = nullptr;
-    PopupBase* popupVoicePackRefil = nullptr;
+    PopupVoicePackRefil* popupVoicePackRefil = nullptr;
     PopupBase* popupVoicePackPromotion = nullptr;
 
     void Awake() override;

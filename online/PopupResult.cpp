@@ -1,6 +1,7 @@
 #include "online/PopupResult.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/Transform.h"
 #include "engine/ui/Image.h"
@@ -116,6 +117,25 @@ void PopupResult::NewModeWinBanner() {
     bannerRaised_ = true;
     Raise(leftAvatar, kBannerAvatarRise);
     Raise(leftAvatarDecoration, kBannerAvatarRise);
+}
+
+CarromPlayer* PopupResult::GetCPlayerInstanceOfResultScreen(const std::string& pid) const {
+    const std::vector<CarromPlayer*> views =
+        Gameplay::IsFourPlayer() ? std::vector<CarromPlayer*>{player2vs2WinnerLeft, player2vs2WinnerRight,
+                                                              player2vs2LoserRLeft, player2vs2LoserRight}
+                                 : std::vector<CarromPlayer*>{playerLeft, playerRight};
+    for (auto* view : views)
+        if (view && view->IsMe(pid)) return view;
+    return nullptr;
+}
+
+void PopupResult::SetActivePlayAgainBtn(bool flag) {
+    if (!playAgainButton) return;
+    if (Gameplay::IsFourPlayer()) {
+        playAgainButton->gameObject().SetActive(false);
+        return;
+    }
+    playAgainButton->interactable = flag;
 }
 
 void PopupResult::OnPlayAgainButton() {

@@ -47,6 +47,19 @@ class PopupResult : public PopupBase {
     engine::GameObject* leftAvatarDecoration = nullptr;
     engine::ui::Button* playAgainButton = nullptr;
     engine::ui::Button* exitButton = nullptr;
+    // The seat views of the two layouts (one against one; four players by team), when laid out.
+    CarromPlayer* playerLeft = nullptr;
+    CarromPlayer* playerRight = nullptr;
+    CarromPlayer* player2vs2WinnerLeft = nullptr;
+    CarromPlayer* player2vs2WinnerRight = nullptr;
+    CarromPlayer* player2vs2LoserRLeft = nullptr;
+    CarromPlayer* player2vs2LoserRight = nullptr;
+
+    // Voice chat was on in the match just played; set by the online match, cleared when the popup
+    // goes.
+    static inline bool wasLastGameVoiceChatEnabled = false;
+    // Voice chat wanted for the next private match.
+    bool isVoiceChatSelected = false;
 
     // Lays out a hidden result popup named "PopupResult" under parent (a scene root when null).
     static PopupResult& Build(engine::GameObject* parent);
@@ -65,11 +78,21 @@ class PopupResult : public PopupBase {
     // lifts the left avatar and its decoration.
     void NewModeWinBanner();
 
+    // The seat view bound to that pid (four players: winner left, winner right, loser left, loser
+    // right; else left, right), or none.
+    CarromPlayer* GetCPlayerInstanceOfResultScreen(const std::string& pid) const;
+    // Four-player matches hide play again; otherwise it takes presses exactly when flag is set.
+    void SetActivePlayAgainBtn(bool flag);
+    bool GetVoiceChatStatus() const { return isVoiceChatSelected; }
+
     // The buttons' actions.
     void OnPlayAgainButton();
     void OnExitButton();
     // The back key, once it reached this popup on top of the stack: a click, then the exit.
     void OnDeviceBackButtonPressed() override;
+
+  protected:
+    void onDestroyView() override { wasLastGameVoiceChatEnabled = false; }
 
   private:
     CallBackDelegate_PlayAgain playAgain_;

@@ -24,7 +24,11 @@ void AVTalk::Init(const std::string& pid) {
         if (talk->provider_) talk->provider_->SetPid(pid);
         return;
     }
-    Holder().get([&] { return std::make_shared<AVTalk>(pid); });
+    Holder().get([&] {
+        auto talk = std::make_shared<AVTalk>(pid);
+        talk->SetProvider(std::make_shared<LocalVoiceProvider>());
+        return talk;
+    });
 }
 
 void AVTalk::ShutdownIfExists() {
@@ -43,11 +47,54 @@ void AVTalk::SetMuted(const std::string& pid, bool muted) {
         provider_->MuteRemote(pid, muted);
 }
 
+void AVTalk::JoinChannel(const std::string& channel) {
+    if (channel_ == channel) return;
+    if (!channel_.empty()) LeaveChannel();
+    channel_ = channel;
+    TWLogger::info("AVTalk", "Joining voice channel " + channel);
+    if (provider_) provider_->JoinChannel(channel);
+}
+
+void AVTalk::LeaveChannel() {
+    if (channel_.empty()) return;
+    const std::string channel = std::exchange(channel_, std::string());
+    TWLogger::info("AVTalk", "Leaving voice channel " + channel);
+    if (provider_) provider_->LeaveChannel(channel);
+}
+
 void AVTalk::SetProvider(std::shared_ptr<VoiceProvider> provider) {
     provider_ = std::move(provider);
     if (provider_) provider_->SetPid(pid_);
 }
 
 void AVTalk::Reset() { Holder().reset(); }
+
+void LocalVoiceProvider::Record(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+void LocalVoiceProvider::SetPid(const std::string& pid) {
+    std::lock_guard lock(mutex_);
+    pid_ = pid;
+}
+
+void LocalVoiceProvider::MuteLocalMicrophone(bool muted) { Record(std::string(muted ? "mute:" : "unmute:") + pid()); }
+void LocalVoiceProvider::MuteRemote(const std::string& pid, bool muted) {
+    Record(std::string(muted ? "mute:" : "unmute:") + pid);
+}
+void LocalVoiceProvider::DestroyEngine() { Record("destroy"); }
+void LocalVoiceProvider::JoinChannel(const std::string& channel) { Record("join:" + channel); }
+void LocalVoiceProvider::LeaveChannel(const std::string& channel) { Record("leave:" + channel); }
+
+std::vector<std::string> LocalVoiceProvider::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::string LocalVoiceProvider::pid() const {
+    std::lock_guard lock(mutex_);
+    return pid_;
+}
 
 }  // namespace TW

@@ -27,3 +27,12 @@ bool FtueHandler::HasPlayedAGame() {
     const std::int32_t played = profile && profile->game_stats ? profile->game_stats->gamesPlayed : 0;
     return played > 0 || Globals::gameCount > 0;
 }
+
+void FtueHandler::EndFtue(const std::string& ftueId) {
+    if (currentFtue != ftueId) {
+        clog::error("Different Ftue running!!");
+        return;
+    }
+    clog::debug("Ftue ended : " + currentFtue);
+    currentFtue.clear();
+}

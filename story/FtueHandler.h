@@ -25,6 +25,11 @@ class FtueHandler : public engine::Component {
 
     // The profile counts a game (of any run) or this run has begun one.
     static bool HasPlayedAGame();
+    // The running tutorial step's id (empty when none runs).
+    const std::string& GetCurrentFtueId() const { return currentFtue; }
+    // Ends the running tutorial when it is ftueId; another id writes "Different Ftue running!!" as an
+    // error and changes nothing.
+    void EndFtue(const std::string& ftueId);
 
     // The running tutorial's name, empty when none runs.
     std::string currentFtue;

@@ -98,6 +98,13 @@ bool PlayerProgressionManager::IsPrivateTableAccessible() {
     return ProgressNumber() >= (Globals::GetPlayerChestFirstVarient() == 3 ? 9 : 4);
 }
 
+bool PlayerProgressionManager::IsProgressionChestEnable() {
+    auto reply = Globals::getCarromPlayerLoadResponse();
+    if (Globals::GetChestTrainerV0() >= 2 && reply && reply->trainerChestFtueStatus == "init") return true;
+    return isEligible_ && Globals::GetPlayerProgressionVarient() >= 2 && currentProgress_ == "5" &&
+           Globals::GetPlayerChestFirstVarient() == 3;
+}
+
 bool PlayerProgressionManager::IsProgressionBotGame() {
     return isEligible_ && Globals::GetPlayerProgressionVarient() >= 2 && currentProgress_ == "3";
 }

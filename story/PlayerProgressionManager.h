@@ -54,6 +54,9 @@ class PlayerProgressionManager {
     static bool IsLobbyAccessible();
     static bool IsPrivateTableAccessible();
     static bool IsProgressionBotGame();
+    // The story's progression chest is on: the trainer-chest lesson (variant 2 or more) has not been
+    // done, or the chest-first story (variant 3) has reached chapter "5".
+    static bool IsProgressionChestEnable();
     // The current chapter pins the view, so the back key is ignored: never for a player outside the
     // chapters (by the profile's record) or below variant 2; otherwise by the chapter reached, the
     // top of the back-key stack (the lobby navigation in its room state) and the matchmaking popup.

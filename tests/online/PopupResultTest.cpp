@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "lobby/PopupController.h"
+#include "match/CarromPlayer.h"
 #include "match/gameScene.h"
 #include "online/PopupResult.h"
 #include "tests/sdk/SdkTestSupport.h"
@@ -125,6 +126,39 @@ TEST_F(PopupResultTest, TheOneWinnerBannerHidesTheOpponentAndLiftsTheAvatarOnce)
     EXPECT_TRUE(popup->legendText->gameObject().activeSelf());
     EXPECT_EQ(popup->legendText->text, "You are a Legend");
     EXPECT_FLOAT_EQ(popup->leftAvatar->transform().localPosition().y, y + PopupResult::kBannerAvatarRise);
+}
+
+TEST_F(PopupResultTest, SeatLookupPlayAgainSwitchAndTheVoiceFlagGoingWithThePopup) {
+    struct Case {
+        const char* modeId;
+        bool lookedUpInFourLayout;
+    };
+    for (const Case& c : {Case{"2", false}, Case{"4", true}}) {
+        SCOPED_TRACE(c.modeId);
+        gameScene::SetModeId(c.modeId);
+        auto& two = engine::GameObject::CreateUI("Right", &popup->gameObject()).AddComponent<CarromPlayer>();
+        auto& four = engine::GameObject::CreateUI("LoserRight", &popup->gameObject()).AddComponent<CarromPlayer>();
+        mg::common::PlayerDisplayInfo other;
+        other.pid = "7";
+        two.SetSDKPlayer(other);
+        four.SetSDKPlayer(other);
+        popup->playerRight = &two;
+        popup->player2vs2LoserRight = &four;
+        EXPECT_EQ(popup->GetCPlayerInstanceOfResultScreen("7"), c.lookedUpInFourLayout ? &four : &two);
+        EXPECT_EQ(popup->GetCPlayerInstanceOfResultScreen("8"), nullptr);
+
+        ShowWithPlayAgain(false);
+        popup->SetActivePlayAgainBtn(false);
+        EXPECT_EQ(popup->playAgainButton->gameObject().activeSelf(), !c.lookedUpInFourLayout);
+        EXPECT_FALSE(popup->playAgainButton->interactable && !c.lookedUpInFourLayout);
+        popup->SetActivePlayAgainBtn(true);
+        EXPECT_EQ(popup->playAgainButton->interactable, true);
+    }
+    popup->isVoiceChatSelected = true;
+    EXPECT_TRUE(popup->GetVoiceChatStatus());
+    PopupResult::wasLastGameVoiceChatEnabled = true;
+    engine::GameObject::DestroyImmediate(&popup->gameObject());
+    EXPECT_FALSE(PopupResult::wasLastGameVoiceChatEnabled);
 }
 
 }  // namespace

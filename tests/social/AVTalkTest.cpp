@@ -65,8 +65,24 @@ TEST_F(AVTalkTest, MuteTheLocalPlayerIsTheMicrophoneAndAnotherPlayerIsTheirAudio
     AVTalk::instance()->UnMute("me");
     AVTalk::instance()->Mute("other");
     AVTalk::instance()->UnMute("other");
-    EXPECT_EQ(voice->journal,
-              (std::vector<std::string>{"pid me", "mic off", "mic on", "mute other", "unmute other"}));
+    EXPECT_EQ(voice->journal, (std::vector<std::string>{"pid me", "mic off", "mic on", "mute other", "unmute other"}));
+}
+
+TEST_F(AVTalkTest, TheLocalStandInRecordsJoinsAndLeavesAndANewChannelLeavesTheOldOne) {
+    AVTalk::Init("me");
+    auto* talk = AVTalk::instance();
+    auto voice = std::make_shared<TW::LocalVoiceProvider>();
+    talk->SetProvider(voice);
+    talk->LeaveChannel();  // none joined: nothing to leave
+    talk->JoinChannel("room-1");
+    talk->JoinChannel("room-1");
+    talk->JoinChannel("room-2");
+    EXPECT_EQ(talk->currentChannel(), "room-2");
+    talk->LeaveChannel();
+    talk->LeaveChannel();
+    EXPECT_EQ(talk->currentChannel(), "");
+    EXPECT_EQ(voice->pid(), "me");
+    EXPECT_EQ(voice->calls(), (std::vector<std::string>{"join:room-1", "leave:room-1", "join:room-2", "leave:room-2"}));
 }
 
 TEST_F(AVTalkTest, ShutdownDestroysTheProvidersEngineAndDropsTheFacade) {

@@ -1,5 +1,6 @@
 // When the first-time tutorial starts: only for a player who has never played, as the profile (all
-// earlier runs) and this run's own count both tell, and only in the variants that have one.
+// earlier runs) and this run's own count both tell, and only in the variants that have one; and
+// ending the running step: only the step that runs ends, another id changes nothing.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -81,6 +82,18 @@ TEST_F(FtueHandlerTest, ARunningTutorialIsNotStartedAgain) {
     ftue.CheckForAvailableFtue();
     EXPECT_EQ(ftue.currentFtue, "Ftue2");
     EXPECT_TRUE(log().Contains(engine::LogLevel::Error, "Ftue already Running or Finished"));
+}
+
+TEST_F(FtueHandlerTest, EndFtueEndsOnlyTheRunningStep) {
+    auto& handler = engine::GameObject::Create("FtueHandler").AddComponent<FtueHandler>();
+    handler.currentFtue = "Ftue2";
+    EXPECT_EQ(handler.GetCurrentFtueId(), "Ftue2");
+    handler.EndFtue("Ftue3");
+    EXPECT_TRUE(handler.isAnyFtueRunning());
+    EXPECT_TRUE(log().Contains("Different Ftue running!!"));
+    handler.EndFtue("Ftue2");
+    EXPECT_FALSE(handler.isAnyFtueRunning());
+    EXPECT_EQ(handler.GetCurrentFtueId(), "");
 }
 
 }  // namespace

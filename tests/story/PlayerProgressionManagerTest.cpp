@@ -89,3 +89,37 @@ TEST_F(PlayerProgressionManagerTest, TheGatesOpenWithProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerProgressionManagerTest, TheProgressionChestIsOnForTheTrainerLessonOrTheChestFirstStoryAtFive) {
+    struct Case {
+        const char* experiments;
+        const char* trainerStatus;
+        bool eligible;
+        const char* progress;
+        bool expected;
+    };
+    const Case cases[] = {
+        // Trainer chest (needs the equipment variant above 1) not yet done.
+        {R"("bz_equipment_varient_v0": 2, "bz_chest_trainer_v0": 2)", "init", false, "-1", true},
+        {R"("bz_equipment_varient_v0": 2, "bz_chest_trainer_v0": 2)", "done", false, "-1", false},
+        {R"("bz_equipment_varient_v0": 1, "bz_chest_trainer_v0": 2)", "init", false, "-1", false},
+        // The chest-first story at chapter 5.
+        {R"("bz_progression_v2_profile": 2, "bz_progression_chest_first": 3)", "", true, "5", true},
+        {R"("bz_progression_v2_profile": 2, "bz_progression_chest_first": 3)", "", false, "5", false},
+        {R"("bz_progression_v2_profile": 2, "bz_progression_chest_first": 2)", "", true, "5", false},
+        {R"("bz_progression_v2_profile": 2, "bz_progression_chest_first": 3)", "", true, "6", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.experiments) + " " + c.progress);
+        Globals::setCarromPlayerLoadResponse(std::make_shared<CarromPlayerLoadResponse>(
+            TW::Utils::JsonConvert::DeserializeObject<CarromPlayerLoadResponse>(
+                std::string(R"({"trainerChestFtueStatus": ")") + c.trainerStatus + R"(", "bz_experiment": {)" +
+                c.experiments + "}}")));
+        PlayerProgressionManager::SetAllScenes(Chapters(), c.progress, c.eligible);
+        EXPECT_EQ(PlayerProgressionManager::IsProgressionChestEnable(), c.expected);
+    }
+}
+
+}  // namespace
