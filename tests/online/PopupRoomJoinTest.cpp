@@ -19,6 +19,7 @@
 #include "match/solver/CarromPlugin.h"
 #include "online/PlayerSearchAnimScroller.h"
 #include "online/PopupRoomJoin.h"
+#include "platform/device/InstallAttribution.h"
 #include "platform/device/ShareSheet.h"
 #include "sdk/AttributionManager.h"
 #include "sdk/TWSDK.h"
@@ -41,12 +42,38 @@ PlayerDisplayInfo Player(const std::string& pid, const std::string& name) {
     return info;
 }
 
+// The attribution SDK as the popup's shares meet it: records the link requests and answers one
+// when told to, or stays silent.
+class FakeAttributionSdk : public platform::InstallAttribution {
+  public:
+    void setIsDebug(bool) override {}
+    void initSDK(const std::string&, const std::string&, platform::AttributionMessageSink) override {}
+    void setDeepLinkListener(platform::DeepLinkListener) override {}
+    void startSDK() override {}
+    std::string getAttributionId() const override { return "fake"; }
+    void sendEvent(const std::string&, const platform::AttributionValues&) override {}
+    void setAppInviteOneLinkID(const std::string& templateId) override { this->templateId = templateId; }
+    void generateUserInviteLink(const platform::AttributionValues& parameters,
+                                platform::AttributionMessageSink callbackObject) override {
+        requests.push_back(parameters);
+        sink = std::move(callbackObject);
+    }
+    void Answer(const std::string& link) {
+        if (sink) sink("onInviteLinkGenerated", link);
+    }
+
+    std::string templateId;
+    std::vector<platform::AttributionValues> requests;
+    platform::AttributionMessageSink sink;
+};
+
 class PopupRoomJoinTest : public popuptest::PopupSceneTest {
   protected:
     PopupRoomJoinTest() {
         PopupRoomJoin::ResetCachedCoin();
         FriendsManager::ResetState();
         TW::AttributionManager::Reset();
+        TW::AttributionManager::SetAttributionSdk(attribution_);
         LogInWithProgression(false, "-1");
         RoomConfig room;
         room.roomid = "1";
@@ -66,6 +93,7 @@ class PopupRoomJoinTest : public popuptest::PopupSceneTest {
     ~PopupRoomJoinTest() override {
         TW::TWSDK::SetShareSheet(nullptr);
         TW::AttributionManager::Reset();
+        TW::AttributionManager::SetAttributionSdk(nullptr);
         GameModeConfig::Reset();
         FriendsManager::ResetState();
         PopupRoomJoin::ResetCachedCoin();
@@ -87,6 +115,7 @@ class PopupRoomJoinTest : public popuptest::PopupSceneTest {
     static bool Searching(const CarromPlayer* view) { return view->searchingAnimation->gameObject().activeSelf(); }
 
     std::shared_ptr<platform::LocalShareSheet> sheet_;
+    std::shared_ptr<FakeAttributionSdk> attribution_ = std::make_shared<FakeAttributionSdk>();
     int exits = 0;
 };
 
@@ -288,11 +317,14 @@ TEST_F(PopupRoomJoinTest, TheShareTextCarriesTheAttributionLinkAndTheCode) {
     auto task = Popups().popupRoomJoin->OnCommonShare();
     engine().StepSeconds(0.2);
     EXPECT_TRUE(sheet_->shown().empty());
-    const auto request = TW::AttributionManager::getInstance()->lastInviteLinkRequest();
-    EXPECT_EQ(request.values.at("deep_link_value"), "2100004");
-    EXPECT_EQ(request.values.at("af_ad_type"), "join_common");
-    EXPECT_EQ(request.values.at("iscache"), "false");
-    TW::AttributionManager::getInstance()->onInviteLinkGenerated("https://invite.example/abc");
+    ASSERT_EQ(attribution_->requests.size(), 1u);
+    const auto& request = attribution_->requests[0];
+    EXPECT_EQ(attribution_->templateId, "bzjn");
+    EXPECT_EQ(request.at("deep_link_value"), "2100004");
+    EXPECT_EQ(request.at("media_source"), "organic");
+    EXPECT_EQ(request.at("c"), "private_room");
+    EXPECT_EQ(request.at("af_ad_type"), "join_common");
+    attribution_->Answer("https://invite.example/abc");
     engine().StepSeconds(0.2);
     ASSERT_EQ(sheet_->shown().size(), 1u);
     EXPECT_EQ(sheet_->shown()[0].message,
@@ -313,7 +345,7 @@ TEST_F(PopupRoomJoinTest, ASilentAttributionGivesUpAtItsLimitAndNothingIsShared)
     EXPECT_TRUE(sheet_->shown().empty());
     EXPECT_EQ(Lines("nothing shared"), 1u);
     // A link arriving late shares nothing either.
-    TW::AttributionManager::getInstance()->onInviteLinkGenerated("https://invite.example/late");
+    attribution_->Answer("https://invite.example/late");
     engine().StepSeconds(0.2);
     EXPECT_TRUE(sheet_->shown().empty());
 }
