@@ -1,6 +1,7 @@
-// The recording background uploader. See BackgroundStatsUploader.h.
+// The recording device plugins. See BackgroundStatsUploader.h.
 #include "sdk/BackgroundStatsUploader.h"
 
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -12,50 +13,60 @@ namespace TW {
 namespace {
 struct State {
     std::mutex mutex;
-    std::vector<BackgroundStatsUploader::Call> calls;
+    std::vector<PluginCall> calls;
     std::optional<std::string> failure;
 };
-State& TheState() {
+State& UploaderState() {
     static platform::Singleton<State> state("TW::BackgroundStatsUploader");
     return state.get([] { return std::make_shared<State>(); });
 }
-void Record(std::string method, std::vector<std::string> args) {
-    State& state = TheState();
+State& ThreadState() {
+    static platform::Singleton<State> state("TW::AndroidBackgroundThread");
+    return state.get([] { return std::make_shared<State>(); });
+}
+void Record(State& state, std::string method, std::vector<std::string> args) {
     std::lock_guard lock(state.mutex);
     if (state.failure) throw std::runtime_error(*state.failure);
     state.calls.push_back({std::move(method), std::move(args)});
 }
+std::vector<PluginCall> Calls(State& state) {
+    std::lock_guard lock(state.mutex);
+    return state.calls;
+}
+void Fail(State& state, std::optional<std::string> message) {
+    std::lock_guard lock(state.mutex);
+    state.failure = std::move(message);
+}
+void Clear(State& state) {
+    std::lock_guard lock(state.mutex);
+    state.calls.clear();
+    state.failure.reset();
+}
 }  // namespace
 
 void BackgroundStatsUploader::initialize(const std::string& statsDir, const std::string& uploadUrl) {
-    Record("initialize", {statsDir, uploadUrl});
+    Record(UploaderState(), "initialize", {statsDir, uploadUrl});
 }
 
 void BackgroundStatsUploader::setAppState(bool background, const std::string& statsDir,
                                           const std::string& uploadUrl) {
-    Record("setAppState", {background ? "true" : "false", statsDir, uploadUrl});
+    Record(UploaderState(), "setAppState", {background ? "true" : "false", statsDir, uploadUrl});
 }
 
-void BackgroundStatsUploader::setValue(const std::string& name, const std::string& value) {
-    Record("setValue", {name, value});
+void BackgroundStatsUploader::updateJarVariables(const std::string& method, const std::string& value) {
+    Record(UploaderState(), method, {value});
 }
 
-void BackgroundStatsUploader::setPid(const std::string& pid) { Record("setPid", {pid}); }
+std::vector<PluginCall> BackgroundStatsUploader::calls() { return Calls(UploaderState()); }
+void BackgroundStatsUploader::SetFailure(std::optional<std::string> message) { Fail(UploaderState(), std::move(message)); }
+void BackgroundStatsUploader::Reset() { Clear(UploaderState()); }
 
-std::vector<BackgroundStatsUploader::Call> BackgroundStatsUploader::calls() {
-    std::lock_guard lock(TheState().mutex);
-    return TheState().calls;
+void AndroidBackgroundThread::updateJarVariablesWithContext(const std::string& method, const std::string& value) {
+    Record(ThreadState(), method, {value});
 }
 
-void BackgroundStatsUploader::SetFailure(std::optional<std::string> message) {
-    std::lock_guard lock(TheState().mutex);
-    TheState().failure = std::move(message);
-}
-
-void BackgroundStatsUploader::Reset() {
-    std::lock_guard lock(TheState().mutex);
-    TheState().calls.clear();
-    TheState().failure.reset();
-}
+std::vector<PluginCall> AndroidBackgroundThread::calls() { return Calls(ThreadState()); }
+void AndroidBackgroundThread::SetFailure(std::optional<std::string> message) { Fail(ThreadState(), std::move(message)); }
+void AndroidBackgroundThread::Reset() { Clear(ThreadState()); }
 
 }  // namespace TW

@@ -1,7 +1,8 @@
 // The device's background statistics uploader, which sends the spooled statistics while the app
-// is in the background or gone. There is no such service on this platform: the stand-in records
-// each call (as the device plugin would receive it) and can be told to fail, so callers' failure
-// paths can be exercised. Depends on the standard library.
+// is in the background or gone, and the device plugin that keeps the statistics columns for the
+// notification service. There is no such service on this platform: each stand-in records the calls
+// it gets, by method name as the device plugin would receive them, and can be told to fail, so
+// callers' failure paths can be exercised. Depends on the standard library.
 //
 // Thread safety: any thread.
 #pragma once
@@ -12,24 +13,41 @@
 
 namespace TW {
 
+// One call to a device plugin class: the method name and its arguments as texts ("true"/"false"
+// for flags). The application context that the device passes first is not recorded.
+struct PluginCall {
+    std::string method;
+    std::vector<std::string> args;
+    bool operator==(const PluginCall&) const = default;
+};
+
 class BackgroundStatsUploader {
   public:
-    struct Call {
-        std::string method;              // "initialize", "setAppState", "setValue", "setPid"
-        std::vector<std::string> args;   // the arguments as texts ("true"/"false" for flags)
-        bool operator==(const Call&) const = default;
-    };
+    static constexpr const char* kClassPath = "com.tarnwick.twsdk_stats.BackgroundStatsUploader";
+    using Call = PluginCall;
 
     // Prepares the uploader with its spool folder and the upload address.
     static void initialize(const std::string& statsDir, const std::string& uploadUrl);
     // Tells the uploader the app went to the background (or is ending).
     static void setAppState(bool background, const std::string& statsDir, const std::string& uploadUrl);
-    // A row column the uploader adds to what it sends ("clientVersion", "osVersion", ...).
-    static void setValue(const std::string& name, const std::string& value);
-    static void setPid(const std::string& pid);
+    // A statistics column by its method ("UpdatePid", "UpdateOs", ...), the value alone.
+    static void updateJarVariables(const std::string& method, const std::string& value);
 
     static std::vector<Call> calls();
     // From now on every call fails with std::runtime_error(message); nullopt: calls succeed.
+    static void SetFailure(std::optional<std::string> message);
+    static void Reset();
+};
+
+class AndroidBackgroundThread {
+  public:
+    static constexpr const char* kClassPath = "com.tarnwick.notificationandroidhandler.AndroidBackgroundThread";
+    using Call = PluginCall;
+
+    // A statistics column by its method ("UpdatePid", "SetStatsURL", ...), after the context.
+    static void updateJarVariablesWithContext(const std::string& method, const std::string& value);
+
+    static std::vector<Call> calls();
     static void SetFailure(std::optional<std::string> message);
     static void Reset();
 };

@@ -1,7 +1,9 @@
 // The heartbeat statistic: with setting "TW_Event"/"HBRefreshRate" (seconds, default "0", read
-// as a 16-bit number) above 0 a repeating timer writes the heartbeat row; PauseHeartBeat stops and
-// restarts it. This form keeps the timer's state; the row's columns come with the analytics work.
-// Depends on sdk/ConfigFile.h and sdk/TWLogger.h.
+// as a 16-bit number) above 0 a repeating timer on the engine clock counts the row ("debug", 1,
+// "hb", setting "TWSDK"/"GameName", the active scene's name) on the main thread, while a
+// statistics controller exists; PauseHeartBeat stops and restarts it.
+// Depends on sdk/RepeatingTimer.h, sdk/StatsService.h, sdk/ConfigFile.h, sdk/TWLogger.h and
+// engine/SceneManager.h.
 //
 // Thread safety: main thread.
 #pragma once

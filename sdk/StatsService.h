@@ -1,5 +1,5 @@
 // What the SDK root and the login need of the statistics controller beyond the row sink
-// (sdk/StatsSink.h): app-open records, the timers, the device columns, pid and country, and the
+// (sdk/StatsSink.h): app-open records, the timers and the quit spool, the device columns, pid and country, and the
 // game's on-destroy action. services/StatsController implements it and registers its maker and
 // instance lookup at start-up (TW::RegisterStatsWithSdk), as TWLogger::SetCrashReporter does for the
 // crash reporter; until then TWSDK::InitTWStat fails and lookups give null.
@@ -33,6 +33,9 @@ class StatsService : public StatsSink {
     // Both timers (save to disk, upload) on and repeating when foreground, off otherwise.
     virtual void EnableStatsTimers(bool foreground) = 0;
     virtual bool statsTimersEnabled() const = 0;
+    // At quit, once the timers are off: what is still in memory goes to the spool files, for the
+    // next start to upload.
+    virtual void SpoolPendingForNextStart() = 0;
 
     virtual void SetClientVersion(const std::string& value) = 0;
     virtual void SetOsVersion(const std::string& value) = 0;

@@ -95,7 +95,12 @@ void TWSDK::OnApplicationPause(bool paused) {
 void TWSDK::OnApplicationQuit() {
     Utility::AddDebugCrashLog("OnApplicationQuit start");
     TWLogger::info("Base", "TWSDK closed");
-    if (auto stats = StatsServiceSlot::Get()) stats->EnableStatsTimers(false);
+    if (auto stats = StatsServiceSlot::Get()) {
+        stats->EnableStatsTimers(false);
+        // Rows still in memory would otherwise die with the process; spooled, the next start
+        // uploads them.
+        stats->SpoolPendingForNextStart();
+    }
     try {
         HandleAppkillAndBackgroundEvents();
     } catch (const std::exception& error) {

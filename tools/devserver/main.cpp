@@ -29,6 +29,7 @@
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/GameServer.h"
 #include "tools/devserver/Rendezvous.h"
+#include "tools/devserver/StatsRoutes.h"
 
 namespace {
 
@@ -163,12 +164,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<devserver::ContentRoutes> contentRoutes;
     std::unique_ptr<devserver::GameServer> game;
     std::unique_ptr<devserver::AttributionRoutes> attribution;
+    std::unique_ptr<devserver::StatsRoutes> stats;
     // The peer channel's rendezvous answers on UDP at the stand-in's own port number ("whEndpoint").
     devserver::Rendezvous rendezvous(options.host, peerLimits);
     try {
         backend = std::make_unique<devserver::BackendRoutes>(server);
         contentRoutes = std::make_unique<devserver::ContentRoutes>(server, content);
         attribution = std::make_unique<devserver::AttributionRoutes>(server, backend->players());
+        stats = std::make_unique<devserver::StatsRoutes>(server, devserver::StatsRoutes::PathFromSettings(config));
         // The game server answers under the path of the data file's "gsRoot", checking the backend's tokens.
         devserver::GameServerOptions gameOptions;
         gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
