@@ -48,8 +48,7 @@ void BackgroundStatsUploader::initialize(const std::string& statsDir, const std:
     Record(UploaderState(), "initialize", {statsDir, uploadUrl});
 }
 
-void BackgroundStatsUploader::setAppState(bool background, const std::string& statsDir,
-                                          const std::string& uploadUrl) {
+void BackgroundStatsUploader::setAppState(bool background, const std::string& statsDir, const std::string& uploadUrl) {
     Record(UploaderState(), "setAppState", {background ? "true" : "false", statsDir, uploadUrl});
 }
 
@@ -58,7 +57,9 @@ void BackgroundStatsUploader::updateJarVariables(const std::string& method, cons
 }
 
 std::vector<PluginCall> BackgroundStatsUploader::calls() { return Calls(UploaderState()); }
-void BackgroundStatsUploader::SetFailure(std::optional<std::string> message) { Fail(UploaderState(), std::move(message)); }
+void BackgroundStatsUploader::SetFailure(std::optional<std::string> message) {
+    Fail(UploaderState(), std::move(message));
+}
 void BackgroundStatsUploader::Reset() { Clear(UploaderState()); }
 
 void AndroidBackgroundThread::updateJarVariablesWithContext(const std::string& method, const std::string& value) {
@@ -66,7 +67,9 @@ void AndroidBackgroundThread::updateJarVariablesWithContext(const std::string& m
 }
 
 std::vector<PluginCall> AndroidBackgroundThread::calls() { return Calls(ThreadState()); }
-void AndroidBackgroundThread::SetFailure(std::optional<std::string> message) { Fail(ThreadState(), std::move(message)); }
+void AndroidBackgroundThread::SetFailure(std::optional<std::string> message) {
+    Fail(ThreadState(), std::move(message));
+}
 void AndroidBackgroundThread::Reset() { Clear(ThreadState()); }
 
 }  // namespace TW

@@ -15,8 +15,8 @@ bool HttpCounterStatsUtil::HttpPostCounterStatsAsync(const std::string& serializ
         auto parts = static_cast<std::int32_t>(
             std::count(serializedCounterStats.begin(), serializedCounterStats.end(), '|') + 1);
         std::string heartbeat = HeartBeatStat::GenerateHeartBeatStat(parts, "counter");
-        std::string body = http_->PostField(GlobalVariables::STATS_SERVER_URL(), "p",
-                                            serializedCounterStats + "|" + heartbeat);
+        std::string body =
+            http_->PostField(GlobalVariables::STATS_SERVER_URL(), "p", serializedCounterStats + "|" + heartbeat);
         if (StatsReplySucceeded(body)) return true;
         TWLogger::error("Stats", "Http Post Request for counter stats to Stats server failed");
         TWLogger::sendCrashLogs("Http Post Request to Stats server failed");

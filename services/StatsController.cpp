@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "engine/Engine.h"
-#include "engine/Time.h"
 #include "engine/SystemInfo.h"
+#include "engine/Time.h"
 #include "platform/Singleton.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/BackgroundStatsUploader.h"
@@ -91,12 +91,12 @@ void StatsController::Initialize(const std::string& playerId) {
             if (auto self = weak.lock()) ((*self).*pass)();
         };
     };
-    dispatchTimerToDisk_ = std::make_unique<RepeatingTimer>(std::chrono::seconds(diskPeriodSeconds_),
-                                                            RepeatingTimer::Runs::OnWorker,
-                                                            tick(&StatsController::OnTimerEventForSavingToDisk));
-    dispatchTimer_ = std::make_unique<RepeatingTimer>(std::chrono::seconds(uploadPeriodSeconds_),
-                                                      RepeatingTimer::Runs::OnWorker,
-                                                      tick(&StatsController::OnTimerEventToDipatchStatsToServer));
+    dispatchTimerToDisk_ =
+        std::make_unique<RepeatingTimer>(std::chrono::seconds(diskPeriodSeconds_), RepeatingTimer::Runs::OnWorker,
+                                         tick(&StatsController::OnTimerEventForSavingToDisk));
+    dispatchTimer_ =
+        std::make_unique<RepeatingTimer>(std::chrono::seconds(uploadPeriodSeconds_), RepeatingTimer::Runs::OnWorker,
+                                         tick(&StatsController::OnTimerEventToDipatchStatsToServer));
     dispatchTimerToDisk_->Start();
     dispatchTimer_->Start();
 
@@ -132,11 +132,11 @@ void StatsController::Initialize(const std::string& playerId) {
     http_ = std::make_shared<StatsHttp>();
     httpCounterStatsUtil_ = std::make_shared<HttpCounterStatsUtil>(http_);
     httpOpenStatsUtil_ = std::make_shared<HttpOpenStatsUtil>(http_);
-    statsFileHandler_ = StatsFileHandler::GetInstance(GetSessoinId(), httpCounterStatsUtil_, httpOpenStatsUtil_,
-                                                      [weak] {
-                                                          auto self = weak.lock();
-                                                          return self ? self->GetStaticStatsPrefix() : std::string();
-                                                      });
+    statsFileHandler_ =
+        StatsFileHandler::GetInstance(GetSessoinId(), httpCounterStatsUtil_, httpOpenStatsUtil_, [weak] {
+            auto self = weak.lock();
+            return self ? self->GetStaticStatsPrefix() : std::string();
+        });
 }
 
 std::shared_ptr<StatsController> StatsController::GetSharedController(const std::string& playerId,
@@ -227,13 +227,14 @@ void StatsController::Count(const std::string& counter, std::int32_t count, cons
             FillColumns(*row);
         }
         ImmediateRow entry{row, row->serialize()};
-        bool queued = OnWorker([entry](StatsController& self) { self.PostImmediate({entry}); });
-        if (!queued) {
-            // No engine to post on (it is stopping): the row waits for the next spool tick or the
-            // quit spool instead.
+        {
+            // In the buffer at once, so the row is pending (and spooled at quit) from the moment it
+            // is counted, before the worker takes it.
             std::lock_guard lock(immediateMutex_);
             immediate_.push_back(std::move(entry));
         }
+        // Without an engine (it is stopping) the row waits for the next spool tick or the quit spool.
+        OnWorker([](StatsController& self) { self.PostImmediate({}); });
     } catch (const std::exception& error) {
         TWLogger::error("Stats", std::string("Error while counting a stat: ") + error.what());
         TWLogger::sendCrashException(error);
@@ -241,8 +242,7 @@ void StatsController::Count(const std::string& counter, std::int32_t count, cons
 }
 
 void StatsController::AcceptRow(const StatsRow& row) {
-    Count(row.counter, row.count, row.kingdom, row.phylum, row.classs, row.family, row.genus,
-          row.dispatchImmediately);
+    Count(row.counter, row.count, row.kingdom, row.phylum, row.classs, row.family, row.genus, row.dispatchImmediately);
 }
 
 void StatsController::AppendToStatsCounterQueue(std::shared_ptr<const StatsBase> row) {
@@ -757,10 +757,10 @@ void StatsController::SetServerUrl(const std::string& value) {
     PassOn("SetStatsURL", value, false, true);
 }
 
-#define BRINZEL_STATS_GETTER(name, field)                \
-    std::string StatsController::name() const {          \
-        std::lock_guard lock(columnsMutex_);             \
-        return columns_.field;                           \
+#define BRINZEL_STATS_GETTER(name, field)       \
+    std::string StatsController::name() const { \
+        std::lock_guard lock(columnsMutex_);    \
+        return columns_.field;                  \
     }
 BRINZEL_STATS_GETTER(GetPid, pid)
 BRINZEL_STATS_GETTER(GetOs, os)

@@ -191,8 +191,8 @@ class StatsController final : public StatsService, public std::enable_shared_fro
 
   private:
     struct Columns {
-        std::string pid, os, sessionId, clientVersion, model, language, locale, networkState, carrirer, duid,
-            country, city, isp;
+        std::string pid, os, sessionId, clientVersion, model, language, locale, networkState, carrirer, duid, country,
+            city, isp;
         std::optional<std::string> osVersion;
     };
     // The column values every row repeats, cut and cleaned once when a column changes.

@@ -62,10 +62,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 }  // namespace
 
-std::shared_ptr<StatsFileHandler> StatsFileHandler::GetInstance(const std::string& sessionID,
-                                                                std::shared_ptr<HttpCounterStatsUtil> httpCounterStatsUtil,
-                                                                std::shared_ptr<HttpOpenStatsUtil> httpOpenStatsUtil,
-                                                                PrefixSource prefix) {
+std::shared_ptr<StatsFileHandler> StatsFileHandler::GetInstance(
+    const std::string& sessionID, std::shared_ptr<HttpCounterStatsUtil> httpCounterStatsUtil,
+    std::shared_ptr<HttpOpenStatsUtil> httpOpenStatsUtil, PrefixSource prefix) {
     bool made = false;
     auto handler = Holder().getShared([&] {
         made = true;

@@ -39,9 +39,8 @@ class StatsFileHandler {
     static std::shared_ptr<StatsFileHandler> Current();
     static void Reset();
 
-    StatsFileHandler(std::filesystem::path folder, std::string sessionId,
-                     std::shared_ptr<HttpCounterStatsUtil> counter, std::shared_ptr<HttpOpenStatsUtil> open,
-                     PrefixSource prefix);
+    StatsFileHandler(std::filesystem::path folder, std::string sessionId, std::shared_ptr<HttpCounterStatsUtil> counter,
+                     std::shared_ptr<HttpOpenStatsUtil> open, PrefixSource prefix);
 
     // Empty when the engine had no data folder: then nothing is written.
     const std::filesystem::path& fileDirPath() const { return folder_; }

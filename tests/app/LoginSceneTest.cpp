@@ -109,6 +109,7 @@ class LoginSceneTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
         for (const auto& request : server.requests()) {
             std::string target = request.target;
             if (target.rfind("/dlc", 0) == 0) continue;  // downloaded content goes on beside the login
+            if (target.rfind("/stats", 0) == 0) continue;  // and so do the statistics posts
             if (target.rfind("//", 0) == 0) target.erase(0, 1);
             if (target == "/methodCall") target += ":" + json::parse(request.body).value("method", "");
             targets.push_back(target);

@@ -69,12 +69,12 @@ TEST_F(GlobalsHelpersTest, StatsRowsGetTheirNamesAndTheGameplayVisitTheSecondsSi
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], (TW::StatsRow{"visit", 1, "gameplay_screen", "p", "c", "f",
-                                     std::to_string(Globals::timeNow() / 1000 - start), true, ""}));
+                                     std::to_string(Globals::timeNow() / 1000 - start), true, Stats()->country()}));
     EXPECT_EQ(rows[0].genus, "42");
     EXPECT_EQ(rows[1].genus, "lobby_screen");
     EXPECT_EQ(rows[2].counter, "popup");
     EXPECT_EQ(rows[2].genus, "");
-    EXPECT_EQ(rows[3], (TW::StatsRow{"custom", 3, "k", "p", "c", "f", "g", false, ""}));
+    EXPECT_EQ(rows[3], (TW::StatsRow{"custom", 3, "k", "p", "c", "f", "g", false, Stats()->country()}));
 }
 
 TEST_F(GlobalsHelpersTest, RoomRowsNameTheRealtimeRoomOrNoRoom) {
@@ -130,7 +130,7 @@ TEST_F(GlobalsHelpersTest, TheLocalNotificationCarriesItsPayloadTwiceAndCountsWh
     EXPECT_FALSE(n.actions);
 
     ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows()[0], (TW::StatsRow{"local_notif", 2, "send", "free_reward", "7", "Linux 6.1", "PC", false, ""}));
+    EXPECT_EQ(Rows()[0], (TW::StatsRow{"local_notif", 2, "send", "free_reward", "7", "Linux 6.1", "PC", false, Stats()->country()}));
 
     Globals::cancelAllLocalNotif();
     EXPECT_TRUE(TW::TWSDK::LNInstance()->scheduled().empty());

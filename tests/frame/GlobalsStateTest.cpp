@@ -238,7 +238,7 @@ TEST_F(GlobalsStateTest, MicrophoneAskCountsAndReportsUntilGranted) {
     EXPECT_EQ(permissions->pending().size(), 2u);
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (TW::StatsRow{"popup", 1, "vc_permission", "1", "", "show", "lobby_screen", false, ""}));
+    EXPECT_EQ(rows[0], (TW::StatsRow{"popup", 1, "vc_permission", "1", "", "show", "lobby_screen", false, Stats()->country()}));
     EXPECT_EQ(rows[1].phylum, "2");
     EXPECT_EQ(rows[1].genus, "gameplay_screen");
 

@@ -218,7 +218,8 @@ TEST(SendStats, CountsByDurationAndReportsSendsOfFourSecondsOrMore) {
     EXPECT_EQ(stats.errorCount.load(), 1);
     auto rows = TW::StatsController::GetInstance()->PendingRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (TW::StatsRow{"debug", 4, "MGSocket.SendMsg.Delayed", "room-1", "CCoinChecksum", "1:1:1:2:0", ""}));
+    EXPECT_EQ(rows[0], (TW::StatsRow{"debug", 4, "MGSocket.SendMsg.Delayed", "room-1", "CCoinChecksum", "1:1:1:2:0", "", false,
+                                     TW::StatsController::GetInstance()->country()}));
     EXPECT_EQ(rows[1].count, 7);
     EXPECT_EQ(rows[1].family, "0:1:1:2:1");
     TW::StatsController::Reset();

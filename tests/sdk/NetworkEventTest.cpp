@@ -78,9 +78,10 @@ TEST_F(NetworkEventTest, AScriptedReachabilitySequenceGivesTheEventsAndRowsOfEac
     auto& sdk = engine::GameObject::Create("TWSDK").AddComponent<TWSDK>();
     sdk.StartCoroutine(NetworkEvent::Instance().InternetChangeObserver(&TWSDK::NetworkStateHandler));
 
-    const StatsRow lan{"debug", 1, "network", "ReachableViaLocalAreaNetwork", "", "", "", false};
-    const StatsRow none{"debug", 1, "network", "NotReachable", "", "", "", false};
-    const StatsRow carrier{"debug", 1, "network", "ReachableViaCarrierDataNetwork", "", "", "", false};
+    const StatsRow lan{"debug", 1, "network", "ReachableViaLocalAreaNetwork", "", "", "", false, stats->country()};
+    const StatsRow none{"debug", 1, "network", "NotReachable", "", "", "", false, stats->country()};
+    const StatsRow carrier{"debug", 1, "network", "ReachableViaCarrierDataNetwork", "", "", "", false,
+                           stats->country()};
 
     // Online at start: the first sample is a change (true), the next quiet sample hands false.
     EXPECT_EQ(events, std::vector<bool>{true});

@@ -2,6 +2,7 @@
 // launch notification extras.
 #include <gtest/gtest.h>
 
+#include "engine/SceneManager.h"
 #include "platform/device/LaunchIntent.h"
 #include "sdk/AttributionManager.h"
 #include "sdk/HeartBeat.h"
@@ -55,6 +56,26 @@ TEST_F(HeartBeatTest, ThePeriodSettingSwitchesTheHeartbeatOnOrLeavesItOff) {
         TW::HeartBeat::PauseHeartBeat(false);
         EXPECT_EQ(TW::HeartBeat::running(), c.period > 0) << c.rate;
     }
+}
+
+TEST_F(HeartBeatTest, EachTickCountsTheHeartbeatRowWhileAControllerExistsAndPauseStopsTheTicks) {
+    UseSettings(R"({"TWSDK": {"GameName": "Brinzel"}, "TW_Event": {"HBRefreshRate": "5"}})");
+    TW::HeartBeat::AddHeartbeatStats();
+    engine().StepWith(5, 1);  // no controller yet: nothing is counted
+    EXPECT_TRUE(TW::StatsSink::WaitingRows().empty());
+
+    auto stats = Stats();
+    engine().StepWith(5, 1);
+    const TW::StatsRow hb{"debug", 1, "hb", "Brinzel", engine::SceneManager::GetActiveSceneName(), "", "", false,
+                      stats->GetCountry()};
+    EXPECT_EQ(stats->PendingRows(), (std::vector<TW::StatsRow>{hb}));
+
+    TW::HeartBeat::PauseHeartBeat(true);
+    engine().StepWith(20, 1);
+    EXPECT_EQ(stats->PendingRows().size(), 1u);
+    TW::HeartBeat::PauseHeartBeat(false);
+    engine().StepWith(5, 1);
+    EXPECT_EQ(stats->PendingRows().size(), 2u);
 }
 
 class NotificationExtrasTest : public sdktest::SdkRootTest {};

@@ -36,10 +36,10 @@ class TWSDKLifecycleTest : public sdktest::SdkRootTest {
         engine().Step();
     }
     std::vector<StatsRow> Rows() const { return stats_->PendingRows(); }
-    static StatsRow Row(std::string counter, std::string kingdom, std::string classs, std::string family,
-                        std::string genus = "") {
+    StatsRow Row(std::string counter, std::string kingdom, std::string classs, std::string family,
+                 std::string genus = "") const {
         return StatsRow{std::move(counter), 1, std::move(kingdom), "", std::move(classs), std::move(family),
-                        std::move(genus), false};
+                        std::move(genus), false, stats_->country()};
     }
     TW::DiskCacheHandler& Cache() { return TW::DiskCacheHandler::getInstance(); }
 

@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
+#include "engine/SystemInfo.h"
 #include "sdk/AttributionManager.h"
 #include "sdk/BackgroundStatsUploader.h"
 #include "sdk/HeartBeat.h"
@@ -17,7 +18,10 @@
 #include "sdk/PushNotif.h"
 #include "sdk/TWException.h"
 #include "sdk/TWServerConfigMgr.h"
+#include "services/GlobalVariables.h"
 #include "tests/sdk/SdkRootTestSupport.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/StatsRoutes.h"
 
 namespace {
 
@@ -132,22 +136,35 @@ TEST_F(TWSDKInitTest, ACachedPaymentDocumentGivesItsVersionAtRegistration) {
 }
 
 TEST_F(TWSDKInitTest, TheFirstLaunchEventAndNewAppOpenComeOnceAcrossStarts) {
+    devserver::DevServer server;
+    devserver::StatsRoutes routes(server, "/stats", nullptr);
+    server.start();
+    TW::GlobalVariables::SetStatsServerUrl(server.baseUrl() + "/stats");
     TWSDK::Init(std::make_shared<FakeBridge>());
     auto stats = std::dynamic_pointer_cast<TW::StatsController>(TWSDK::InitTWStat("duid-1", ""));
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(TW::AttributionManager::getInstance()->queuedEvents(),
               (std::vector<TW::AttributionManager::Event>{{TW::AttributionManager::kFirstLaunchEvent, {}}}));
-    EXPECT_EQ(stats->OpenRecords(), (std::vector<TW::StatsOpenRecord>{{"newAppOpen", 1, 0, 0}}));
+    ASSERT_TRUE(routes.waitForPosts(1, std::chrono::seconds(5)));
+    auto posts = routes.posts();
+    EXPECT_EQ(posts[0].field, "o");
+    EXPECT_EQ(posts[0].value.rfind("duid-1,gplay|", 0), 0u);
+    EXPECT_NE(posts[0].value.find(",newAppOpen,1," + stats->GetSessoinId()), std::string::npos);
     engine::PlayerPrefs::Save();
 
     // A later start of the process on the same data folder.
+    ASSERT_TRUE(engine().WaitForWorkers());
     engine().Restart();
     sdktest::ResetSdkState();
     TW::RegisterStatsWithSdk();
+    TW::GlobalVariables::SetStatsServerUrl(server.baseUrl() + "/stats");
     TWSDK::Init(std::make_shared<FakeBridge>());
     auto again = std::dynamic_pointer_cast<TW::StatsController>(TWSDK::InitTWStat("duid-1", ""));
+    ASSERT_TRUE(engine().WaitForWorkers());
     EXPECT_TRUE(TW::AttributionManager::getInstance()->queuedEvents().empty());
-    EXPECT_TRUE(again->OpenRecords().empty());
+    EXPECT_EQ(routes.posts().size(), 1u);
+    EXPECT_TRUE(again->OpenQueue().empty());
+    server.stop();
 }
 
 // ---- Accessors --------------------------------------------------------------------------------
@@ -167,7 +184,8 @@ TEST_F(TWSDKAccessorTest, InitTWStatSetsTheColumnsAndPeriodsAndRunsOnce) {
     EXPECT_EQ(stats->clientVersion(), "2.5");
     EXPECT_EQ(stats->os(), "gplay");
     EXPECT_EQ(stats->GetPid(), "pid-1");
-    EXPECT_EQ(stats->sessionId().size(), 32u);
+    EXPECT_EQ(stats->sessionId().size(), 14u);
+    EXPECT_EQ(stats->osVersion(), TW::StatsController::SanitizeStatVal(engine::SystemInfo::operatingSystem()));
     auto calls = TW::BackgroundStatsUploader::calls();
     const TW::BackgroundStatsUploader::Call init{
         "initialize", {(dataDir() / "statsDir").string(), "http://127.0.0.1:1/stats"}};
@@ -298,7 +316,7 @@ TEST_F(TWSDKQueueTest, ActionsFromAWorkerRunOnTheMainThread101AFrame) {
     EXPECT_EQ(LogCount("the main-thread queue overflowed"), 1u);
     auto overflow = RowsOf("TWSDK.warn.EnqueueOnMainThread.Overflow");
     ASSERT_EQ(overflow.size(), 1u);
-    EXPECT_EQ(overflow[0], (StatsRow{"debug", 49, "TWSDK.warn.EnqueueOnMainThread.Overflow", "", "", "", "", false}));
+    EXPECT_EQ(overflow[0], (StatsRow{"debug", 49, "TWSDK.warn.EnqueueOnMainThread.Overflow", "", "", "", "", false, stats_->country()}));
     engine().Step();
     EXPECT_EQ(ran.load(), 150);
     EXPECT_EQ(offMain.load(), 0);
@@ -323,7 +341,8 @@ TEST_F(TWSDKQueueTest, The61stWaitingActionWritesTheHighMessagesRowAndEveryLater
     TWSDK::EnqueueOnMainThread([] {});
     auto high = RowsOf("TWSDK.warn.EnqueueOnMainThread.HighMessages");
     ASSERT_EQ(high.size(), 2u);
-    EXPECT_EQ(high[0], (StatsRow{"debug", 61, "TWSDK.warn.EnqueueOnMainThread.HighMessages", "", "", "", "", false}));
+    EXPECT_EQ(high[0], (StatsRow{"debug", 61, "TWSDK.warn.EnqueueOnMainThread.HighMessages", "", "", "", "", false,
+                                stats_->country()}));
     EXPECT_EQ(high[1].count, 62);
 }
 

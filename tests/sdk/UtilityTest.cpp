@@ -179,8 +179,8 @@ TEST_F(UtilityTest, StatisticsRowsSentBeforeTheControllerExistsReachItFirstWhenI
     EXPECT_EQ(TW::StatsSink::Pid(), "");
     auto stats = TW::StatsController::GetSharedController("p-1", "d-1", "brinzel", 15, 60);
     Utility::sendStats("debug", 2, "k", "p", "c", "f", "g");
-    EXPECT_EQ(stats->PendingRows(), (std::vector<TW::StatsRow>{{"debug", 1, "k", "p", "c", "f", "g", false},
-                                                               {"debug", 2, "k", "p", "c", "f", "g", false}}));
+    EXPECT_EQ(stats->PendingRows(), (std::vector<TW::StatsRow>{{"debug", 1, "k", "p", "c", "f", "g", false, stats->country()},
+                                                               {"debug", 2, "k", "p", "c", "f", "g", false, stats->country()}}));
     EXPECT_TRUE(TW::StatsSink::WaitingRows().empty());
     EXPECT_EQ(TW::StatsSink::Pid(), "p-1");
 }

@@ -150,8 +150,8 @@ TEST_F(StatsControllerTest, TheAppOpenRecordCarriesTheColumnsAndOnlyTheEventIsCl
     stats->SetCarrier("Air");
     stats->Open("app|Open", 1, 0, 0);
     ASSERT_TRUE(routes_->waitForPosts(1, std::chrono::seconds(5)));
-    EXPECT_EQ(routes_->posts().at(0).value, "duid,1,gplay|PC,gplay,Linux 6.1,English,en-IN,2.5,Wifi, fast,Air,appOpen,1," +
-                                                stats->GetSessoinId());
+    EXPECT_EQ(routes_->posts().at(0).value,
+              "duid,1,gplay|PC,gplay,Linux 6.1,English,en-IN,2.5,Wifi, fast,Air,appOpen,1," + stats->GetSessoinId());
 }
 
 TEST_F(StatsControllerTest, EachSetterStoresItsValueAndPassesItOnByMethod) {

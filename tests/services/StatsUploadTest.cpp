@@ -82,10 +82,8 @@ TEST_F(StatsUploadTest, AFailedUploadKeepsBatchesAndFileAndTheNextTickSendsThemW
     Reply dropped;
     dropped.dropConnection = true;
     const Case cases[] = {
-        {"success false", Reply::json({{"success", false}})},
-        {"not JSON", Reply::text("<html>busy</html>")},
-        {"server error", Reply::json({{"success", true}}, 500)},
-        {"dropped connection", dropped},
+        {"success false", Reply::json({{"success", false}})},    {"not JSON", Reply::text("<html>busy</html>")},
+        {"server error", Reply::json({{"success", true}}, 500)}, {"dropped connection", dropped},
         {"success as text", Reply::json({{"success", "true"}})},
     };
     for (const Case& c : cases) {
@@ -140,7 +138,8 @@ TEST_F(StatsUploadTest, AFailedImmediateRowIsSentAgainAtTheNextSpoolTickJoinedTo
     stats->Count("popup", 2, "k", "", "", "", "second", true);
     Settle();
     stats->Set_m_stats_batch_dispatch_in_progress(false);
-    EXPECT_EQ(stats->ImmediateBuffer(), RowText("popup", 1, "first", stats) + "|" + RowText("popup", 2, "second", stats));
+    EXPECT_EQ(stats->ImmediateBuffer(),
+              RowText("popup", 1, "first", stats) + "|" + RowText("popup", 2, "second", stats));
 
     Tick(15);
     auto posts = routes_->posts();

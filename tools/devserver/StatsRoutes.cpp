@@ -124,8 +124,7 @@ Reply StatsRoutes::Record::handle(const RecordedRequest& request) {
         if (beat.size() != 13 || beat[0] != "heartbeat") return refuse("p does not end with a heartbeat row");
         long n = -1;
         auto [end, error] = std::from_chars(beat[4].data(), beat[4].data() + beat[4].size(), n);
-        if (error != std::errc() || end != beat[4].data() + beat[4].size() ||
-            n != static_cast<long>(parts.size() - 1))
+        if (error != std::errc() || end != beat[4].data() + beat[4].size() || n != static_cast<long>(parts.size() - 1))
             return refuse("the heartbeat row's n does not match the rows");
         post.rows.assign(parts.begin() + 1, parts.end() - 1);
     } else if (auto o = fields.find("o"); o != fields.end()) {
@@ -141,10 +140,10 @@ Reply StatsRoutes::Record::handle(const RecordedRequest& request) {
             std::string names;
             for (const auto& session : sessions) names += (names.empty() ? "" : " ") + session;
             log("devserver: stats post of " + std::to_string(post.rows.size()) + " rows from " + post.prefix +
-                 (names.empty() ? "" : ", sessions " + names));
+                (names.empty() ? "" : ", sessions " + names));
         } else {
             log("devserver: stats post of " + std::to_string(std::count(post.value.begin(), post.value.end(), '|')) +
-                 " open records");
+                " open records");
         }
     }
     {
