@@ -32,6 +32,8 @@ const std::string& CounterQueue::serializeData() {
     std::lock_guard lock(mutex_);
     if (!serializeData_) {
         std::string text;
+        // One allocation for a typical row length instead of a chain of regrowths.
+        text.reserve(cQueue_.size() * 96);
         for (const auto& row : cQueue_) {
             text += '|';
             row->serializeTo(text);

@@ -409,6 +409,12 @@ std::string StatsController::GetStaticStatsPrefix() const {
     return columns_.pid + "," + columns_.os;
 }
 
+std::pair<std::vector<std::pair<std::int32_t, std::shared_ptr<CounterQueue>>>, std::int32_t>
+StatsController::SnapshotBatches() const {
+    std::lock_guard lock(batchMutex_);
+    return {{dictOfCounterQueues_.begin(), dictOfCounterQueues_.end()}, highestKeyofCQ_};
+}
+
 std::vector<std::int32_t> StatsController::SnapshotKeys() const {
     std::lock_guard lock(batchMutex_);
     std::vector<std::int32_t> keys;
@@ -446,15 +452,10 @@ void StatsController::TrySaveQueuesToDisk(const std::optional<std::string>& pid)
         ReportMissingPid();
         return;
     }
-    for (std::int32_t key : SnapshotKeys()) {
-        std::shared_ptr<CounterQueue> batch;
-        {
-            std::lock_guard lock(batchMutex_);
-            if (key == highestKeyofCQ_) continue;
-            auto found = dictOfCounterQueues_.find(key);
-            if (found == dictOfCounterQueues_.end() || !found->second) continue;
-            batch = found->second;
-        }
+    // One look at the map: the pass must not keep taking the lock every Count takes.
+    auto [batches, current] = SnapshotBatches();
+    for (auto& [key, batch] : batches) {
+        if (key == current || !batch) continue;
         if (batch->isUploadedToServer() || batch->isAddedToFile()) continue;
         try {
             const std::string& text = batch->serializeData();
@@ -485,23 +486,16 @@ void StatsController::TryFlushToServer(const std::optional<std::string>& pid) {
         ReportMissingPid();
         return;
     }
-    std::vector<std::int32_t> keys = SnapshotKeys();
+    auto [batches, current] = SnapshotBatches();
     bool expected = false;
     if (!m_stats_batch_dispatch_in_progress.compare_exchange_strong(expected, true)) return;
     std::string text;
     std::vector<std::pair<std::int32_t, std::shared_ptr<CounterQueue>>> sent;
-    for (std::int32_t key : keys) {
-        std::shared_ptr<CounterQueue> batch;
-        {
-            std::lock_guard lock(batchMutex_);
-            if (key / kBatchesPerFile == highestKeyofCQ_ / kBatchesPerFile) continue;
-            auto found = dictOfCounterQueues_.find(key);
-            if (found == dictOfCounterQueues_.end() || !found->second) continue;
-            batch = found->second;
-        }
+    for (auto& [key, batch] : batches) {
+        if (!batch || key / kBatchesPerFile == current / kBatchesPerFile) continue;
         if (batch->isUploadedToServer()) continue;
         text += batch->serializeData();
-        sent.emplace_back(key, std::move(batch));
+        sent.emplace_back(key, batch);
     }
     if (text.empty()) {
         // Finished batches without rows have nothing to send; kept, they would pile up for as long

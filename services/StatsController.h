@@ -217,6 +217,9 @@ class StatsController final : public StatsService, public std::enable_shared_fro
     bool PauseAllowsPass();
     void ReportMissingPid();
     std::vector<std::int32_t> SnapshotKeys() const;
+    // The batches and the current key, taken together.
+    std::pair<std::vector<std::pair<std::int32_t, std::shared_ptr<CounterQueue>>>, std::int32_t> SnapshotBatches()
+        const;
     void PostImmediate(std::vector<ImmediateRow> rows);
     static std::string JoinTexts(const std::vector<ImmediateRow>& rows);
     std::string OpenText(const std::string& event, std::int32_t duration) const;

@@ -3,6 +3,8 @@
 // (engine messages to "TWSDK").
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/Application.h"
 #include "sdk/BackgroundStatsUploader.h"
 #include "sdk/DiskCacheHandler.h"
@@ -95,6 +97,39 @@ class RecordingVoice : public TW::VoiceProvider {
     void DestroyEngine() override { ++destroyed; }
     int destroyed = 0;
 };
+
+TEST_F(TWSDKLifecycleTest, QuitSpoolsTheRowsStillInMemoryForTheNextStart) {
+    stats_->setPid("p-1");
+    stats_->Count("debug", 1, "k", "", "", "", "current", false);
+    stats_->Count("popup", 2, "k", "", "", "", "at-once", true);
+    stats_->Open("appOpen", 1, 0, 0);
+    ASSERT_TRUE(engine().WaitForWorkers());
+    engine().RaiseQuit();
+    EXPECT_FALSE(stats_->statsTimersEnabled());
+    const auto folder = dataDir() / "statsDir";
+    std::string counter = sdktest::ReadBytes(folder / (stats_->GetSessoinId() + "_counter_0"));
+    EXPECT_EQ(counter.rfind("p-1,gplay|", 0), 0u) << counter;
+    EXPECT_NE(counter.find("|debug,1,k,,,,current,"), std::string::npos) << counter;
+    EXPECT_NE(counter.find("|popup,2,k,,,,at-once,"), std::string::npos) << counter;
+    EXPECT_NE(sdktest::ReadBytes(folder / "open").find(",appOpen,1," + stats_->GetSessoinId()), std::string::npos);
+    EXPECT_TRUE(stats_->ImmediateBuffer().empty());
+    EXPECT_TRUE(stats_->OpenQueue().empty());
+}
+
+TEST_F(TWSDKLifecycleTest, PauseLeavesTheRowsInMemoryAndResumeGoesOnWithThem) {
+    stats_->setPid("p-1");
+    stats_->Count("debug", 1, "k", "", "", "", "kept", false);
+    engine().RaisePause(true);
+    engine().Step();
+    engine().StepWith(120, 1);
+    ASSERT_TRUE(engine().WaitForWorkers());
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "statsDir" / (stats_->GetSessoinId() + "_counter_0")));
+    engine().RaisePause(false);
+    engine().Step();
+    engine().StepWith(15, 1);
+    ASSERT_TRUE(engine().WaitForWorkers());
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "statsDir" / (stats_->GetSessoinId() + "_counter_0")));
+}
 
 TEST_F(TWSDKLifecycleTest, QuitStopsTheTimersHandsOffAndShutsTheVoiceDown) {
     TW::AVTalk::Init("pid-1");
