@@ -12,6 +12,8 @@
 #include "lobby/CoinVFXController.h"
 #include "lobby/ItemEffectFactory.h"
 #include "lobby/ListenerHelper.h"
+#include "lobby/LobbyBottomHUD.h"
+#include "lobby/LobbyMainHUD.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
@@ -55,7 +57,17 @@ void BuildPopups() {
     RibbonText::Build(&canvas);
 }
 
+// The lobby's bars and pages on their own canvas, under the popups': the top bar, then the page
+// scroll with the bottom bar and the navigation.
+void BuildNavigation() {
+    auto& canvas = engine::GameObject::CreateUI("LobbyCanvas");
+    canvas.AddComponent<engine::ui::Canvas>();
+    auto& topBar = LobbyMainHUD::Build(&canvas);
+    LobbyBottomHUD::Build(&canvas, topBar);
+}
+
 void BuildLobby() {
+    BuildNavigation();
     BuildPopups();
     ItemEffectFactory::Build(nullptr);
     CoinVFXController::Build(nullptr);

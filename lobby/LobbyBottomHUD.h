@@ -1,21 +1,43 @@
-// `LobbyBottomHUD`: the lobby navigation bar, one per lobby scene (static `instance`, null outside
-// the lobby). The frame reads its `state`: above LOBBY_LEADERBOARD means one of the room views.
-// The tabs between LOBBY and LOBBY_LEADERBOARD and the navigation itself come with the lobby; away
-// from home the bar is an item of the back-key stack. Depends on engine/Component.h and
-// lobby/IDeviceBackButtonInterface.h.
+// `LobbyBottomHUD`: the lobby navigation, one per lobby scene (static `instance`, null outside the
+// lobby). The lobby is one wide horizontal scroll of pages; this state machine scrolls to a page,
+// shows its holder and hides the one shown before, hides or shows the bars and the free-reward
+// button, marks the bottom tab, writes the visit statistics and raises the visit events story
+// chapters listen to. The frame reads its `state`: above LOBBY_LEADERBOARD means one of the room
+// views. Away from home it is an item of the back-key stack, so the back key returns home, or to
+// the room view from a page opened there (twice on the stack then: one entry per way back).
+// Depends on engine/Component.h, engine/Event.h, lobby/IDeviceBackButtonInterface.h and
+// lobby/LobbyTabBar.h.
 //
 // Thread safety: main thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "lobby/IDeviceBackButtonInterface.h"
+#include "lobby/LobbyTabBar.h"
+
+namespace engine {
+class GameObject;
+}
+namespace engine::ui {
+class ScrollView;
+class Text;
+}  // namespace engine::ui
+class LobbyMainHUD;
+class RoomView;
 
 class LobbyBottomHUD : public engine::Component, public IDeviceBackButtonInterface {
   public:
     enum class CURRENT_STATE : std::int32_t {
         LOBBY = 0,
+        LOBBY_PROFILE = 1,
+        LOBBY_SETTINGS = 2,
+        LOBBY_FRIENDS = 3,
+        LOBBY_EQUIPMENT = 4,
+        LOBBY_SHOP = 5,
         LOBBY_LEADERBOARD = 6,
         ROOM = 7,
         ROOM_PROFILE = 8,
@@ -23,14 +45,82 @@ class LobbyBottomHUD : public engine::Component, public IDeviceBackButtonInterfa
     };
 
     static inline LobbyBottomHUD* instance = nullptr;
-    CURRENT_STATE state = CURRENT_STATE::LOBBY;
+    static LobbyBottomHUD* getInstance() { return instance; }
 
-    void Awake() override { instance = this; }
+    // Page widths of the scroll: page p sits at scrollbar value p / viewCount.
+    std::int32_t viewCount = 7;
+    engine::ui::ScrollView* mainScrollView = nullptr;
+    RoomView* roomView = nullptr;
+    engine::GameObject* freeRewardButton = nullptr;
+    // A home-page decoration; may be absent.
+    engine::GameObject* dailyAdTrail = nullptr;
+    engine::Event<> onRoomProfileVisit;
+    engine::Event<> onRoomVisit;
+    engine::Event<> onEquipmentStoreVisit;
+    engine::Event<> onShopVisit;
+    engine::GameObject* lowerPanel = nullptr;
+    engine::GameObject* TopPanel = nullptr;
+    // The page title shown instead of the top bar ("Profile", "Settings").
+    engine::ui::Text* popupNameText = nullptr;
+    // The holders of the profile and settings pages, whose views are laid out into them.
+    engine::GameObject* profileViewHolder = nullptr;
+    engine::GameObject* settingsViewHolder = nullptr;
+    CURRENT_STATE state = CURRENT_STATE::LOBBY;
+    // The navigation pushed itself on the back-key stack.
+    bool isOpen = false;
+    // Taken from lowerPanel at start.
+    LobbyTabBar* tabBar = nullptr;
+
+    // Lays out the page scroll (home, room selection, profile, settings, friends, equipment store,
+    // shop, leaderboard, each page's holder), the bottom bar with its tabs wired to the page
+    // operations, and the free-reward button, under parent; the top bar's home holder and panel
+    // come from topBar.
+    static LobbyBottomHUD& Build(engine::GameObject* parent, LobbyMainHUD& topBar);
+
+    void Awake() override;
+    void Start() override;
     void OnDestroy() override;
+
+    void SelectRoomView();
+    void SelectUserProfileeView();
+    void SelectSettingsView();
+    void SelectFriendsView();
+    void SelectEquipmentView();
+    void SelectLeaderBoardView();
+    void SelectShopView();
+    void OnStoreClick();
+    void AddCoin();
+    void AddGem();
+    void AddVoicePack();
+    void OpenShopViewWithGem();
+    // Home, or the room view when the top bar says the page was opened from there.
+    void SelectLobbyHomeView(bool sendStats);
+    // A page's own back button: home, and off the back-key stack.
+    void OnBackToHome(bool sendStats);
+    void DisablePreviousActiveView();
+    void UpdateView();
+    // The screen word of the "+" statistics for the open page.
+    std::string GetGenusForAddButtonStats() const;
+    void sendStoreButtonClickStat();
+
+    // Toggles of the scene; their argument is not used.
+    void OnHomeBtn(bool toggle);
+    void OnRankingBtn(bool toggle);
+    void OnStoreBtn(bool toggle);
+    void OnRateUsBtn(bool toggle);
 
     void PushToStack() override;
     void PopFromStack() override;
-    // The way back home comes with the navigation; until then the key only takes the bar off.
-    void OnDeviceBackButtonPressed() override {}
+    void OnDeviceBackButtonPressed() override;
     bool IsPopableOnDeviceBackBtn() override { return true; }
+
+  private:
+    bool InRoomStates() const;
+    void PushIfClosed();
+    void HideDailyAdTrail();
+    void ScrollTo(float value);
+    void ScrollToPage(int page);
+    void ShowHolder(engine::GameObject* holder);
+    void SelectTab(LobbyTabBar::LOBBYTABS tab);
+    void SendAddStat(std::int64_t amount, const std::string& clazz);
 };

@@ -8,13 +8,13 @@
 void LobbyHUDVoicePackInfo::UpdateView() {
     auto reply = Globals::getCarromPlayerLoadResponse();
     if (!reply || !reply->voiceChatClientData) return;
-    if (onWalletUpdate) onWalletUpdate();
-    if (!countText) return;
+    if (onWalltetUpdateCallback.listenerCount() > 0) onWalltetUpdateCallback.Invoke();
+    if (!voicePackText) return;
     if (reply->voiceChatClientData->hasVoicePackSubscription) {
-        countText->text = "\u221e";
-        countText->fontSize = 24;
+        voicePackText->text = "\u221e";
+        voicePackText->fontSize = 24;
     } else {
-        countText->text = std::to_string(reply->voiceChatClientData->numberOfActiveVoicePack);
-        countText->fontSize = 17;
+        voicePackText->text = std::to_string(reply->voiceChatClientData->numberOfActiveVoicePack);
+        voicePackText->fontSize = 17;
     }
 }

@@ -52,6 +52,11 @@ void FriendsManager::ResetAllIncomingChallenge() {
     isChallengeGoingOn = false;
 }
 
+void FriendsManager::ResetChallenge() {
+    CHALLENGE_PENDING_TYPE.clear();
+    CHALLENGE_PID.clear();
+}
+
 void FriendsManager::OnPnInteraction(const std::string& pid, const std::string& roomCode) {
     const std::string& scene = engine::SceneManager::GetActiveSceneName();
     if (scene == "lobbyScene" || scene == "gameScene") {
@@ -72,15 +77,11 @@ void FriendsManager::AddFbPicture(const std::string& pid, std::shared_ptr<const 
     fbpictures.emplace(pid, std::move(picture));
 }
 
-void FriendsManager::ResetChallenge() {
-    CHALLENGE_PENDING_TYPE.clear();
-    CHALLENGE_PID.clear();
-}
-
 bool FriendsManager::IsPlayerOnline(const std::string& pid) {
     auto it = friendsOnline.find(pid);
     return it != friendsOnline.end() && it->second;
 }
+std::int32_t FriendsManager::GetAllFriendCount() { return static_cast<std::int32_t>(friendsData.size()); }
 
 void FriendsManager::ResetState() {
     CHALLENGE_PENDING_TYPE.clear();
@@ -95,4 +96,9 @@ void FriendsManager::ResetState() {
     allChallenges.clear();
     friendsOnline.clear();
     fbpictures.clear();
+    friendsData.clear();
+    CHALLENGE_PENDING_TYPE.clear();
+    CHALLENGE_PID.clear();
+    CHALLENGE_ROOM_CODE.clear();
+    CHALLENGE_MODE_ID.clear();
 }

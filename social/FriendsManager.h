@@ -13,6 +13,7 @@
 // called on the peer channel's thread. The game-side statics: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -46,6 +47,16 @@ struct AcceptedChallenge {
     bool operator==(const AcceptedChallenge&) const = default;
 };
 
+// The game's record of one friend.
+struct FriendInfo {
+    std::string pid;
+    std::string name;
+    // A friend from the social network (not one added in the game).
+    bool isFbFriend = false;
+    bool isOnline = false;
+    bool operator==(const FriendInfo&) const = default;
+};
+
 // A friend-request push tapped before the lobby was ready.
 struct FriendRequestNotif {
     std::string type;
@@ -66,15 +77,15 @@ class FriendsManager {
     // pid -> online, as the last status changes said.
     static inline std::map<std::string, bool> friendsOnline;
     static inline std::map<std::string, std::shared_ptr<const engine::Sprite>> fbpictures;
-    // The outgoing challenge the friends tab prepared: its type (empty: none pending) and the
-    // friend's pid; room selection fills the room code and the mode.
+    // The game-side friend map, pid -> record, as the friends page last loaded it.
+    static inline std::map<std::string, FriendInfo> friendsData;
+    // The outgoing challenge the friends tab prepared (an empty type: none); room selection fills
+    // the code and the mode.
     static inline std::string CHALLENGE_PENDING_TYPE;
     static inline std::string CHALLENGE_PID;
     static inline std::string CHALLENGE_ROOM_CODE;
     static inline std::string CHALLENGE_MODE_ID;
 
-    // Clears the pending outgoing challenge's type and pid; its room code and mode stay.
-    static void ResetChallenge();
     // True when the pid is a friend the last status changes marked online.
     static bool IsPlayerOnline(const std::string& pid);
 
@@ -90,12 +101,16 @@ class FriendsManager {
     // Empties the queue of incoming challenges and clears the challenge-in-progress flag (a match
     // starts, so no earlier challenge is still answered).
     static void ResetAllIncomingChallenge();
+    // Drops the pending outgoing challenge's type and pid; its room code and mode stay.
+    static void ResetChallenge();
     // A tapped challenge push: in the lobby or game scene it becomes the accepted challenge; before
     // the lobby it is kept as the push-accepted challenge until the lobby's queue takes it.
     static void OnPnInteraction(const std::string& pid, const std::string& roomCode);
     static void UpdateFriendStatus(const std::map<std::string, bool>& changedStatus);
     // Keeps the first picture stored for a pid.
     static void AddFbPicture(const std::string& pid, std::shared_ptr<const engine::Sprite> picture);
+
+    static std::int32_t GetAllFriendCount();
 
     // A fresh process's values (tests).
     static void ResetState();

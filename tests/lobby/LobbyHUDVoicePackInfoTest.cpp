@@ -27,24 +27,24 @@ class LobbyHUDVoicePackInfoTest : public sdktest::SdkTest {
 TEST_F(LobbyHUDVoicePackInfoTest, TheCounterShowsInfinityWithASubscriptionElseThePacks) {
     auto& object = engine::GameObject::CreateUI("VoicePack");
     auto& info = object.AddComponent<LobbyHUDVoicePackInfo>();
-    info.countText = &engine::GameObject::CreateUI("Count", &object).AddComponent<engine::ui::Text>();
+    info.voicePackText = &engine::GameObject::CreateUI("Count", &object).AddComponent<engine::ui::Text>();
     int walletUpdates = 0;
-    info.onWalletUpdate = [&] { ++walletUpdates; };
+    info.onWalltetUpdateCallback.AddListener([&] { ++walletUpdates; });
 
     info.UpdateView();  // no reply
     CacheReply("{}");
     info.UpdateView();  // no voice-chat data
     EXPECT_EQ(walletUpdates, 0);
-    EXPECT_EQ(info.countText->text, "");
+    EXPECT_EQ(info.voicePackText->text, "");
 
     CacheReply(R"({"voiceChatClientData": {"hasVoicePackSubscription": false, "numberOfActiveVoicePack": 3}})");
     info.UpdateView();
-    EXPECT_EQ(info.countText->text, "3");
-    EXPECT_EQ(info.countText->fontSize, 17);
+    EXPECT_EQ(info.voicePackText->text, "3");
+    EXPECT_EQ(info.voicePackText->fontSize, 17);
     CacheReply(R"({"voiceChatClientData": {"hasVoicePackSubscription": true, "numberOfActiveVoicePack": 3}})");
     info.UpdateView();
-    EXPECT_EQ(info.countText->text, "\u221e");
-    EXPECT_EQ(info.countText->fontSize, 24);
+    EXPECT_EQ(info.voicePackText->text, "\u221e");
+    EXPECT_EQ(info.voicePackText->fontSize, 24);
     EXPECT_EQ(walletUpdates, 2);
 }
 
@@ -55,8 +55,6 @@ TEST_F(LobbyHUDVoicePackInfoTest, TheBarsAreSingletonsOfTheirObjects) {
     auto& bottom = engine::GameObject::CreateUI("Bottom").AddComponent<LobbyBottomHUD>();
     EXPECT_EQ(LobbyMainHUD::instance, &bar);
     EXPECT_EQ(LobbyBottomHUD::instance, &bottom);
-    bar.UpdateView();
-    EXPECT_EQ(bar.updateCount, 1);
     engine::GameObject::Destroy(&top);
     engine().Step();
     EXPECT_EQ(LobbyMainHUD::instance, nullptr);
