@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "economy/EquipmentStoreManager.h"
+#include "economy/ShopUiManager.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
@@ -11,16 +13,14 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
-#include "economy/EquipmentStoreManager.h"
-#include "economy/ShopUiManager.h"
 #include "frame/AudioController.h"
 #include "frame/CarromPlayerProfile.h"
 #include "frame/Counter.h"
 #include "frame/Globals.h"
 #include "lobby/LobbyMainHUD.h"
 #include "lobby/LobbyTabButton.h"
-#include "lobby/UItouchBlocker.h"
 #include "lobby/PopupController.h"
+#include "lobby/UItouchBlocker.h"
 #include "online/RoomView.h"
 #include "social/FriendsManager.h"
 #include "social/FriendsView.h"
@@ -101,9 +101,7 @@ void LobbyBottomHUD::ScrollTo(float value) {
         mainScrollView->SetHorizontalNormalizedPosition(value);
 }
 
-void LobbyBottomHUD::ScrollToPage(int page) {
-    ScrollTo(static_cast<float>(page) / static_cast<float>(viewCount));
-}
+void LobbyBottomHUD::ScrollToPage(int page) { ScrollTo(static_cast<float>(page) / static_cast<float>(viewCount)); }
 
 void LobbyBottomHUD::ShowHolder(engine::GameObject* holder) {
     Show(holder, true);

@@ -195,8 +195,8 @@ LobbyMainHUD& LobbyMainHUD::Build(engine::GameObject* parent) {
     // The panel's own invisible button serves the profile page's header; the bar opens the page
     // through a button of its own.
     AddButton("ProfileButton", panel, {-380, -80}, [&hud] { hud.OnUserProfileClicked(); });
-    hud.settingsBtn = &AddButton("SettingsButton", panel, {-520, -80}, [&hud] { hud.OnSettingsClicked(); })
-                           .gameObject();
+    hud.settingsBtn =
+        &AddButton("SettingsButton", panel, {-520, -80}, [&hud] { hud.OnSettingsClicked(); }).gameObject();
     AddButton("FriendsButton", panel, {520, -200}, [&hud] { hud.OnFriendsClicked(); });
     AddButton("EquipmentButton", panel, {-520, -200}, [&hud] { hud.OnEquipmentClicked(); });
     return hud;
