@@ -4,11 +4,13 @@
 // gem-for-coins room join (online and offline) and the background reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
 #include "frame/CarromTWSDKBridge.h"
+#include "lobby/LobbyHUDCoinInfo.h"
 #include "lobby/LobbyMainHUD.h"
 #include "lobby/RibbonText.h"
 #include "sdk/TWSDK.h"
@@ -34,7 +36,8 @@ class GlobalsBackendTest : public frametest::GlobalsFixture<sdktest::BackendTest
   protected:
     GlobalsBackendTest() : backend(server, WithServerCatalogue()) {
         UseSettings(R"({"TWSDK": {"game_id": "brinzel", "AppVersion": "1.0"},
-                        "TW_Brem": {"CurrentServerDetails": ")" + server.baseUrl() + R"(", "RequestTimeoutMs": "3000"},
+                        "TW_Brem": {"CurrentServerDetails": ")" +
+                    server.baseUrl() + R"(", "RequestTimeoutMs": "3000"},
                         "CarromConfig": {"support_mail": "help@example.com"}})");
         sdktest::ResetBackendClient();
     }
@@ -184,7 +187,8 @@ TEST_F(GlobalsBackendTest, PackagedVersionsGoWithTheNextLoginAndTheServersNewerC
 TEST_F(GlobalsBackendTest, GemConversionForARoomJoinPostsTheRoomAndRefreshesTheTopBar) {
     ASSERT_NE(GuestLogin(), nullptr);
     auto& bar = engine::GameObject::CreateUI("LobbyMainHUD").AddComponent<LobbyMainHUD>();
-    bar.coinText = &engine::GameObject::CreateUI("Coins").AddComponent<engine::ui::Text>();
+    bar.coinInfo = &engine::GameObject::CreateUI("Coins").AddComponent<LobbyHUDCoinInfo>();
+    bar.coinInfo->coinText = &engine::GameObject::CreateUI("CoinText").AddComponent<engine::ui::Text>();
     TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 
     Await(Globals::ConvertRoomJoinGemToCoin("2", "4"));
@@ -193,8 +197,10 @@ TEST_F(GlobalsBackendTest, GemConversionForARoomJoinPostsTheRoomAndRefreshesTheT
     const auto body = nlohmann::json::parse(calls[0].body);
     EXPECT_EQ(body["method"], "convertGemToCoin");
     EXPECT_EQ(body["payload"], nlohmann::json::parse(R"({"useCase": "roomJoin", "modeId": "2", "roomId": "4"})"));
-    EXPECT_EQ(bar.updateCount, 1);
-    EXPECT_EQ(bar.coinText->text, "10000");
+    // The counter walks to the converted balance.
+    EXPECT_EQ(bar.coinInfo->finalCoins, 10000);
+    engine().StepSeconds(3);
+    EXPECT_EQ(bar.coinInfo->coins, 10000);
     EXPECT_EQ(Globals::GetUserGems(), 0);
 }
 
@@ -213,7 +219,10 @@ TEST_F(GlobalsBackendTest, OfflineTheGemConversionShowsTheRibbonForTwoSecondsAnd
     engine().StepSeconds(0.2);
     EXPECT_FALSE(ribbon.IsShowing());
     EXPECT_EQ(server.requestCount(), 0u);
-    EXPECT_EQ(bar.updateCount, 0);
+    // Only the bar's own first refresh, at its start.
+    const auto crumbs = Breadcrumbs();
+    EXPECT_EQ(std::count(crumbs.begin(), crumbs.end(), "lobby_screen_LobbyMainHUD_START_UpdateView"), 1);
+    (void)bar;
 }
 
 TEST_F(GlobalsBackendTest, BackgroundReloadLogsInAgainAndReportsTrue) {
