@@ -67,6 +67,9 @@ class Globals {
     // The support e-mail address: setting "CarromConfig"/"support_mail" of the packaged settings,
     // set per deployment. Throws TW::TWException when the settings lack it.
     static std::string BRINZEL_SUPPORT_MAIL();
+    // The privacy-policy page: setting "CarromConfig"/"privacy_policy_url", per deployment. Throws
+    // TW::TWException when the settings lack it.
+    static std::string BRINZEL_PRIVACY_POLICY_URL();
 
     // ---- App-wide state ----------------------------------------------------------------------
     static inline std::shared_ptr<CarromPlayerLoadResponse> carromPlayerLoadResponse;

@@ -36,7 +36,12 @@ std::string NonEmptyOr(const std::optional<std::string>& value, const char* fall
 
 }  // namespace
 
-std::string Globals::BRINZEL_SUPPORT_MAIL() { return TW::ConfigFile::getInstance().Value("CarromConfig", "support_mail"); }
+std::string Globals::BRINZEL_SUPPORT_MAIL() {
+    return TW::ConfigFile::getInstance().Value("CarromConfig", "support_mail");
+}
+std::string Globals::BRINZEL_PRIVACY_POLICY_URL() {
+    return TW::ConfigFile::getInstance().Value("CarromConfig", "privacy_policy_url");
+}
 
 // ---- Reply and profile ----------------------------------------------------------------------
 

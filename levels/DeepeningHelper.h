@@ -33,6 +33,10 @@ class DeepeningHelper {
     // The progress record the last login merge settled on (null before one ran).
     static std::shared_ptr<DeepeningSaveData> LoginProgress();
     static void ResetLoginProgress();
+    // The level mode's progress record (null before a login merge settled on one), and dropping
+    // the cached records at logout.
+    static std::shared_ptr<DeepeningSaveData> GetData() { return LoginProgress(); }
+    static void ClearCacheData() { ResetLoginProgress(); }
 
     // A fresh process's values (tests).
     static void Reset();

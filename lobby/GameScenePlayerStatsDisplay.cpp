@@ -4,6 +4,7 @@
 #include "frame/Counter.h"
 #include "frame/Globals.h"
 #include "lobby/PopupController.h"
+#include "lobby/UserProfileView.h"
 #include "match/CarromPlayer.h"
 #include "match/Gameplay.h"
 
@@ -15,6 +16,7 @@ std::string GameScenePlayerStatsDisplay::ClassWord() const {
 
 void GameScenePlayerStatsDisplay::OnClick(const mg::common::PlayerDisplayInfo& pdinfo) {
     playerDisplayInfo = pdinfo;
+    if (view) view->UpdateViewWithPlayerInfo(&*playerDisplayInfo);
     Globals::sendStatWithRoomId(Counter::popup, 1, "profile_popup", Globals::GetModeName(), ClassWord(),
                                 "show_gameplay_screen");
     PushToStack();

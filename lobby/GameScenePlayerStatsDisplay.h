@@ -1,7 +1,7 @@
-// `GameScenePlayerStatsDisplay`: the in-game player card a seat's avatar opens. While open it is on
-// the back-key stack; the back key closes it as its close button does. Its profile view comes
-// with the lobby's profile page. Depends on engine/Component.h, lobby/IDeviceBackButtonInterface.h
-// and realtime/Message.h (the player record).
+// `GameScenePlayerStatsDisplay`: the in-game player card a seat's avatar opens; its profile view
+// shows the seat's player. While open it is on the back-key stack; the back key closes it as its
+// close button does. Depends on engine/Component.h, lobby/IDeviceBackButtonInterface.h and
+// realtime/Message.h (the player record).
 //
 // Thread safety: main thread only.
 #pragma once
@@ -13,8 +13,12 @@
 #include "lobby/IDeviceBackButtonInterface.h"
 #include "realtime/Message.h"
 
+class UserProfileView;
+
 class GameScenePlayerStatsDisplay : public engine::Component, public IDeviceBackButtonInterface {
   public:
+    // The profile view laid out on the card.
+    UserProfileView* view = nullptr;
     // The player the card shows.
     std::optional<mg::common::PlayerDisplayInfo> playerDisplayInfo;
 

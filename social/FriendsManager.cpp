@@ -6,6 +6,9 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "platform/Singleton.h"
+#include "sdk/TWException.h"
+#include "sdk/TWLogger.h"
+#include "sdk/UserManager.h"
 
 namespace TW {
 
@@ -22,6 +25,30 @@ FriendsManager& FriendsManager::GetInstance() {
 
 void FriendsManager::AddListener(const TWListener& listener) {
     TWObservable::Instance().RegisterListener(listener, TWObservableType::Friends);
+}
+
+engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::fetchFriends() {
+    return Call("BremFetchFriends", "");
+}
+
+engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::sendFriendRequest(std::string pid) {
+    return Call("BremAddFriend", std::move(pid));
+}
+
+engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::removeFriend(std::string pid) {
+    return Call("BremRemoveFriend", std::move(pid));
+}
+
+engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::Call(std::string method, std::string pid) {
+    std::shared_ptr<PlayerFriendsResponse> response;
+    try {
+        auto call = UserManager::SharedController()->callBremMethod(method, pid);
+        response = co_await call;
+    } catch (const std::exception& error) {
+        // The views treat every failure alike: no reply.
+        TWLogger::error("Friends", method + " failed: " + error.what());
+    }
+    co_return response;
 }
 
 void FriendsManager::Reset() { Holder().reset(); }
@@ -81,6 +108,17 @@ bool FriendsManager::IsPlayerOnline(const std::string& pid) {
     auto it = friendsOnline.find(pid);
     return it != friendsOnline.end() && it->second;
 }
+
+std::optional<FriendInfo> FriendsManager::GetFriendData(const std::string& pid) {
+    const auto found = friendsData.find(pid);
+    if (found == friendsData.end()) return std::nullopt;
+    return found->second;
+}
+
+void FriendsManager::RemoveFriend(const std::string& pid) { friendsData.erase(pid); }
+
+void FriendsManager::ClearCachedData() { friendsData.clear(); }
+
 std::int32_t FriendsManager::GetAllFriendCount() { return static_cast<std::int32_t>(friendsData.size()); }
 
 void FriendsManager::ResetState() {
@@ -97,8 +135,4 @@ void FriendsManager::ResetState() {
     friendsOnline.clear();
     fbpictures.clear();
     friendsData.clear();
-    CHALLENGE_PENDING_TYPE.clear();
-    CHALLENGE_PID.clear();
-    CHALLENGE_ROOM_CODE.clear();
-    CHALLENGE_MODE_ID.clear();
 }

@@ -1,13 +1,16 @@
 // The SDK friends manager: made on first use, hands the SDK's Friends events (friend lists,
-// challenges, online-status changes, friend requests) to its listeners through the SDK event hub.
-// This first form is the entry the SDK root and the game frame need (GetInstance, AddListener); the
-// friends feature adds its peer-channel traffic and the online-status monitor on top.
+// challenges, online-status changes, friend requests) to its listeners through the SDK event hub,
+// and carries the backend friend calls the views make (fetch, send a request, remove) over the
+// user manager's friend operations. The friends feature adds its peer-channel traffic and the
+// online-status monitor on top.
 // Below it, the game-side `FriendsManager`: a class of statics holding the challenge the player
 // accepted, the one accepted from a tapped push, the incoming challenges, friends' online flags and
 // pictures, and the entry points the event hub routes friend events and pushes to. This first form
-// keeps the state and records what arrives; the friend-challenge protocol and its views come with
-// the friends feature.
-// Depends on sdk/TWObservable.h, sdk/TWSDKServices.h, social/FriendMessages.h and engine/Sprite.h.
+// keeps the state and records what arrives, and the game-side friend map (pid -> friend record)
+// the friends page fills and the profile card reads; the friend-challenge protocol and its views
+// come with the friends feature.
+// Depends on sdk/TWObservable.h, sdk/TWSDKServices.h, sdk/PlayerFriendsResponse.h, engine/Task.h,
+// social/FriendMessages.h and engine/Sprite.h.
 //
 // Thread safety: TW::FriendsManager's GetInstance and AddListener from any thread; listeners may be
 // called on the peer channel's thread. The game-side statics: main thread only.
@@ -21,6 +24,8 @@
 #include <string>
 
 #include "engine/Sprite.h"
+#include "engine/Task.h"
+#include "sdk/PlayerFriendsResponse.h"
 #include "sdk/TWObservable.h"
 #include "sdk/TWSDKServices.h"
 #include "social/FriendMessages.h"
@@ -35,7 +40,17 @@ class FriendsManager final : public FriendsService {
     // Registers the listener for Friends events (TWObservableType::Friends).
     void AddListener(const TWListener& listener) override;
 
+    // The backend friend calls: the player's friend lists and open requests after the call, or
+    // null when nobody is logged in or no reply came (the failure is logged, never thrown).
+    // Main thread.
+    engine::Task<std::shared_ptr<PlayerFriendsResponse>> fetchFriends();
+    engine::Task<std::shared_ptr<PlayerFriendsResponse>> sendFriendRequest(std::string pid);
+    engine::Task<std::shared_ptr<PlayerFriendsResponse>> removeFriend(std::string pid);
+
     static void Reset();
+
+  private:
+    static engine::Task<std::shared_ptr<PlayerFriendsResponse>> Call(std::string method, std::string pid);
 };
 
 }  // namespace TW
@@ -110,6 +125,10 @@ class FriendsManager {
     // Keeps the first picture stored for a pid.
     static void AddFbPicture(const std::string& pid, std::shared_ptr<const engine::Sprite> picture);
 
+    // The cached friend of that pid, or none.
+    static std::optional<FriendInfo> GetFriendData(const std::string& pid);
+    static void RemoveFriend(const std::string& pid);
+    static void ClearCachedData();
     static std::int32_t GetAllFriendCount();
 
     // A fresh process's values (tests).

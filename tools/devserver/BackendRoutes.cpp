@@ -208,6 +208,9 @@ void SaveDeepeningPlayerProgress(GameMethodCall& call) {
 void ProcessLuckyShotLogin(GameMethodCall& call) { call.replyData = call.document.value("luckyShot", json::object()); }
 
 // Changes the name or preferences the player record has, keeping each preference's JSON type.
+// Takes the client's preference record {"preference": {...}} (the settings views send it whole)
+// and the older flat keys; every key must be one the stored record holds, with a value of its type
+// (any number for a number). Nothing is stored when one key is refused.
 void PreferenceUpdate(GameMethodCall& call) {
     json& profile = call.player.profile;
     const json& payload = call.payload;
@@ -215,19 +218,32 @@ void PreferenceUpdate(GameMethodCall& call) {
         call.refusal = BadParams("payload is missing");
         return;
     }
-    json& preference = profile["preference"];
+    json preference = profile["preference"];
+    std::optional<json> username;
+    auto take = [&](const std::string& key, const json& value) {
+        if (!preference.contains(key)) return false;
+        const json& stored = preference[key];
+        if (stored.type() != value.type() && !(stored.is_number() && value.is_number())) return false;
+        preference[key] = value;
+        return true;
+    };
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         if (it.key() == "username" && it->is_string()) {
-            profile["username"] = *it;
-        } else if (preference.contains(it.key()) && preference[it.key()].type() == it->type()) {
-            preference[it.key()] = *it;
-        } else if (preference.contains(it.key()) && preference[it.key()].is_number() && it->is_number()) {
-            preference[it.key()] = *it;
-        } else {
+            username = *it;
+        } else if (it.key() == "preference" && it->is_object()) {
+            for (auto field = it->begin(); field != it->end(); ++field) {
+                if (!take(field.key(), *field)) {
+                    call.refusal = BadParams("Unknown preference " + field.key());
+                    return;
+                }
+            }
+        } else if (!take(it.key(), *it)) {
             call.refusal = BadParams("Unknown preference " + it.key());
             return;
         }
     }
+    profile["preference"] = std::move(preference);
+    if (username) profile["username"] = *username;
     call.replyData = call.loadData();
 }
 
