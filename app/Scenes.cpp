@@ -2,24 +2,31 @@
 // as far as they exist.
 #include "app/Scenes.h"
 
+#include "engine/AudioSource.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Resources.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Canvas.h"
+#include "frame/AudioController.h"
+#include "frame/Globals.h"
 #include "frame/SceneChange.h"
 #include "frame/clog.h"
 #include "frame/loginScene.h"
 #include "lobby/CoinVFXController.h"
+#include "lobby/CopyToClipBoard.h"
 #include "lobby/ItemEffectFactory.h"
 #include "lobby/ListenerHelper.h"
 #include "lobby/LobbyBottomHUD.h"
 #include "lobby/LobbyMainHUD.h"
+#include "lobby/LobbySettingsView.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
 #include "lobby/PopupPlayWithFriends.h"
 #include "lobby/PopupUnlock.h"
 #include "lobby/RibbonText.h"
+#include "lobby/UserProfileView.h"
 #include "match/gameScene.h"
 #include "story/FtueHandler.h"
 
@@ -66,8 +73,30 @@ void BuildNavigation() {
     LobbyBottomHUD::Build(&canvas, topBar);
 }
 
+// The lobby's sound board (its music), the "copied" indicator, and the settings and profile pages
+// laid into the navigation's page holders.
+void BuildSettingsAndProfilePages() {
+    auto& audioObject = engine::GameObject::Create("AudioController");
+    auto& audio = audioObject.AddComponent<AudioController>();
+    auto& music = engine::GameObject::Create("LobbyBG", &audioObject).AddComponent<engine::AudioSource>();
+    music.clip = engine::Resources::LoadAudioClip("audio/lobbyBG");
+    music.loop = true;
+    audio.lobbyBG = &music;
+
+    LobbyBottomHUD* bar = LobbyBottomHUD::instance;
+    if (!bar || !bar->settingsViewHolder || !bar->profileViewHolder) return;
+    engine::GameObject::CreateUI("CopyToClipBoard", bar->profileViewHolder).AddComponent<CopyToClipBoard>();
+    auto& settings = LobbySettingsView::Build(*bar->settingsViewHolder);
+    settings.viewHolder->SetActive(true);
+    settings.viewHolder = bar->settingsViewHolder;
+    auto& profile = UserProfileView::Build(*bar->profileViewHolder, "UserProfileView");
+    profile.viewHolder = bar->profileViewHolder;
+    if (auto player = Globals::getCarromPlayerProfile()) profile.SetRefCode(player->refcode.value_or(""));
+}
+
 void BuildLobby() {
     BuildNavigation();
+    BuildSettingsAndProfilePages();
     BuildPopups();
     ItemEffectFactory::Build(nullptr);
     CoinVFXController::Build(nullptr);

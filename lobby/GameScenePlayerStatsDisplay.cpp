@@ -1,5 +1,7 @@
 #include "lobby/GameScenePlayerStatsDisplay.h"
 
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
 #include "frame/AudioController.h"
 #include "frame/Counter.h"
 #include "frame/Globals.h"
@@ -7,6 +9,19 @@
 #include "lobby/UserProfileView.h"
 #include "match/CarromPlayer.h"
 #include "match/Gameplay.h"
+
+GameScenePlayerStatsDisplay& GameScenePlayerStatsDisplay::Build(engine::GameObject& parent) {
+    auto& object = engine::GameObject::CreateUI("PlayerCard", &parent);
+    auto& card = object.AddComponent<GameScenePlayerStatsDisplay>();
+    card.view = &UserProfileView::Build(object, "Profile");
+    auto& close = engine::GameObject::CreateUI("CloseButton", card.view->viewHolder);
+    engine::Ref<GameScenePlayerStatsDisplay> self(&card);
+    close.AddComponent<engine::ui::Button>().onClick.AddListener([self] {
+        if (self) self->OnHide();
+    });
+    card.view->gameObject().SetActive(false);
+    return card;
+}
 
 std::string GameScenePlayerStatsDisplay::ClassWord() const {
     const Gameplay* match = Gameplay::GetInstance();

@@ -22,6 +22,10 @@ class GameScenePlayerStatsDisplay : public engine::Component, public IDeviceBack
     // The player the card shows.
     std::optional<mg::common::PlayerDisplayInfo> playerDisplayInfo;
 
+    // Lays out the card "PlayerCard" under parent: its profile view "Profile" (hidden until a
+    // seat is tapped) with the close button "CloseButton".
+    static GameScenePlayerStatsDisplay& Build(engine::GameObject& parent);
+
     // Keeps the player, sends the card's "profile_popup" show row and puts the card on the stack.
     void OnClick(const mg::common::PlayerDisplayInfo& pdinfo);
     // The close button and the back key: the close rows, then off the stack.

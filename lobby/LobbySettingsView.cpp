@@ -2,6 +2,7 @@
 #include "lobby/LobbySettingsView.h"
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "engine/Application.h"
@@ -9,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "frame/AudioController.h"
@@ -48,6 +50,47 @@ std::string Setting(const std::string& section, const std::string& key) {
 }
 
 }  // namespace
+
+LobbySettingsView& LobbySettingsView::Build(engine::GameObject& parent) {
+    auto& object = engine::GameObject::CreateUI("LobbySettingsView", &parent);
+    // Inactive while its fields are set, so that its creation hook sees the laid-out panels.
+    object.SetActive(false);
+    auto& view = object.AddComponent<LobbySettingsView>();
+    auto& holder = engine::GameObject::CreateUI("SettingsHolder", &object);
+    view.viewHolder = &holder;
+    auto& top = engine::GameObject::CreateUI("TopPanel", &holder);
+    auto& bottom = engine::GameObject::CreateUI("BottomPanel", &holder);
+    view.topRect = top.rectTransform();
+    view.bottomRect = bottom.rectTransform();
+    for (const auto& [name, type] :
+         {std::pair{"SfxToggle", SettingType::SFX}, std::pair{"MusicToggle", SettingType::BG_MUSIC},
+          std::pair{"VibrationToggle", SettingType::vibration},
+          std::pair{"TapToPlaceToggle", SettingType::TAP_TO_PLACE_STRIKER}}) {
+        auto& toggle = engine::GameObject::CreateUI(name, &top).AddComponent<engine::ui::Toggle>();
+        view.entries.push_back({type, &toggle});
+    }
+    engine::Ref<LobbySettingsView> self(&view);
+    auto button = [&](const char* name, std::function<void(LobbySettingsView&)> press) {
+        auto& buttonObject = engine::GameObject::CreateUI(name, &bottom);
+        buttonObject.AddComponent<engine::ui::Button>().onClick.AddListener([self, press] {
+            if (self) press(*self);
+        });
+        return &buttonObject;
+    };
+    button("SupportButton", [](LobbySettingsView& v) { v.OnSupport(); });
+    button("ChatButton", [](LobbySettingsView& v) { v.OnChatWithUs(); });
+    button("PrivacyButton", [](LobbySettingsView& v) { v.OnOpenPrivacyPolicy(); });
+    button("PracticeButton", [](LobbySettingsView& v) { v.OnPlayPracticeGame(); });
+    view.guestBtn = button("GuestButton", [](LobbySettingsView& v) { v.OnFBLogin(); });
+    view.fbBtn = button("FbButton", [](LobbySettingsView& v) { v.OnFBLogout(); });
+    button("LogoutButton", [](LobbySettingsView& v) { v.OnLogout(); });
+    button("BackButton", [](LobbySettingsView& v) { v.OnBackToHome(true); });
+    view.buildVersionText = &engine::GameObject::CreateUI("BuildVersion", &bottom).AddComponent<engine::ui::Text>();
+    view.debugUrlRoot = &engine::GameObject::CreateUI("DebugUrlRoot", &holder);
+    holder.SetActive(false);
+    object.SetActive(true);
+    return view;
+}
 
 void LobbySettingsView::Awake() {
     instance = this;

@@ -54,6 +54,13 @@ class LobbySettingsView : public engine::Component {
     bool isInFocus = false;
     bool hasPreferenceUpdated = false;
 
+    // Lays out the page "LobbySettingsView" under parent with its holder "SettingsHolder" (hidden
+    // until the page opens): in "TopPanel" the switches "SfxToggle", "MusicToggle",
+    // "VibrationToggle" and "TapToPlaceToggle"; in "BottomPanel" the buttons "SupportButton",
+    // "ChatButton", "PrivacyButton", "PracticeButton", "GuestButton", "FbButton", "LogoutButton",
+    // "BackButton" and the version text "BuildVersion"; the hidden "DebugUrlRoot".
+    static LobbySettingsView& Build(engine::GameObject& parent);
+
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <utility>
 
+#include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
 #include "frame/AudioController.h"
 #include "frame/Globals.h"
@@ -30,6 +32,31 @@ void StopLobbyMusic(AudioController* audio) {
 }
 
 }  // namespace
+
+PopupMiniSettings& PopupMiniSettings::Build(engine::GameObject& parent) {
+    auto& object = engine::GameObject::CreateUI("PopupMiniSettings", &parent);
+    auto& popup = object.AddComponent<PopupMiniSettings>();
+    for (const auto& [name, type] :
+         {std::pair{"SfxToggle", SettingType::SFX}, std::pair{"MusicToggle", SettingType::BG_MUSIC},
+          std::pair{"VibrationToggle", SettingType::vibration}}) {
+        auto& toggle = engine::GameObject::CreateUI(name, &object).AddComponent<engine::ui::Toggle>();
+        popup.entries.push_back({type, &toggle});
+    }
+    engine::Ref<PopupMiniSettings> self(&popup);
+    auto button = [&](const char* name, void (PopupMiniSettings::*press)()) {
+        engine::GameObject::CreateUI(name, &object)
+            .AddComponent<engine::ui::Button>()
+            .onClick.AddListener([self, press] {
+                if (self) ((*self).*press)();
+            });
+    };
+    button("SupportButton", &PopupMiniSettings::OnSupport);
+    button("ChatButton", &PopupMiniSettings::OnChatWithUS);
+    button("PrivacyButton", &PopupMiniSettings::OnOpenPrivacyPolicy);
+    button("CloseButton", &PopupMiniSettings::CrossButtonClicked);
+    object.SetActive(false);
+    return popup;
+}
 
 bool PopupMiniSettings::InLevelMode() {
     return gameScene::selectedGamePlayType == Gameplay::GAMEPLAY_TYPE::OFFLINE_DEEPENING;

@@ -15,9 +15,12 @@
 #include "lobby/PopupBase.h"
 #include "lobby/SettingType.h"
 
-namespace engine::ui {
+namespace engine {
+class GameObject;
+namespace ui {
 class Toggle;
 }
+}  // namespace engine
 
 class PopupMiniSettings : public PopupBase {
   public:
@@ -28,6 +31,11 @@ class PopupMiniSettings : public PopupBase {
 
     std::vector<Entry> entries;
     bool preferenceChange = false;
+
+    // Lays out the popup "PopupMiniSettings" under parent, hidden: the switches "SfxToggle",
+    // "MusicToggle" and "VibrationToggle", and the buttons "SupportButton", "ChatButton",
+    // "PrivacyButton" and "CloseButton".
+    static PopupMiniSettings& Build(engine::GameObject& parent);
 
     void OnSettingsValueChanged(SettingType settingType, bool flag);
     engine::Task<void> SendPreferenceToServer();

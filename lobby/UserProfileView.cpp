@@ -2,6 +2,7 @@
 #include "lobby/UserProfileView.h"
 
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "frame/AudioController.h"
 #include "frame/Globals.h"
@@ -48,6 +50,48 @@ void SetText(engine::ui::Text* text, std::string value) {
 }
 
 }  // namespace
+
+UserProfileView& UserProfileView::Build(engine::GameObject& parent, const char* name) {
+    auto& object = engine::GameObject::CreateUI(name, &parent);
+    auto& view = object.AddComponent<UserProfileView>();
+    auto& holder = engine::GameObject::CreateUI("Holder", &object);
+    view.viewHolder = &holder;
+    auto& profile = engine::GameObject::CreateUI("ProfileRect", &holder);
+    auto& stats = engine::GameObject::CreateUI("StatsRect", &holder);
+    view.profileRect = profile.rectTransform();
+    view.statsRect = stats.rectTransform();
+    auto text = [](const char* textName, engine::GameObject& under) {
+        return &engine::GameObject::CreateUI(textName, &under).AddComponent<engine::ui::Text>();
+    };
+    view.pidText = text("Pid", profile);
+    view.playerNameText = text("PlayerName", profile);
+    view.RefCodeTitle = &engine::GameObject::CreateUI("RefCodeTitle", &profile);
+    view.RefCodeText = text("RefCode", profile);
+    view.totalWinningsTxt = text("TotalWinnings", stats);
+    view.gamesWonTxt = text("GamesWon", stats);
+    view.currentStreak = text("CurrentStreak", stats);
+    view.winRateTxt = text("WinRate", stats);
+    view.gamesPlayedTxt = text("GamesPlayed", stats);
+    view.bestStreakTxt = text("BestStreak", stats);
+    view.arenaStarTxt = text("ArenaStars", stats);
+    engine::Ref<UserProfileView> self(&view);
+    auto button = [&](const char* buttonName, std::function<void(UserProfileView&)> press) {
+        auto& buttonObject = engine::GameObject::CreateUI(buttonName, &holder);
+        buttonObject.AddComponent<engine::ui::Button>().onClick.AddListener([self, press] {
+            if (self) press(*self);
+        });
+        return &buttonObject;
+    };
+    view.copyButton = button("CopyButton", [](UserProfileView& v) { v.CopyTextToClipBoard(); });
+    view.reportButton = button("ReportButton", [](UserProfileView& v) { v.OnReportButtonPressed(); });
+    view.requestSentButton = button("RequestSentButton", [](UserProfileView&) {});
+    view.addFriendButton = button("AddFriendButton", [](UserProfileView& v) { v.Keep(v.AddFriendButtonPressed()); });
+    view.removeFriendButton =
+        button("RemoveFriendButton", [](UserProfileView& v) { v.Keep(v.RemoveFriendButtonPressed()); });
+    view.requestSentButton->SetActive(false);
+    view.removeFriendButton->SetActive(false);
+    return view;
+}
 
 void UserProfileView::Start() {
     instance = this;

@@ -60,6 +60,10 @@ class UserProfileView : public engine::Component {
     // The player shown.
     std::string pid;
 
+    // Lays out a view named name under parent: the texts, the copy, report, request-sent, add
+    // and remove buttons wired to the view, all in the holder "Holder" (viewHolder).
+    static UserProfileView& Build(engine::GameObject& parent, const char* name);
+
     void Start() override;
     void OnDestroy() override;
 

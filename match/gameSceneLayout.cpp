@@ -20,12 +20,14 @@
 #include "levels/LuckyShotBoard.h"
 #include "lobby/CoinVFXController.h"
 #include "lobby/DropdownController.h"
+#include "lobby/GameScenePlayerStatsDisplay.h"
 #include "lobby/ItemEffectFactory.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupDebug.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupLevelUp.h"
+#include "lobby/PopupMiniSettings.h"
 #include "lobby/PopupPlayWithFriends.h"
 #include "lobby/PopupUnlock.h"
 #include "lobby/RibbonText.h"
@@ -156,7 +158,7 @@ Popup& AddPopup(const char* name, GameObject& parent) {
 void BuildPopups(GameObject& canvas) {
     auto& object = UI("PopupController", canvas);
     auto& popups = object.AddComponent<PopupController>();
-    popups.popupMiniSettings = &AddPopup<PopupBase>("PopupMiniSettings", object);
+    popups.popupMiniSettings = &PopupMiniSettings::Build(object);
     popups.popupRoomJoin = &PopupRoomJoin::Build(&object);
     popups.popupResult = &PopupResult::Build(&object);
     popups.popupDebug = &PopupDebug::Build(&object);
@@ -206,6 +208,12 @@ void gameScene::BuildLayout() {
     Board& board = BuildBoard(canvasObject);
     const TopBar topBar = BuildTopBar(canvasObject, board);
     BuildPopups(canvasObject);
+    // The card every seat's avatar opens.
+    auto& playerCard = GameScenePlayerStatsDisplay::Build(canvasObject);
+    for (CarromPlayer* seat :
+         {topBar.hud->vsType1x1_Player1, topBar.hud->vsType1x1_Player2, topBar.hud->vsType2x2_Player1,
+          topBar.hud->vsType2x2_Player2, topBar.hud->vsType2x2_Player3, topBar.hud->vsType2x2_Player4})
+        seat->statsView = &playerCard;
     RibbonText::Build(&canvasObject);
     ItemEffectFactory::Build(&canvasObject);
     CoinVFXController::Build(nullptr);
