@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "frame/AudioController.h"
 #include "frame/Counter.h"
 #include "frame/Globals.h"
@@ -15,6 +16,8 @@ GameScenePlayerStatsDisplay& GameScenePlayerStatsDisplay::Build(engine::GameObje
     auto& card = object.AddComponent<GameScenePlayerStatsDisplay>();
     card.view = &UserProfileView::Build(object, "Profile");
     auto& close = engine::GameObject::CreateUI("CloseButton", card.view->viewHolder);
+    close.rectTransform()->SetAnchoredPosition({0, 400});
+    close.AddComponent<engine::ui::Image>();
     engine::Ref<GameScenePlayerStatsDisplay> self(&card);
     close.AddComponent<engine::ui::Button>().onClick.AddListener([self] {
         if (self) self->OnHide();

@@ -20,10 +20,9 @@
 namespace {
 
 // Execute's priority order, highest first.
-const std::array<std::string, 12> kPriority = {"twGenericPopup", "challengePn",        "deepLinkChallenge",
-                                               "friendRequestNotif", "ftue",          "deepeningLevelUp",
-                                               "fbReward",       "ln",                  "feedback",
-                                               "advisory",       "whatsNew",            "voiceChatPromotion"};
+const std::array<std::string, 12> kPriority = {
+    "twGenericPopup", "challengePn", "deepLinkChallenge", "friendRequestNotif", "ftue",     "deepeningLevelUp",
+    "fbReward",       "ln",          "feedback",          "advisory",           "whatsNew", "voiceChatPromotion"};
 
 bool InTable(const std::string& key) { return std::find(kPriority.begin(), kPriority.end(), key) != kPriority.end(); }
 

@@ -11,6 +11,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "frame/AudioController.h"
@@ -41,6 +42,15 @@ void ButtonRow(const std::string& kingdom) {
     Globals::sendStats(Counter::button, 1, kingdom, "", "", "settings_popup", SceneName::lobby_screen);
 }
 
+// A control with its own hit area at a place of its parent (centre anchors).
+engine::GameObject& Control(const char* name, engine::GameObject& parent, engine::Vector2 position) {
+    auto& object = engine::GameObject::CreateUI(name, &parent);
+    object.rectTransform()->SetSizeDelta({260, 90});
+    object.rectTransform()->SetAnchoredPosition(position);
+    object.AddComponent<engine::ui::Image>();
+    return object;
+}
+
 std::string Setting(const std::string& section, const std::string& key) {
     try {
         return TW::ConfigFile::getInstance().Value(section, key, "");
@@ -66,12 +76,14 @@ LobbySettingsView& LobbySettingsView::Build(engine::GameObject& parent) {
          {std::pair{"SfxToggle", SettingType::SFX}, std::pair{"MusicToggle", SettingType::BG_MUSIC},
           std::pair{"VibrationToggle", SettingType::vibration},
           std::pair{"TapToPlaceToggle", SettingType::TAP_TO_PLACE_STRIKER}}) {
-        auto& toggle = engine::GameObject::CreateUI(name, &top).AddComponent<engine::ui::Toggle>();
+        auto& toggle = Control(name, top, {0, 300 - 100.0f * static_cast<float>(view.entries.size())})
+                           .AddComponent<engine::ui::Toggle>();
         view.entries.push_back({type, &toggle});
     }
     engine::Ref<LobbySettingsView> self(&view);
+    float row = -100;
     auto button = [&](const char* name, std::function<void(LobbySettingsView&)> press) {
-        auto& buttonObject = engine::GameObject::CreateUI(name, &bottom);
+        auto& buttonObject = Control(name, bottom, {0, row -= 100});
         buttonObject.AddComponent<engine::ui::Button>().onClick.AddListener([self, press] {
             if (self) press(*self);
         });
@@ -86,6 +98,7 @@ LobbySettingsView& LobbySettingsView::Build(engine::GameObject& parent) {
     button("LogoutButton", [](LobbySettingsView& v) { v.OnLogout(); });
     button("BackButton", [](LobbySettingsView& v) { v.OnBackToHome(true); });
     view.buildVersionText = &engine::GameObject::CreateUI("BuildVersion", &bottom).AddComponent<engine::ui::Text>();
+    view.buildVersionText->raycastTarget = false;
     view.debugUrlRoot = &engine::GameObject::CreateUI("DebugUrlRoot", &holder);
     holder.SetActive(false);
     object.SetActive(true);

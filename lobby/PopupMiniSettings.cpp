@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
 #include "frame/AudioController.h"
 #include "frame/Globals.h"
@@ -18,6 +19,15 @@
 #include "match/gameScene.h"
 
 namespace {
+
+// A control with its own hit area at a place of its parent (centre anchors).
+engine::GameObject& Control(const char* name, engine::GameObject& parent, engine::Vector2 position) {
+    auto& object = engine::GameObject::CreateUI(name, &parent);
+    object.rectTransform()->SetSizeDelta({260, 90});
+    object.rectTransform()->SetAnchoredPosition(position);
+    object.AddComponent<engine::ui::Image>();
+    return object;
+}
 
 const char* OnOff(bool flag) { return flag ? "on" : "off"; }
 
@@ -39,7 +49,8 @@ PopupMiniSettings& PopupMiniSettings::Build(engine::GameObject& parent) {
     for (const auto& [name, type] :
          {std::pair{"SfxToggle", SettingType::SFX}, std::pair{"MusicToggle", SettingType::BG_MUSIC},
           std::pair{"VibrationToggle", SettingType::vibration}}) {
-        auto& toggle = engine::GameObject::CreateUI(name, &object).AddComponent<engine::ui::Toggle>();
+        auto& toggle = Control(name, object, {0, 300 - 100.0f * static_cast<float>(popup.entries.size())})
+                           .AddComponent<engine::ui::Toggle>();
         popup.entries.push_back({type, &toggle});
     }
     engine::Ref<PopupMiniSettings> self(&popup);

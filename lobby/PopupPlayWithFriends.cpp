@@ -23,8 +23,8 @@ void PopupPlayWithFriends::ShowJoinPvtBoard(const std::string& roomCode, bool fo
 void PopupPlayWithFriends::OnJoinGame(bool forceReloadGameScene) {
     const std::string modeId = Globals::GetModeIDFromRoomCode(roomCodeField);
     gameScene::SetModeId(modeId);
-    gameScene::SetGamePlayType(modeId == "1" ? Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_FREE_STYLE_PLAY
-                                             : Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY,
-                               roomCodeField);
+    gameScene::SetGamePlayType(
+        modeId == "1" ? Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_FREE_STYLE_PLAY : Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY,
+        roomCodeField);
     Utils::LoadScene("gameScene", forceReloadGameScene, false);
 }

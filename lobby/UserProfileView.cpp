@@ -12,6 +12,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "frame/AudioController.h"
 #include "frame/Globals.h"
@@ -45,6 +46,15 @@ std::optional<T> Figure(const std::map<std::string, std::string>& data, const ch
     return WholeNumber<T>(found->second);
 }
 
+// A control with its own hit area at a place of its parent (centre anchors).
+engine::GameObject& Control(const char* name, engine::GameObject& parent, engine::Vector2 position) {
+    auto& object = engine::GameObject::CreateUI(name, &parent);
+    object.rectTransform()->SetSizeDelta({260, 90});
+    object.rectTransform()->SetAnchoredPosition(position);
+    object.AddComponent<engine::ui::Image>();
+    return object;
+}
+
 void SetText(engine::ui::Text* text, std::string value) {
     if (text) text->text = std::move(value);
 }
@@ -61,7 +71,9 @@ UserProfileView& UserProfileView::Build(engine::GameObject& parent, const char* 
     view.profileRect = profile.rectTransform();
     view.statsRect = stats.rectTransform();
     auto text = [](const char* textName, engine::GameObject& under) {
-        return &engine::GameObject::CreateUI(textName, &under).AddComponent<engine::ui::Text>();
+        auto& label = engine::GameObject::CreateUI(textName, &under).AddComponent<engine::ui::Text>();
+        label.raycastTarget = false;
+        return &label;
     };
     view.pidText = text("Pid", profile);
     view.playerNameText = text("PlayerName", profile);
@@ -75,8 +87,9 @@ UserProfileView& UserProfileView::Build(engine::GameObject& parent, const char* 
     view.bestStreakTxt = text("BestStreak", stats);
     view.arenaStarTxt = text("ArenaStars", stats);
     engine::Ref<UserProfileView> self(&view);
+    float row = 300;
     auto button = [&](const char* buttonName, std::function<void(UserProfileView&)> press) {
-        auto& buttonObject = engine::GameObject::CreateUI(buttonName, &holder);
+        auto& buttonObject = Control(buttonName, holder, {0, row -= 100});
         buttonObject.AddComponent<engine::ui::Button>().onClick.AddListener([self, press] {
             if (self) press(*self);
         });

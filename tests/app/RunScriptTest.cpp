@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -198,6 +199,27 @@ TEST_F(RunScript, TheBackKeyInTheLobbyAsksToQuitCancelClosesTheQuestionAndExitEn
     const std::size_t first = run.At("for object Canvas/PopupController/PopupGeneric", lobby);
     ASSERT_NE(first, std::string::npos) << run.output;
     EXPECT_NE(run.At("for object Canvas/PopupController/PopupGeneric", first + 1), std::string::npos) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, TheSettingsRoadOpensTheSettingsPageSavesTheMusicSwitchOnceAndReturnsHome) {
+    Outcome run = Play("run-settings.script", 7200);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t lobby = run.At("for scene lobbyScene");
+    ASSERT_NE(lobby, std::string::npos) << run.output;
+    const std::size_t page = run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
+    ASSERT_NE(page, std::string::npos) << run.output;
+    EXPECT_NE(run.At("for object LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/HomeViewHolder", page),
+              std::string::npos)
+        << run.output;
+    // The packaged backend address ends with "/", so the client asks for "//methodCall".
+    int saves = 0;
+    for (const auto& request : server.requests()) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (request.path.ends_with("/methodCall") && body.is_object() && body.value("method", "") == "preferenceUpdate")
+            ++saves;
+    }
+    EXPECT_EQ(saves, 1) << run.output;
     EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
 }
 
