@@ -45,6 +45,7 @@ void GameScenePlayerStatsDisplay::OnHide() {
     const std::string word = ClassWord();
     Globals::sendStatWithRoomId(Counter::button, 1, "cross", mode, word, "profile_popup_gameplay_screen");
     Globals::sendStatWithRoomId(Counter::popup, 1, "profile_popup", mode, word, "hide_gameplay_screen");
+    if (view) view->OnHide();
     PopFromStack();
 }
 

@@ -1,6 +1,7 @@
 // A player's record, own page and in-match card. See UserProfileView.h.
 #include "lobby/UserProfileView.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -304,12 +305,19 @@ engine::Task<void> UserProfileView::RemoveFriendButtonPressed() {
     Show(addFriendButton, true);
 }
 
+std::int32_t UserProfileView::ReportValueFor(bool fourPlayer, const std::vector<std::string>& myTeamPids,
+                                             const std::string& reportedPid) {
+    if (!fourPlayer) return -1;
+    return std::find(myTeamPids.begin(), myTeamPids.end(), reportedPid) != myTeamPids.end() ? 1 : -1;
+}
+
 std::int32_t UserProfileView::ReportValue() const {
-    const Gameplay* match = Gameplay::GetInstance();
-    if (!match || !Gameplay::IsFourPlayer()) return -1;
-    for (const CarromPlayer* mate : match->GetMyTeam(match->GetMe()))
-        if (mate && mate->IsMe(pid)) return 1;
-    return -1;
+    std::vector<std::string> team;
+    if (const Gameplay* match = Gameplay::GetInstance()) {
+        for (const CarromPlayer* mate : match->GetMyTeam(match->GetMe()))
+            if (mate && mate->GetSDKPlayer()) team.push_back(mate->GetSDKPlayer()->pid);
+    }
+    return ReportValueFor(Gameplay::IsFourPlayer(), team, pid);
 }
 
 void UserProfileView::OnReportButtonPressed() {

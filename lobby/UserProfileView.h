@@ -95,8 +95,11 @@ class UserProfileView : public engine::Component {
     engine::Task<void> AddFriendButtonPressed();
     engine::Task<void> RemoveFriendButtonPressed();
     void OnReportButtonPressed();
-    // 1 for a team-mate of a four-player match, -1 otherwise.
+    // 1 for a team-mate of a four-player match, -1 otherwise; the rule over the local seat's
+    // team (its players' pids).
     std::int32_t ReportValue() const;
+    static std::int32_t ReportValueFor(bool fourPlayer, const std::vector<std::string>& myTeamPids,
+                                       const std::string& reportedPid);
 
   private:
     static void Show(engine::GameObject* object, bool visible);

@@ -226,6 +226,17 @@ TEST_F(BackendRoutesTest, PreferencesRewardsAndOtherMethods) {
     EXPECT_TRUE(updated.body["data"].contains("gameModes"));
     ExpectError(method(login, "preferenceUpdate", {{"isSFX", "off"}}), 1, 400);
     ExpectError(method(login, "preferenceUpdate", {{"volume", 3}}), 1, 400);
+    // The settings views' form: the whole record under "preference"; a refused key keeps nothing.
+    json record = updated.body["playerData"]["preference"];
+    record["bgMusic"] = false;
+    Answer whole = method(login, "preferenceUpdate", {{"preference", record}});
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body["playerData"]["preference"], record);
+    json wrong = record;
+    wrong["isVibration"] = false;
+    wrong["strikerID"] = 7;
+    ExpectError(method(login, "preferenceUpdate", {{"preference", wrong}}), 1, 400);
+    EXPECT_EQ(method(login, "preferenceUpdate", json::object()).body["playerData"]["preference"], record);
 
     Answer collected = method(login, "collectRewards");
     EXPECT_EQ(collected.body["playerData"]["economy"]["coins"], 5500);
