@@ -27,12 +27,12 @@ namespace {
 class UserProfileViewTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
   protected:
     UserProfileViewTest() : backend(server) {
-        Stats();  // rows sent before the controller exists would be lost
         UseSettings(R"({"TWSDK": {"game_id": "brinzel"}, "TW_Brem": {"CurrentServerDetails": ")" + server.baseUrl() +
                     R"(", "RequestTimeoutMs": "3000"}})");
         sdktest::ResetBackendClient();
         FriendsManager::ResetState();
         engine::SceneManager::RegisterScene("gameScene", &gameScene::BuildLayout);
+        Stats();  // rows sent before the controller exists would be lost
     }
     ~UserProfileViewTest() override { FriendsManager::ResetState(); }
 
