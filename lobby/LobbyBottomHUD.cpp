@@ -18,9 +18,11 @@
 #include "frame/Counter.h"
 #include "frame/Globals.h"
 #include "lobby/LobbyMainHUD.h"
+#include "lobby/LobbySettingsView.h"
 #include "lobby/LobbyTabButton.h"
 #include "lobby/PopupController.h"
 #include "lobby/UItouchBlocker.h"
+#include "lobby/UserProfileView.h"
 #include "online/RoomView.h"
 #include "social/FriendsManager.h"
 #include "social/FriendsView.h"
@@ -78,6 +80,8 @@ void LobbyBottomHUD::OnDestroy() {
 
 void LobbyBottomHUD::UpdateView() {
     Globals::SendCrashLog(SceneName::lobby_screen, *this, Globals::CRASH_ACTION::START, "UpdateView");
+    if (auto* profile = UserProfileView::getInstance()) profile->UpdateView();
+    if (auto* settings = LobbySettingsView::getInstance()) settings->UpdateView();
     Globals::SendCrashLog(SceneName::lobby_screen, *this, Globals::CRASH_ACTION::END, "UpdateView");
 }
 
@@ -191,6 +195,15 @@ void LobbyBottomHUD::SelectLeaderBoardView() {
 
 void LobbyBottomHUD::SelectUserProfileeView() {
     HideDailyAdTrail();
+    auto* settingsPage = LobbySettingsView::getInstance();
+    if (auto* page = UserProfileView::getInstance(); page && page->IsOnFocus()) {
+        // A second press closes the page through its own way home.
+        DisablePreviousActiveView();
+        page->RemoveFocus();
+        page->OnBackToHome(false);
+        if (settingsPage && settingsPage->IsOnFocus()) settingsPage->RemoveFocus();
+        return;
+    }
     if (!isOpen) {
         isOpen = true;
         if (Value(state) <= Value(State::ROOM)) PushToStack();
@@ -208,6 +221,7 @@ void LobbyBottomHUD::SelectUserProfileeView() {
     Show(freeRewardButton, false);
     DisablePreviousActiveView();
     ShowHolder(profileViewHolder);
+    if (auto* page = UserProfileView::getInstance()) page->ShowView();
     Show(lowerPanel, false);
     Show(TopPanel, false);
     if (popupNameText) {
@@ -216,10 +230,20 @@ void LobbyBottomHUD::SelectUserProfileeView() {
     }
     Globals::sendStats(Counter::popup, 1, "player_popup", "", "player", "show",
                        state == State::ROOM_PROFILE ? SceneName::room_screen : SceneName::lobby_screen);
+    if (settingsPage && settingsPage->IsOnFocus()) settingsPage->RemoveFocus();
 }
 
 void LobbyBottomHUD::SelectSettingsView() {
     HideDailyAdTrail();
+    auto* profilePage = UserProfileView::getInstance();
+    if (auto* page = LobbySettingsView::getInstance(); page && page->IsOnFocus()) {
+        // A second press saves what changed and closes the page through its own way home.
+        DisablePreviousActiveView();
+        page->RemoveFocus();
+        page->OnBackToHome(false);
+        if (profilePage && profilePage->IsOnFocus()) profilePage->RemoveFocus();
+        return;
+    }
     if (!isOpen) {
         isOpen = true;
         if (Value(state) <= Value(State::ROOM)) PushToStack();
@@ -231,6 +255,7 @@ void LobbyBottomHUD::SelectSettingsView() {
     Show(freeRewardButton, false);
     DisablePreviousActiveView();
     ShowHolder(settingsViewHolder);
+    if (auto* page = LobbySettingsView::getInstance()) page->ShowView();
     Show(lowerPanel, false);
     Show(TopPanel, false);
     if (popupNameText) {
@@ -239,6 +264,7 @@ void LobbyBottomHUD::SelectSettingsView() {
     }
     Globals::sendStats(Counter::popup, 1, "settings_popup", "", "", "show",
                        state == State::ROOM_SETTING ? SceneName::room_screen : SceneName::lobby_screen);
+    if (profilePage && profilePage->IsOnFocus()) profilePage->RemoveFocus();
 }
 
 // ---- Shop entrances -------------------------------------------------------------------------------
@@ -355,6 +381,8 @@ void LobbyBottomHUD::SelectLobbyHomeView(bool sendStats) {
     Globals::sendStats(Counter::popup, 1, profile ? "player_popup" : word, "", profile ? "player" : "", "hide", screen);
     Globals::SendCrashLog(screen, *this, Globals::CRASH_ACTION::BUTTON, "backToLobby");
 
+    if (auto* page = UserProfileView::getInstance()) page->RemoveFocus();
+    if (auto* page = LobbySettingsView::getInstance()) page->RemoveFocus();
     FriendsManager::ResetChallenge();
     SelectTab(Tabs::Home);
     if (state != State::ROOM) Show(lowerPanel, true);
