@@ -1,22 +1,25 @@
-// A store's purchase packs: `storelist` maps a store key ("gplay") to its packs as the catalogue
-// lists them. Depends on platform/json.
+// A store's purchase packs: `storelist` maps a store key ("gplay") to its packs. Depends on
+// sdk/ConfigItem.h.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/json/JsonRecord.h"
+#include "sdk/ConfigItem.h"
 
 namespace TW {
 
 struct StoreList {
-    std::map<std::string, platform::json::Json> storelist;
+    std::map<std::string, ConfigObj> storelist;
 
-    // The catalogue's JSON text as the packs of storeKey. Throws TWException when the text is not
-    // JSON.
-    static std::shared_ptr<StoreList> CreateFromJSON(std::string_view catalogueJson, const std::string& storeKey);
+    // The packs of the catalogue's member storeKey (product id -> pack); a catalogue without that
+    // member gives the store no packs. Packs that do not read are left out and named in refused.
+    // Throws TWException when the text is not JSON.
+    static std::shared_ptr<StoreList> CreateFromJSON(std::string_view catalogueJson, const std::string& storeKey,
+                                                     std::vector<std::string>* refused = nullptr);
 };
 
 }  // namespace TW

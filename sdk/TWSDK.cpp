@@ -253,17 +253,26 @@ std::string TWSDK::GetSessionId() const {
     return stats ? stats->sessionId() : std::string();
 }
 
-bool TWSDK::InitIAPMgr(std::function<void(const std::string&)> onSuccess,
-                       std::function<void(const std::string&)> onFailure, std::shared_ptr<StoreList> storeList) {
+bool TWSDK::InitIAPMgr(TWIAPManager::SuccessCallback onSuccess, TWIAPManager::FailureCallback onFailure,
+                       std::shared_ptr<StoreList> storeList) {
     TWLogger::info("Base", "here in InitIAPMgr");
-    auto payment = TWServerConfigMgr::getInstance().getConfig<PaymentStore>("PaymentConfig");
-    if (!payment) throw TWException("PaymentConfig is null");
     if (!onSuccess || !onFailure) throw TWException("Mandatory callback functions not provided to InitIAPMgr");
     if (TWIAPManager::instance()) return true;
-    if (!storeList) storeList = StoreList::CreateFromJSON(payment->config.dump(), "gplay");
+    try {
+        if (!storeList) {
+            auto payment = TWServerConfigMgr::getInstance().getConfig<PaymentStore>("PaymentConfig");
+            if (!payment) throw TWException("PaymentConfig is null");
+            std::vector<std::string> refused;
+            storeList = StoreList::CreateFromJSON(payment->config.dump(), "gplay", &refused);
+            for (const auto& id : refused) TWLogger::error("Base", "PaymentConfig: the pack " + id + " does not read");
+        }
+    } catch (const std::exception& error) {
+        // The shop stays empty this run; the caller hears of it through the result.
+        TWLogger::error("Base", std::string("InitIAPMgr: ") + error.what());
+        return false;
+    }
     auto packs = storeList->storelist.find("gplay");
-    return TWIAPManager::InitializeTWIAPManager(packs == storeList->storelist.end() ? platform::json::Json()
-                                                                                   : packs->second,
+    return TWIAPManager::InitializeTWIAPManager(packs == storeList->storelist.end() ? ConfigObj{} : packs->second,
                                                 StatsInstance() ? StatsInstance()->sessionId() : std::string(),
                                                 TWOSType::Android, TWPaymentMode::Gplay, true, std::move(onSuccess),
                                                 std::move(onFailure));

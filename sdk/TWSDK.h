@@ -32,6 +32,7 @@
 #include "engine/Sprite.h"
 #include "platform/json/JsonRecord.h"
 #include "sdk/Event.h"
+#include "sdk/TWIAPManager.h"
 
 namespace platform {
 class LaunchIntent;
@@ -52,7 +53,6 @@ class LocalNotif;
 class NetworkEvent;
 class PushNotif;
 class StatsService;
-class TWIAPManager;
 class TWRecorder;
 struct StoreList;
 
@@ -101,10 +101,10 @@ class TWSDK : public engine::Component {
     // The statistics controller or null.
     static std::shared_ptr<StatsService> StatsInstance();
     std::string GetSessionId() const;
-    // Starts the purchase manager once from the cached "PaymentConfig" document; storeList may be
-    // null (built from the document's config).
-    static bool InitIAPMgr(std::function<void(const std::string&)> onSuccess,
-                           std::function<void(const std::string&)> onFailure,
+    // Starts the purchase service once with the "gplay" packs of storeList, or when it is null of
+    // the cached "PaymentConfig" document; false when that is missing or unreadable. A missing
+    // callback throws TWException "Mandatory callback functions not provided to InitIAPMgr".
+    static bool InitIAPMgr(TWIAPManager::SuccessCallback onSuccess, TWIAPManager::FailureCallback onFailure,
                            std::shared_ptr<StoreList> storeList);
     static TWIAPManager* IAPInstance();
     static FriendsService& GetFriendsMgr();
