@@ -11,5 +11,7 @@ void DeepeningHelper::UpdateDeepeningEnergy() {
 void DeepeningHelper::Reset() {
     isGamePaused = false;
     levelToPlay.clear();
+    visitToGemStorePending = false;
+    visitToCoinStorePending = false;
     energyUpdateRequests = 0;
 }

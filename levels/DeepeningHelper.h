@@ -21,6 +21,9 @@ class DeepeningHelper {
     static inline bool isGamePaused = false;
     // The number of the level being played, as text.
     static inline std::string levelToPlay;
+    // A Deepening screen asked the lobby to open the gem or the coin shop on its next arrival.
+    static inline bool visitToGemStorePending = false;
+    static inline bool visitToCoinStorePending = false;
 
     // Refreshes the level-mode energy and re-arms the hub's energy watch with the next deadline.
     // For now it only counts the request (energyUpdateRequests) and logs it.

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "engine/Log.h"
+#include "lobby/PopupBase.h"
+#include "lobby/PopupController.h"
 #include "sdk/JsonConvert.h"
 #include "sdk/TWSecurity.h"
 
@@ -61,7 +63,21 @@ std::shared_ptr<LuckyShotBoardConfig> LuckyShotHelper::GetLuckyShotBoardConfig()
     return Decipher<LuckyShotBoardConfig>(boardConfigCipher_);
 }
 
+void LuckyShotHelper::OnPurchaseSuccess(std::int32_t addedShots) {
+    isPurchaseMade = true;
+    if (auto data = GetLuckyShotData()) {
+        data->availableShotsCount = addedShots;
+        SetLuckyShotData(data);
+    }
+    if (auto* popups = PopupController::GetInstance(); popups && popups->popupLuckyShot &&
+                                                       popups->popupLuckyShot->IsViewVisible())
+        popups->popupLuckyShot->HideView();
+    if (onPaidShotsAdded) onPaidShotsAdded(addedShots);
+}
+
 void LuckyShotHelper::Reset() {
+    isPurchaseMade = false;
+    onPaidShotsAdded = nullptr;
     cachedCoin = 0;
     freeShotRemainingTime = 0;
     luckyShotFreeShotConfig.reset();

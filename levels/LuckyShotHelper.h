@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ class LuckyShotHelper {
     // Absent: only the error "LuckyShotBoardConfig can't be saved as data is NULL!".
     static void SetLuckyShotBoardConfig(const std::shared_ptr<LuckyShotBoardConfig>& config);
     static std::shared_ptr<LuckyShotBoardConfig> GetLuckyShotBoardConfig();
+
+    // After a paid-shot purchase: marks it, sets the kept record's available shots to addedShots,
+    // hides the Lucky Shot popup and hands the board its new turn (onPaidShotsAdded, which the
+    // board fills; without a board nothing more happens).
+    static void OnPurchaseSuccess(std::int32_t addedShots);
+    static inline bool isPurchaseMade = false;
+    static inline std::function<void(std::int32_t addedShots)> onPaidShotsAdded;
 
     // A fresh process's values (tests).
     static void Reset();

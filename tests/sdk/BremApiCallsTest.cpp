@@ -378,7 +378,7 @@ TEST_F(BremApiCallsTest, LoggedRepliesMaskEveryCredential) {
 TEST_F(BremApiCallsTest, PaymentRequestHasItsNeverSetMembersAsNull) {
     auto login = guestLogin("device-5");
     ASSERT_NE(login, nullptr);
-    auto reply = api().processPayment(*login->pid, "device-5", *login->accessToken, "purchase-1", "brinzel.gems.100",
+    auto reply = api().processPayment(*login->pid, "device-5", *login->accessToken, "purchase-1", "brinzel.dev.gems.100",
                                       "tx-1", "gplay", "0.99", "EUR");
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ((*reply->bremData)["status"], "true");

@@ -256,23 +256,29 @@ TEST_F(TWSDKAccessorTest, FriendsLeaderboardAndPeerChannelGoToTheRegisteredServi
 }
 
 TEST_F(TWSDKAccessorTest, InitIAPMgrNeedsThePaymentDocumentAndBothCallbacks) {
-    auto ok = [](const std::string&) {};
-    EXPECT_THROW(TWSDK::InitIAPMgr(ok, ok, nullptr), TW::TWException);  // nothing cached
+    TW::TWIAPManager::SuccessCallback ok = [](std::shared_ptr<TW::PlayerLoadResponse>, const std::string&,
+                                              const TW::ConfigItem&) {};
+    TW::TWIAPManager::FailureCallback failed = [](TW::TWPaymentErrorCode, const std::string&, const std::string&) {};
+    EXPECT_FALSE(TWSDK::InitIAPMgr(ok, failed, nullptr));  // nothing cached
+    EXPECT_EQ(TWSDK::IAPInstance(), nullptr);
     auto& configs = TW::TWServerConfigMgr::getInstance();
     configs.registerConfigForVersionUpdateCheck("PaymentConfig", 0);
-    configs.updateConfigs(
-        platform::json::Json::parse(R"({"PaymentConfig": {"version": 1, "config": {"packs": [{"id": "gems_10"}]}}})"));
+    configs.updateConfigs(platform::json::Json::parse(
+        R"({"PaymentConfig": {"version": 1, "config": {"gplay": {"gems_10": {"price": [0.99]}, "bad": 3},
+                                                        "other_store": {"x": {}}}}})"));
     try {
         TWSDK::InitIAPMgr(ok, nullptr, nullptr);
         FAIL() << "no exception";
     } catch (const TW::TWException& error) {
         EXPECT_STREQ(error.what(), "Mandatory callback functions not provided to InitIAPMgr");
     }
-    EXPECT_TRUE(TWSDK::InitIAPMgr(ok, ok, nullptr));
+    EXPECT_TRUE(TWSDK::InitIAPMgr(ok, failed, nullptr));
     ASSERT_NE(TWSDK::IAPInstance(), nullptr);
-    EXPECT_EQ(TWSDK::IAPInstance()->packs()["packs"][0]["id"], "gems_10");
+    // Only the "gplay" packs that read; the unreadable one does not take the others with it.
+    ASSERT_EQ(TWSDK::IAPInstance()->pkg_config.size(), 1u);
+    EXPECT_EQ(TWSDK::IAPInstance()->pkg_config.at("gems_10").price, std::vector<double>{0.99});
     EXPECT_TRUE(TWSDK::IAPInstance()->dispatchImmediately());
-    EXPECT_TRUE(TWSDK::InitIAPMgr(ok, ok, nullptr));
+    EXPECT_TRUE(TWSDK::InitIAPMgr(ok, failed, nullptr));
 }
 
 TEST_F(TWSDKAccessorTest, TheLocalNotificationFacadeIsBoundToTheRootsName) {

@@ -505,15 +505,20 @@ Reply BackendRoutes::processPayment(const RecordedRequest& request) {
     if (check != TokenCheck::Accepted) return Refused(check);
     const std::string productId = Text(*body, "productId");
     if (productId.empty() || Text(*body, "purchaseToken").empty()) return BadParams("purchase is missing");
+    PaymentGrant grant;
     players_.update(pid, [&](BackendPlayer& p) {
-        json& economy = p.profile["economy"];
-        if (productId.find("gem") != std::string::npos)
-            economy["gems"] = economy.value("gems", std::int64_t{0}) + 100;
-        else if (productId.find("coin") != std::string::npos)
-            economy["coins"] = economy.value("coins", std::int64_t{0}) + 10000;
+        grant = payments_.Grant(p, serverConfigs_, productId, Text(*body, "purchaseToken"),
+                                document_["data"].value("voiceChatClientData", json::object()));
     });
     json reply = playerReply(*players_.find(pid), false, loadData());
-    reply["bremData"] = {{"status", "true"}, {"productId", productId}, {"transactionId", Text(*body, "transactionId")}};
+    reply["bremData"] = {{"productId", productId}, {"transactionId", Text(*body, "transactionId")}};
+    if (grant.outcome == PaymentGrant::Outcome::UnknownProduct) {
+        reply["bremData"]["status"] = "false";
+        reply["bremData"]["error"] = "Unknown product " + productId;
+    } else {
+        reply["bremData"]["status"] = "true";
+        if (grant.outcome == PaymentGrant::Outcome::AlreadyGranted) reply["bremData"]["alreadyGranted"] = "true";
+    }
     return Reply::json(reply);
 }
 

@@ -1,7 +1,8 @@
 // The stand-in backend: the HTTP routes the client's backend SDK calls, mounted on a DevServer.
 // "/userLoadOrCreate" and "/login" log players in (a player store keyed by pid, with the tokens it
 // issues); "/methodCall" runs the game methods the client calls, with plausible replies; the five
-// friend paths keep friends and friend requests; "/processPayment" grants what was bought. Every
+// friend paths keep friends and friend requests; "/processPayment" grants the pack bought
+// (PaymentRoutes.h). Every
 // call after login checks the access token: a wrong or expired one gets the Not_allowed error
 // (errorCode 2, httpCode 401), so the client's re-login path is real. Replies carry the player-load
 // data of a JSON data file (tools/devserver/playerload.json by default), whose "{{host}}" and
@@ -23,6 +24,7 @@
 
 #include "tools/devserver/BackendPlayerStore.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/PaymentRoutes.h"
 
 namespace devserver {
 
@@ -37,7 +39,7 @@ struct BackendOptions {
     // The server's configuration documents by key, each with its "version": a login reply's
     // "configs" carries those newer than the version the request's "configVersions" names for the
     // key (every one the request does not name).
-    nlohmann::json serverConfigs = nlohmann::json::object();
+    nlohmann::json serverConfigs = {{"PaymentConfig", DefaultPaymentConfig()}};
 };
 
 class BackendRoutes {
@@ -69,6 +71,7 @@ class BackendRoutes {
     nlohmann::json document_;
     nlohmann::json serverConfigs_;
     BackendPlayerStore players_;
+    PaymentLedger payments_;
 };
 
 }  // namespace devserver
