@@ -93,7 +93,10 @@ engine::Task<void> SendTokenTask(std::weak_ptr<TWIAPManager> weak, platform::Bil
 
 TWIAPManager* TWIAPManager::GetInstance() { return Holder().current().get(); }
 
-void TWIAPManager::SetBilling(std::shared_ptr<platform::Billing> billing) { PendingBilling() = std::move(billing); }
+void TWIAPManager::SetBilling(std::shared_ptr<platform::Billing> billing) {
+    Holder();  // registered, so that a reset of every holder forgets this billing layer too
+    PendingBilling() = std::move(billing);
+}
 
 bool TWIAPManager::InitializeTWIAPManager(ConfigObj cfg, std::string sessionId, TWOSType osType,
                                           TWPaymentMode paymentMode, bool dispatchImmediately,

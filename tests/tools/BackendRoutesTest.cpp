@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -311,6 +312,82 @@ TEST(BackendRoutesDataTest, ADataFileWithoutThePlayerLoadIsRefused) {
     devserver::BackendOptions options;
     options.dataFile = file;
     EXPECT_THROW(devserver::BackendRoutes(server, options), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+class PaymentRoutesTest : public BackendRoutesTest {
+  protected:
+    Answer pay(const json& login, const std::string& productId, const std::string& token) {
+        return post("/processPayment", {{"pid", login["pid"]},
+                                        {"accessToken", login["accessToken"]},
+                                        {"productId", productId},
+                                        {"purchaseToken", token},
+                                        {"transactionId", "tx-" + token}});
+    }
+    static std::int64_t Economy(const Answer& answer, const char* key) {
+        return answer.body["playerData"]["economy"].value(key, std::int64_t{-1});
+    }
+};
+
+TEST_F(PaymentRoutesTest, TheLoginCarriesTheCatalogueWithEveryKindOfPack) {
+    json login = guest("pay-1");
+    const json& gplay = login["configs"]["PaymentConfig"]["config"]["gplay"];
+    std::set<std::string> kinds;
+    std::set<std::int64_t> voiceSpecials, categories;
+    for (const auto& [id, pack] : gplay.items()) {
+        const std::string kind = pack["grantItems"][0]["name"];
+        kinds.insert(kind);
+        categories.insert(pack["gameData"]["product_category"].get<std::int64_t>());
+        if (kind == "voicePack") voiceSpecials.insert(pack["gameData"]["special_type"].get<std::int64_t>());
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"coins", "gems", "voicePack", "shot"}));
+    EXPECT_EQ(voiceSpecials, (std::set<std::int64_t>{1, 2}));
+    EXPECT_TRUE(categories.contains(1)) << "a pack the shop must leave out";
+}
+
+TEST_F(PaymentRoutesTest, APurchaseGrantsThePacksItemsOncePerToken) {
+    json login = guest("pay-2");
+    Answer first = pay(login, "brinzel.dev.gems.100", "token-a");
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_EQ(first.body["bremData"]["status"], "true");
+    EXPECT_FALSE(first.body["bremData"].contains("alreadyGranted"));
+    EXPECT_EQ(Economy(first, "gems"), 150);
+
+    Answer again = pay(login, "brinzel.dev.gems.100", "token-a");
+    EXPECT_EQ(again.body["bremData"]["status"], "true");
+    EXPECT_EQ(again.body["bremData"]["alreadyGranted"], "true");
+    EXPECT_EQ(Economy(again, "gems"), 150) << "a redelivered purchase is not granted twice";
+
+    Answer coins = pay(login, "brinzel.dev.coins.1000", "token-b");
+    EXPECT_EQ(Economy(coins, "coins"), 6000);
+    EXPECT_EQ(Economy(coins, "gems"), 150);
+}
+
+TEST_F(PaymentRoutesTest, VoicePacksAddDaysOrGamesAndUnknownProductsAreRefusedInTheReply) {
+    json login = guest("pay-3");
+    ASSERT_EQ(pay(login, "brinzel.dev.voice.days.7", "t1").status, 200);
+    ASSERT_EQ(pay(login, "brinzel.dev.voice.games.5", "t2").status, 200);
+    auto player = backend.players().find(login["pid"]);
+    ASSERT_TRUE(player);
+    const json& voice = player->features["voice"];
+    EXPECT_EQ(voice["hasVoicePackSubscription"], true);
+    EXPECT_EQ(voice["remainingTimeForSubscriptionEnd"], 7 * 86'400'000LL);
+    EXPECT_EQ(voice["numberOfActiveVoicePack"], 3 + 5);
+
+    Answer unknown = pay(login, "brinzel.dev.nothing", "t3");
+    EXPECT_EQ(unknown.status, 200);
+    EXPECT_EQ(unknown.body["bremData"]["status"], "false");
+    EXPECT_EQ(unknown.body["bremData"]["error"], "Unknown product brinzel.dev.nothing");
+    EXPECT_EQ(Economy(unknown, "gems"), 50);
+
+    Answer stranger = post("/processPayment", {{"pid", login["pid"]},
+                                               {"accessToken", "wrong"},
+                                               {"productId", "brinzel.dev.gems.100"},
+                                               {"purchaseToken", "t4"}});
+    ExpectError(stranger, 2, 401);
 }
 
 }  // namespace
