@@ -40,6 +40,7 @@ class IAPControlManagerTest : public frametest::GlobalsFixture<sdktest::BackendT
         TW::TWServerConfigMgr::getInstance().registerConfigForVersionUpdateCheck("PaymentConfig", 0);
         IAPControlManager::Reset();
         LuckyShotHelper::Reset();
+        network = TW::TWSDK::platformSpecificNetworkState.load();
         TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
         IAPControlManager::shopView.instantiateCoinPackPrefab = [this](const ShopDisplayItem& item) {
             cards.push_back(item);
@@ -54,6 +55,7 @@ class IAPControlManagerTest : public frametest::GlobalsFixture<sdktest::BackendT
         IAPControlManager::Reset();
         LuckyShotHelper::Reset();
         TW::TWIAPManager::Reset();
+        TW::TWSDK::platformSpecificNetworkState = network;
     }
 
     // Logs in, sets the store up with the catalogue's dollar prices and starts the shop side.
@@ -94,6 +96,7 @@ class IAPControlManagerTest : public frametest::GlobalsFixture<sdktest::BackendT
     }
 
     devserver::BackendRoutes backend;
+    engine::NetworkReachability network{};
     std::shared_ptr<TW::PlayerLoadResponse> login;
     std::shared_ptr<platform::LocalBilling> billing;
     std::vector<ShopDisplayItem> cards;
