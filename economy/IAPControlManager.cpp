@@ -21,9 +21,7 @@ namespace {
 
 bool InGameScene() { return engine::SceneManager::GetActiveSceneName() == "gameScene"; }
 
-bool Online() {
-    return TW::TWSDK::platformSpecificNetworkState.load() != engine::NetworkReachability::NotReachable;
-}
+bool Online() { return TW::TWSDK::platformSpecificNetworkState.load() != engine::NetworkReachability::NotReachable; }
 
 void ShowNoInternet() {
     if (RibbonText::instance) RibbonText::instance->ShowRibbon("No Internet", "Please Check Your Internet", 2.0f);

@@ -5,16 +5,26 @@ namespace TW {
 
 std::string TWPaymentErrorCodeName(TWPaymentErrorCode code) {
     switch (code) {
-        case TWPaymentErrorCode::InitializationFailure: return "InitializationFailure";
-        case TWPaymentErrorCode::NoError: return "NoError";
-        case TWPaymentErrorCode::PurchasingUnavailable: return "PurchasingUnavailable";
-        case TWPaymentErrorCode::ExistingPurchasePending: return "ExistingPurchasePending";
-        case TWPaymentErrorCode::ProductUnavailable: return "ProductUnavailable";
-        case TWPaymentErrorCode::SignatureInvalid: return "SignatureInvalid";
-        case TWPaymentErrorCode::UserCancelled: return "UserCancelled";
-        case TWPaymentErrorCode::PaymentDeclined: return "PaymentDeclined";
-        case TWPaymentErrorCode::DuplicateTransaction: return "DuplicateTransaction";
-        case TWPaymentErrorCode::Unknown: return "Unknown";
+        case TWPaymentErrorCode::InitializationFailure:
+            return "InitializationFailure";
+        case TWPaymentErrorCode::NoError:
+            return "NoError";
+        case TWPaymentErrorCode::PurchasingUnavailable:
+            return "PurchasingUnavailable";
+        case TWPaymentErrorCode::ExistingPurchasePending:
+            return "ExistingPurchasePending";
+        case TWPaymentErrorCode::ProductUnavailable:
+            return "ProductUnavailable";
+        case TWPaymentErrorCode::SignatureInvalid:
+            return "SignatureInvalid";
+        case TWPaymentErrorCode::UserCancelled:
+            return "UserCancelled";
+        case TWPaymentErrorCode::PaymentDeclined:
+            return "PaymentDeclined";
+        case TWPaymentErrorCode::DuplicateTransaction:
+            return "DuplicateTransaction";
+        case TWPaymentErrorCode::Unknown:
+            return "Unknown";
     }
     return std::to_string(static_cast<std::int32_t>(code));
 }

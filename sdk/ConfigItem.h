@@ -52,8 +52,7 @@ struct GameData {
     std::int32_t special_type = 0;
     float extra_percentage = 0;
 };
-BRINZEL_JSON_RECORD(GameData, product_link, description_text, image, product_category, special_type,
-                    extra_percentage)
+BRINZEL_JSON_RECORD(GameData, product_link, description_text, image, product_category, special_type, extra_percentage)
 
 class ConfigItem {
   public:

@@ -13,8 +13,7 @@ std::shared_ptr<StoreList> StoreList::CreateFromJSON(std::string_view catalogueJ
     auto list = std::make_shared<StoreList>();
     const auto& document = parsed.value();
     auto member = document.is_object() ? document.find(storeKey) : document.end();
-    list->storelist[storeKey] =
-        member == document.end() ? ConfigObj{} : ConfigObj::FromPacks(*member, refused);
+    list->storelist[storeKey] = member == document.end() ? ConfigObj{} : ConfigObj::FromPacks(*member, refused);
     return list;
 }
 

@@ -56,8 +56,7 @@ std::string BremValue(const PlayerLoadResponse& reply, const std::string& key) {
     return it == reply.bremData->end() ? "" : it->second;
 }
 
-engine::Task<void> SendTokenTask(std::weak_ptr<TWIAPManager> weak, platform::BillingReceipt receipt,
-                                 ConfigItem pack) {
+engine::Task<void> SendTokenTask(std::weak_ptr<TWIAPManager> weak, platform::BillingReceipt receipt, ConfigItem pack) {
     const std::string productId = receipt.productId;
     auto fail = [&](TWPaymentErrorCode code, const std::string& message) {
         if (auto manager = weak.lock()) manager->ReportFailure(code, message, productId);
@@ -163,8 +162,9 @@ void TWIAPManager::BuyProduct(const std::string& productId) {
     }
     auto listing = billing_->listing(productId);
     if (!listing || !listing->availableToPurchase || !pkg_config.contains(productId)) {
-        TWLogger::debug(kModule,
-                        "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
+        TWLogger::debug(
+            kModule,
+            "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
         Fail(TWPaymentErrorCode::ProductUnavailable, "package id mismatch", productId);
         return;
     }
@@ -179,7 +179,8 @@ void TWIAPManager::OnPurchaseResult(const std::string& productId, const platform
         const std::string reason = platform::BillingFailureName(result.failure);
         TWLogger::sendCrashLogs("Payments: OnPurchaseFailed: FAIL. Product:" + productId +
                                 " PurchaseFailureReason:" + reason);
-        TWLogger::info(kModule, "OnPurchaseFailed: FAIL. Product: '" + productId + "', PurchaseFailureReason: " + reason);
+        TWLogger::info(kModule,
+                       "OnPurchaseFailed: FAIL. Product: '" + productId + "', PurchaseFailureReason: " + reason);
         if (pkg_config.contains(productId))
             Fail(static_cast<TWPaymentErrorCode>(static_cast<std::int32_t>(result.failure)), "", productId);
         return;

@@ -36,8 +36,8 @@ class TWIAPayment {
 
 class TWIAPManager {
   public:
-    using SuccessCallback =
-        std::function<void(std::shared_ptr<PlayerLoadResponse> reply, const std::string& productId, const ConfigItem& pack)>;
+    using SuccessCallback = std::function<void(std::shared_ptr<PlayerLoadResponse> reply, const std::string& productId,
+                                               const ConfigItem& pack)>;
     using FailureCallback =
         std::function<void(TWPaymentErrorCode code, const std::string& message, const std::string& productId)>;
 
@@ -46,9 +46,8 @@ class TWIAPManager {
     static TWIAPManager* instance() { return GetInstance(); }
     // Makes the service once, registers the packs of cfg and starts the billing set-up; true, also
     // at once when it exists.
-    static bool InitializeTWIAPManager(ConfigObj cfg, std::string sessionId, TWOSType osType,
-                                       TWPaymentMode paymentMode, bool dispatchImmediately, SuccessCallback onSuccess,
-                                       FailureCallback onFailure);
+    static bool InitializeTWIAPManager(ConfigObj cfg, std::string sessionId, TWOSType osType, TWPaymentMode paymentMode,
+                                       bool dispatchImmediately, SuccessCallback onSuccess, FailureCallback onFailure);
     // The billing layer the next InitializeTWIAPManager sets up (tests, platforms with a store).
     static void SetBilling(std::shared_ptr<platform::Billing> billing);
 

@@ -20,14 +20,22 @@ std::string Decimal(double value) {
 
 const char* BillingFailureName(BillingFailure failure) {
     switch (failure) {
-        case BillingFailure::PurchasingUnavailable: return "PurchasingUnavailable";
-        case BillingFailure::ExistingPurchasePending: return "ExistingPurchasePending";
-        case BillingFailure::ProductUnavailable: return "ProductUnavailable";
-        case BillingFailure::SignatureInvalid: return "SignatureInvalid";
-        case BillingFailure::UserCancelled: return "UserCancelled";
-        case BillingFailure::PaymentDeclined: return "PaymentDeclined";
-        case BillingFailure::DuplicateTransaction: return "DuplicateTransaction";
-        case BillingFailure::Unknown: return "Unknown";
+        case BillingFailure::PurchasingUnavailable:
+            return "PurchasingUnavailable";
+        case BillingFailure::ExistingPurchasePending:
+            return "ExistingPurchasePending";
+        case BillingFailure::ProductUnavailable:
+            return "ProductUnavailable";
+        case BillingFailure::SignatureInvalid:
+            return "SignatureInvalid";
+        case BillingFailure::UserCancelled:
+            return "UserCancelled";
+        case BillingFailure::PaymentDeclined:
+            return "PaymentDeclined";
+        case BillingFailure::DuplicateTransaction:
+            return "DuplicateTransaction";
+        case BillingFailure::Unknown:
+            return "Unknown";
     }
     return "Unknown";
 }
@@ -52,8 +60,7 @@ void LocalBilling::initialize(const std::vector<BillingProduct>& products, Billi
         std::lock_guard lock(mutex_);
         for (const auto& product : products) {
             auto same = [&](const BillingProduct& p) { return p.productId == product.productId; };
-            if (std::find_if(products_.begin(), products_.end(), same) == products_.end())
-                products_.push_back(product);
+            if (std::find_if(products_.begin(), products_.end(), same) == products_.end()) products_.push_back(product);
         }
         pendingInits_.push_back(std::move(done));
     }

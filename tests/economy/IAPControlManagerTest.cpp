@@ -2,8 +2,6 @@
 // the local billing stand-in as the store: the packs sold, their display items and prices, and
 // purchases that succeed (granted by "/processPayment"), fail, are cancelled, meet no network or
 // buy Lucky Shot shots.
-#include "economy/IAPControlManager.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "economy/IAPControlManager.h"
 #include "engine/GameObject.h"
 #include "frame/Globals.h"
 #include "levels/LuckyShotHelper.h"
 #include "lobby/RibbonText.h"
 #include "platform/device/Billing.h"
+#include "sdk/StoreList.h"
 #include "sdk/TWSDK.h"
 #include "sdk/TWServerConfigMgr.h"
 #include "sdk/UserManager.h"
@@ -33,7 +33,8 @@ class IAPControlManagerTest : public frametest::GlobalsFixture<sdktest::BackendT
   protected:
     IAPControlManagerTest() : backend(server) {
         UseSettings(R"({"TWSDK": {"game_id": "brinzel", "AppVersion": "1.0"},
-                        "TW_Brem": {"CurrentServerDetails": ")" + server.baseUrl() + R"(", "RequestTimeoutMs": "3000"}})");
+                        "TW_Brem": {"CurrentServerDetails": ")" +
+                    server.baseUrl() + R"(", "RequestTimeoutMs": "3000"}})");
         sdktest::ResetBackendClient();
         // The SDK root's queue carries the store's answers to the main thread.
         engine::GameObject::Create("TWSDK").AddComponent<TW::TWSDK>();
@@ -116,8 +117,8 @@ TEST_F(IAPControlManagerTest, OnlyCategoriesZeroTwoAndThreeAreSoldAndEachGetsIts
     // A voice pack counted in games is sold too; which packs get a card is the page's choice.
     auto games = shop.GetShopDisplayItem("brinzel.dev.voice.games.5");
     ASSERT_TRUE(games);
-    EXPECT_EQ(*games, (ShopDisplayItem{"brinzel.dev.voice.games.5", "voicePack", 2, "$0.99", "Voice Pack", "5",
-                                       "voice_3"}));
+    EXPECT_EQ(*games,
+              (ShopDisplayItem{"brinzel.dev.voice.games.5", "voicePack", 2, "$0.99", "Voice Pack", "5", "voice_3"}));
     auto gems = shop.GetShopDisplayItem(kGems);
     ASSERT_TRUE(gems);
     EXPECT_EQ(gems->localPrice, "$1.99") << "outside India the store's localised price";
@@ -127,9 +128,8 @@ TEST_F(IAPControlManagerTest, OnlyCategoriesZeroTwoAndThreeAreSoldAndEachGetsIts
 
 TEST_F(IAPControlManagerTest, InIndiaThePriceIsTheLastCatalogueNumberInRupees) {
     auto& shop = StartShop();
-    backend.players().update(*login->pid, [](devserver::BackendPlayer& p) {
-        p.profile["audit"]["serverCountry"] = "India";
-    });
+    backend.players().update(*login->pid,
+                             [](devserver::BackendPlayer& p) { p.profile["audit"]["serverCountry"] = "India"; });
     ASSERT_TRUE(Await(Globals::ReloadUserInBg()));
     ASSERT_EQ(Globals::getCountry(), "India");
     EXPECT_EQ(shop.GetShopDisplayItem(kGems)->localPrice, "₹ 159");  // prices [1.99, 159]
@@ -141,11 +141,8 @@ TEST_F(IAPControlManagerTest, InIndiaThePriceIsTheLastCatalogueNumberInRupees) {
         const char* text;
     };
     const Case cases[] = {
-        {{1.99, 159}, "India", "₹ 159"},
-        {{0.99, 79.5}, "India", "₹ 79.5"},
-        {{}, "India", ""},
-        {{}, "Localland", ""},
-        {{1.99, 159}, "Localland", "$1.99"},
+        {{1.99, 159}, "India", "₹ 159"}, {{0.99, 79.5}, "India", "₹ 79.5"},   {{}, "India", ""},
+        {{}, "Localland", ""},           {{1.99, 159}, "Localland", "$1.99"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IAPControlManager::PriceText(c.prices, c.country, store), c.text) << c.country;
@@ -229,6 +226,39 @@ TEST_F(IAPControlManagerTest, ASecondManagerGoesAndTheFirstStaysTheInstance) {
     engine().Step();
     EXPECT_EQ(IAPControlManager::GetInstance(), &shop);
     EXPECT_EQ(cards.size(), shop.shopItemPacks.size()) << "nothing built twice";
+}
+
+TEST_F(IAPControlManagerTest, APurchaseTheBackendRefusesFailsAndStaysPendingAtTheStore) {
+    login = Await(TW::TWSDK::GetUserMgr()->Login(TW::LoginModes::LOGIN_ANONYMOUS, true, nullptr));
+    ASSERT_NE(login, nullptr);
+    platform::LocalBillingSettings settings;
+    settings.prices = {{"ghost", 1.0}};
+    settings.onPurchase = BillingOutcome::Paid();
+    billing = platform::LocalBilling::Make(settings);
+    TW::TWIAPManager::SetBilling(billing);
+    auto list = TW::StoreList::CreateFromJSON(R"({"gplay": {"ghost": {"price": [1.0],
+                                                  "grantItems": [{"name": "gems", "val": 5}]}}})",
+                                              "gplay");
+    std::vector<std::pair<TW::TWPaymentErrorCode, std::string>> failures;
+    int successes = 0;
+    ASSERT_TRUE(TW::TWSDK::InitIAPMgr(
+        [&](std::shared_ptr<TW::PlayerLoadResponse>, const std::string&, const TW::ConfigItem&) { ++successes; },
+        [&](TW::TWPaymentErrorCode code, const std::string& message, const std::string&) {
+            failures.emplace_back(code, message);
+        },
+        list));
+    billing->settle();
+    ASSERT_TRUE(engine().StepUntil([] { return TW::TWIAPayment::Initialized.load(); }));
+    EXPECT_EQ(TW::TWIAPManager::GetInstance()->GetLocalisedPrice("ghost"), "$1.00");
+    EXPECT_THROW((void)TW::TWIAPManager::GetInstance()->GetLocalisedPrice("nothing"), TW::TWException);
+
+    TW::TWIAPManager::GetInstance()->BuyProduct("ghost");
+    SettleUntil([&] { return !failures.empty(); });
+    EXPECT_EQ(failures, (std::vector<std::pair<TW::TWPaymentErrorCode, std::string>>{
+                            {TW::TWPaymentErrorCode::Unknown, "Unknown product ghost"}}));
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(billing->unconfirmed().size(), 1u) << "not granted, so not consumed";
+    EXPECT_EQ(Globals::GetUserGems(), 50);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The local billing stand-in: nothing is paid unless it is told to pay, answers wait for settle()
 // or go through the dispatcher, a paid purchase stays unconfirmed until confirmed, and the store
 // lists only the products it has prices for.
-#include "platform/device/Billing.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/device/Billing.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ LocalBillingSettings Priced(std::optional<BillingOutcome> outcome) {
     settings.onPurchase = outcome;
     return settings;
 }
-
 
 TEST(LocalBillingTest, SetUpAndPurchasesWaitForSettleAndPayOnlyWhenTold) {
     struct Case {

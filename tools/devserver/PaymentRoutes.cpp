@@ -89,7 +89,8 @@ PaymentGrant PaymentLedger::Grant(BackendPlayer& player, const json& serverConfi
             json& voice = player.features["voice"];
             if (specialType == 1) {
                 voice["hasVoicePackSubscription"] = true;
-                voice["remainingTimeForSubscriptionEnd"] = Number(voice, "remainingTimeForSubscriptionEnd") + val * kDayMs;
+                voice["remainingTimeForSubscriptionEnd"] =
+                    Number(voice, "remainingTimeForSubscriptionEnd") + val * kDayMs;
             } else {
                 voice["numberOfActiveVoicePack"] = Number(voice, "numberOfActiveVoicePack") + val;
             }
