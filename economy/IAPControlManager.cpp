@@ -10,6 +10,7 @@
 #include "frame/Globals.h"
 #include "frame/clog.h"
 #include "levels/LuckyShotHelper.h"
+#include "economy/PopupVoicePackRefil.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
 #include "lobby/RibbonText.h"
