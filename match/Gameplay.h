@@ -24,7 +24,13 @@ class Board;
 class CarromPlayer;
 class Coin;
 class Stricker;
-struct LevelUpInfo;
+
+// The level a finished match brought the player to and the reward that came with it.
+struct LevelUpInfo {
+    std::int64_t newLevel = 0;
+    std::int64_t rewardAmount = 0;
+    LevelUpInfo(std::int64_t level, std::int64_t reward) : newLevel(level), rewardAmount(reward) {}
+};
 
 namespace engine {
 class GameObject;

@@ -4,7 +4,9 @@
 #include "frame/Globals.h"
 #include "frame/clog.h"
 #include "sdk/StatsService.h"
+#include "sdk/TWException.h"
 #include "sdk/TWSDK.h"
+#include "sdk/UserManager.h"
 
 std::string BrinzelClientBridge::GetPid() { return Globals::getPlayerPID(); }
 
@@ -28,14 +30,18 @@ std::optional<std::string> BrinzelClientBridge::GetSessionId() {
 
 namespace {
 
-engine::Task<void> ReloadAndAnswer(std::function<void(std::optional<std::string>)> done) {
-    auto reload = Globals::ReloadUserInBg();
-    const bool reloaded = co_await reload;
+engine::Task<void> LoginAndAnswer(std::function<void(std::optional<std::string>)> done) {
     std::optional<std::string> token;
-    if (reloaded) {
-        auto profile = Globals::getCarromPlayerProfile();
-        if (profile) token = profile->accessToken;
+    if (auto manager = TW::TWSDK::GetUserMgr()) {
+        try {
+            auto login = manager->Login(manager->GetLoginMode(), true, nullptr);
+            co_await login;
+        } catch (const TW::TWException& e) {
+            clog::error(e, "Couldn't log in again for the game server.");
+        }
     }
+    // A failed login leaves the token in use; the next reconnect tries again.
+    if (auto profile = Globals::getCarromPlayerProfile()) token = profile->accessToken;
     done(token);
 }
 
@@ -43,5 +49,5 @@ engine::Task<void> ReloadAndAnswer(std::function<void(std::optional<std::string>
 
 void BrinzelClientBridge::ReloadAccessToken(std::function<void(std::optional<std::string>)> done) {
     // The flow keeps itself alive until it answers.
-    ReloadAndAnswer(std::move(done));
+    LoginAndAnswer(std::move(done));
 }

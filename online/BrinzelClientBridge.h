@@ -15,6 +15,7 @@ class BrinzelClientBridge : public mg::IContainerBridge {
     std::optional<std::string> GetClientVersion() override;
     std::optional<std::string> GetInstallOs() override;
     std::optional<std::string> GetSessionId() override;
-    // Logs in again with the cached login and answers with the new token (nothing when it failed).
+    // Logs in again in the current login mode and answers with the profile's token, which stays the
+    // old one when the login failed.
     void ReloadAccessToken(std::function<void(std::optional<std::string>)> done) override;
 };

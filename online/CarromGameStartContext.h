@@ -1,20 +1,24 @@
 // The physics part of an online match's start, as the server lays it into the room's game data
 // (the JSON text under "gameStartPhysicsContext"): the board-wide solver values and each player's
-// equipment and physics. Depends on match/StrickerPhysics.h, match/PuckPhysics.h and the platform
-// JSON record helper.
+// equipment and physics. Depends on economy/CarromEquipmentMeta.h (the equipment identifiers),
+// match/StrickerPhysics.h, match/PuckPhysics.h, realtime/Message.h and the platform JSON record
+// helper.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "economy/CarromEquipmentMeta.h"
 #include "match/PuckPhysics.h"
 #include "match/StrickerPhysics.h"
 #include "platform/json/JsonRecord.h"
+#include "realtime/Message.h"
 
 struct CarromPlayerGameStartContext {
-    std::string strikerID;
-    std::string puckID;
+    std::optional<StrikerIdentifier> strikerID;
+    std::optional<PuckIdentifier> puckID;
     StrickerPhysics strikerPhysics;
     PuckPhysics puckPhysics;
     // Fixed point (12 fraction bits), like the catalogue's striker size.
@@ -25,6 +29,9 @@ BRINZEL_JSON_RECORD(CarromPlayerGameStartContext, strikerID, puckID, strikerPhys
                     strikerAimLength)
 
 struct CarromGameStartContext {
+    // The game data key the server puts the context under.
+    static constexpr const char* kGameDataKey = "gameStartPhysicsContext";
+
     std::int32_t solverVersion = 0;
     // Fixed point (12 fraction bits).
     std::int32_t spenitrationdepth = 0;
@@ -32,6 +39,12 @@ struct CarromGameStartContext {
     std::int32_t simaccelerationfactor = 0;
     // By player id.
     std::map<std::string, CarromPlayerGameStartContext> playerSpecificInfo;
+
+    // The context a room start carries, read as a peer's reply. None when the record has no
+    // start info or no context under the key; a text that does not read as a context also gives
+    // none (logged without quoting it), so the match starts with the default equipment instead
+    // of half-read values.
+    static std::optional<CarromGameStartContext> FromGameStart(const mg::common::SGameStartMg& start);
 };
-BRINZEL_JSON_RECORD(CarromGameStartContext, solverVersion, spenitrationdepth, cpenitrationdepth,
-                    simaccelerationfactor, playerSpecificInfo)
+BRINZEL_JSON_RECORD(CarromGameStartContext, solverVersion, spenitrationdepth, cpenitrationdepth, simaccelerationfactor,
+                    playerSpecificInfo)

@@ -1,37 +1,177 @@
-// `OnlineGamePlay`: the online classic match. So far its first form: the fields other parts read
-// (the own-connection flag, the voice-channel host), the game-server root kept at login and the
-// per-player equipment of the server's game-start record; the room, turn and replay rules come
-// later. Depends on match/GameplayHooks.h and online/CarromGameStartContext.h.
+// `OnlineGamePlay`: the online classic match (random and private tables, two players or two teams
+// of two in mode "4"). Made by the game scene with the matchmaking popup up; the room handler and
+// the game room (online/BrinzelRoomGameHandler.h, online/CarromGameRoom.h) feed it the room's
+// events: the join parameters it gives, the start of the room (seats bound to the server's players,
+// the peer channel tuned in), the seats' equipment at the first server state, the room's end with
+// the result ribbon and, two seconds later, the result popup, then play again (rematch, the next
+// game, or a reconnect to the finished room's server at the four-player table) or the way out.
+// Turn inputs, turn states, checksums and chat come with their own rules; their fields are here.
+// Depends on match/GameplayHooks.h, online/CarromGameStartContext.h and realtime/ (records, room
+// context, client).
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "match/GameplayHooks.h"
 #include "online/CarromGameStartContext.h"
+#include "realtime/HeartBeatStatus.h"
+#include "realtime/Message.h"
+
+namespace mg {
+class MiniGame;
+namespace sdk {
+class GameRoomContext;
+}
+}  // namespace mg
+namespace TW {
+class WormHoleMessage;
+class WormHoleMember;
+}  // namespace TW
+
+// The record of the running turn, the received inputs waiting for their replay and the replay's
+// end points; their rules come with the turn inputs.
+struct TurnContext;
+struct CustomRemoteCommand;
+struct OnlineStrickerInterpolation;
 
 class OnlineGamePlay : public GameplayHooks {
   public:
-    // The login reply's game-server root.
+    // The join labels in the order they are made (the transport's map keeps them sorted).
+    using ConnectionLabels = std::vector<std::pair<std::string, std::string>>;
+    static std::map<std::string, std::string> ToMap(const ConnectionLabels& labels) {
+        return {labels.begin(), labels.end()};
+    }
+
+    // ---- Fields, in declaration order ----------------------------------------------------------
+    // The game server's root URL; set from the login reply's `gsRoot`, handed to the transport.
     static inline std::string debugGameServerURL;
-
-    OnlineGamePlay(Board* board, GAMEPLAY_TYPE type, std::string modeId, std::string roomTypeId, std::string roomCode,
-                   CallbackDelegateToScene_OnExitToLobby onExitToLobbyCallback, bool isProgressionGame);
-
+    Coin* waitingRed = nullptr;
+    std::vector<Coin*> pocketedCoinForAnimation;
+    engine::Vector3 strickerPrevSendPos{0, 0, 0};
+    float strickerPrevSendAimAngle = 0;
+    float strickerLastReceivedAimAngle = 0;
+    float strickerPrevSendAimPowerScale = 0;
+    float strickerLastReceivedAimPowerScale = 0;
+    float strickerLastReceivedAimPowerLength = 0;
+    bool isStrickerInMove = false;
+    bool isStrickerInAim = false;
+    float elapsedTimeSinceLastSentMoveOrAimMsgOnMg = 0;
+    float elapsedTimeSinceLastSentMoveOrAimMsgOnWh = 0;
+    // "default" for random tables, the private table's code; after a play again the finished room's id.
+    std::string roomCode;
+    std::string modeId;
+    std::string roomCardId;
+    std::optional<mg::common::CIssueInput> lastShootMessageSent;
+    std::optional<mg::common::CCoinChecksum> lastCoinChecksumSent;
+    std::shared_ptr<TurnContext> currentTurnContext;
+    std::optional<mg::common::StrikeAttribute> lastStrikeAttributeSentOnWh;
+    std::string lastUsedPipe;
+    bool opponentConnectionIssue = false;
+    bool opponentDisconnectionMsgShown = false;
+    bool myTurnSfxIsNeedToPlay = false;
+    float opponentDisconnectedTime = 0;
+    std::deque<std::shared_ptr<CustomRemoteCommand>> remoteCommandsToExecute;
+    std::deque<std::shared_ptr<CustomRemoteCommand>> remoteExecutionQueue;
+    std::shared_ptr<OnlineStrickerInterpolation> interpolationVars;
+    float timeElapsedSinceCommandExecutionStart = 0;
+    std::int64_t strikerShootTime = 0;
+    mg::sdk::GameRoomContext* roomContext = nullptr;
+    std::string wormholeChannelForRoom;
+    bool opponentRejectedRematchRequest = true;
+    bool playerRequestedRematch = false;
+    float wifiBlinktimer = 0;
+    bool runWifiBlinkTimer = false;
+    static constexpr float WIFI_LOW_INDICATOR_THRESHOLD_TIME_DEFAULT = 6.0f;
+    float wifiLowIndicatorThresholdTime = WIFI_LOW_INDICATOR_THRESHOLD_TIME_DEFAULT;
+    std::vector<std::int32_t> carromOkeyCoinPositions;
+    std::vector<std::string> otherPlayersIdsOnBoard;
     // The local player's own connection has a problem (no streak texts then).
     bool selfConnectionIssue = false;
-    // The player id of the host of the room's voice channel.
     std::string voiceChannelHostPid;
-    std::string modeId;
-    std::string roomTypeId;
-    std::string roomCode;
-    bool isProgressionGame = false;
+    std::string rematchHostPid;
+    std::map<std::string, std::vector<std::int32_t>> checksumOverrideCoinPositions;
+    std::optional<CarromGameStartContext> cachedGameStartContext;
 
+    // ---- Creation ------------------------------------------------------------------------------
+    // isProgressionGame is not used.
+    OnlineGamePlay(Board* board, GAMEPLAY_TYPE type, std::string modeId, std::string roomTypeId, std::string roomCode,
+                   CallbackDelegateToScene_OnExitToLobby onExitToLobbyCallback, bool isProgressionGame);
+    ~OnlineGamePlay() override;
+
+    // ---- Hooks ---------------------------------------------------------------------------------
+    void OnUpdate() override;
+    bool IsStrikerMovementEnabled(engine::Vector3 mousePos) override;
+    void OnResultGenerated(CarromPlayer* winnerPlayer) override;
+    void OnResultGeneratedTimerExpire(CarromPlayer* winnerPlayer, std::shared_ptr<const LevelUpInfo> levelUp,
+                                      WINTYPE type) override;
+    void OnApplicationBGFG(bool isBg) override;
     bool IsMultiplayer() override { return true; }
+    void OnInit(CarromPlayer* p1, CarromPlayer* p2, CarromPlayer* p3, CarromPlayer* p4) override;
+    void OnExitToLobby() override;
+    float GetHolderMinimumAlphaValue(bool self) override { return self ? 0.25f : 0.0f; }
+    bool IsGameStarted() override { return currentTurnContext != nullptr; }
 
-    // Each seat with a network player takes its equipment and physics from the record (the
-    // default equipment when the record lacks the player); then the board takes the record's
-    // solver values, pushed at its next reset.
-    void SetPlayerEquipment(const CarromGameStartContext& context);
+    // Each seat with a network player takes its puck (the own team the own puck, the other team
+    // one shared puck), striker and physics from the record, the default equipment without an
+    // entry; then the board takes the record's solver values.
+    virtual void SetPlayerEquipment(const std::optional<CarromGameStartContext>& context);
+
+    // ---- Room events (from the game room and the room handler) ---------------------------------
+    void OnRoomStart(mg::sdk::GameRoomContext& context, const mg::common::SGameStartMg& start);
+    void OnRoomEnd(const mg::common::SGameEndMg& end);
+    void OnServerMessage(const mg::common::ServerRoomMessage& message);
+    void OnKickPlayer(const mg::common::SKickPlayerMg& message);
+    void OnHeartBeatStatusUpdate(mg::sdk::HeartBeatStatus status);
+    void HandleReconnect(const mg::common::SBrinzelReconnectMg& message);
+
+    // ---- Join parameters -----------------------------------------------------------------------
+    ConnectionLabels GetConnectionLabels() const;
+    static std::string GetRoomJoinSpecName();
+
+    // ---- Seat order ----------------------------------------------------------------------------
+    // playerOrder: the own 1-based place in players. Empty unless the list fits the table.
+    static std::map<std::string, std::int32_t> GetCPViewOrder(
+        std::int32_t playerOrder, const std::vector<mg::common::PlayerDisplayInfo>& players);
+    // The same cyclic seats over a list still filling; by list index.
+    static std::map<std::size_t, std::int32_t> GetCPViewOrderForIncompleteList(
+        std::int32_t playerOrder, const std::vector<mg::common::PlayerDisplayInfo>& players);
+
+    // ---- Play again ----------------------------------------------------------------------------
+    // The result popup's answer: true when it went ahead.
+    bool OnPlayAgain(bool rematch, bool playNext);
+    // The server a finished room's id asks for at the four-player table's play again: -1 for none,
+    // "default" or an id that is not a decimal 32-bit number.
+    static std::int32_t ServerHashOfRoom(const std::string& roomCode);
+
+    // ---- Small queries -------------------------------------------------------------------------
+    static std::shared_ptr<mg::MiniGame> GetMg();
+    mg::sdk::GameRoomContext* GetRoomContext() const { return roomContext; }
+    static std::string GetCurrentRoomID();
+    static std::string GetGameServerURL() { return debugGameServerURL; }
+    bool IsPlayerRequestedRematch() const { return playerRequestedRematch; }
+    void SetOpponentRematchRequestStatus(bool flag) { opponentRejectedRematchRequest = !flag; }
+    // The connection-quiet threshold of the settings file (default 6 s).
+    static float GetWifiLowIndicatorThreshold();
+    // The connection-quiet clock (its checks come with the connection status rules).
+    void StartWifiBlinkTimer() {
+        wifiBlinktimer = 0;
+        runWifiBlinkTimer = true;
+    }
+    void StopWifiBlinkTimer() { runWifiBlinkTimer = false; }
+
+  private:
+    void OnWormHoleMessage(const std::shared_ptr<TW::WormHoleMessage>& message,
+                           const std::shared_ptr<TW::WormHoleMember>& sender);
+    // Leaves the match to the lobby, then counts the exit with its reason (statics only after).
+    static void ExitWithReason(const std::string& phylum, const std::string& reason);
+    void ShowRoomJoin(bool rematch, const std::string& exitReason);
 };

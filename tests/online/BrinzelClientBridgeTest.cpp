@@ -1,11 +1,12 @@
 // The game's side of the realtime client before any login: the bridge gives the frame's defaults,
-// the handler points at no server and makes no room object, and the client the frame keeps uses
+// the handler points at no server and its rooms serve no match, and the client the frame keeps uses
 // both.
 #include <gtest/gtest.h>
 
 #include "frame/Globals.h"
 #include "online/BrinzelClientBridge.h"
 #include "online/BrinzelRoomGameHandler.h"
+#include "online/CarromGameRoom.h"
 #include "online/RoomView.h"
 #include "realtime/MiniGame.h"
 #include "realtime/MiniGameManager.h"
@@ -34,7 +35,10 @@ TEST_F(BrinzelClientBridgeTest, WithoutALoginTheBridgeGivesTheDefaults) {
 
     BrinzelRoomGameHandler handler;
     EXPECT_EQ(handler.GetMiniGameConfig().wsUrl, "");
-    EXPECT_EQ(handler.CreateGameRoom(), nullptr);
+    // Without a match the room it makes serves none.
+    auto room = std::dynamic_pointer_cast<CarromGameRoom>(handler.CreateGameRoom());
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->onlineGamePlay, nullptr);
     EXPECT_EQ(RoomView::DEFAULT_ROOMID, "0");
 }
 
