@@ -15,12 +15,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/GameServer.h"
 #include "tools/devserver/Rendezvous.h"
 
 namespace {
@@ -290,6 +293,77 @@ TEST_F(RunScript, ASeededRushRoadReplaysItsCoinsShotsAndLevelsAndAnyRunNamesItsS
     ASSERT_EQ(replay.status, 0) << replay.output;
     EXPECT_EQ(SeedOf(replay), seed);
     EXPECT_EQ(ReplayLines(replay), ReplayLines(drawn));
+// Two clients, each a new guest on the paced clock, play the online road against one stand-in: they
+// meet at one table and each shows the other's name; the stand-in's end knob gives one the win and
+// the other the loss; the backend's records hold the fee and the winnings.
+TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheLoss) {
+    devserver::GameServerOptions options;
+    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    devserver::GameServer game(server, backend->players(), options);
+    const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
+    auto play = [&](const std::string& name, Outcome& outcome) {
+        const auto data = folder / name;
+        std::filesystem::create_directories(data);
+        const std::string command = "timeout 240 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --seconds 200 --script " +
+                                    Quote(script) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+        const int raw = pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    Outcome first, second;
+    std::thread a([&] { play("data-a", first); });
+    std::thread b([&] { play("data-b", second); });
+
+    // The end knob, once the table started: the first seated player wins.
+    nlohmann::json start;
+    const bool started = game.waitForFrame(
+        [&](const devserver::GameFrame& f) {
+            if (f.direction != devserver::GameFrame::Direction::Out || !f.json.is_object() ||
+                f.json.value("type", "") != "SGameStartMg")
+                return false;
+            start = f.json;
+            return true;
+        },
+        std::chrono::seconds(150));
+    std::string winner, loser;
+    if (started) {
+        winner = start["playerDisplayInfo"][0]["pid"].get<std::string>();
+        loser = start["playerDisplayInfo"][1]["pid"].get<std::string>();
+        // Both clients see the start before the room ends.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        game.endGame(start["roomId"].get<std::string>(), winner);
+    }
+    a.join();
+    b.join();
+    ASSERT_TRUE(started) << first.output << second.output;
+    for (const Outcome* run : {&first, &second}) {
+        EXPECT_EQ(run->status, 0) << run->output;
+        EXPECT_TRUE(run->Shows("Selected GamePlay - ONLINE_PLAY")) << run->output;
+    }
+    // Which run was whom: its own join line names its pid.
+    const Outcome& won = first.Shows("My pid " + winner) ? first : second;
+    const Outcome& lost = &won == &first ? second : first;
+    EXPECT_TRUE(won.Shows("My pid " + winner)) << won.output;
+    EXPECT_TRUE(lost.Shows("My pid " + loser)) << lost.output;
+    EXPECT_TRUE(won.Shows("Set sdkPlayer for pid " + loser + " , name : ")) << won.output;
+    EXPECT_TRUE(lost.Shows("Set sdkPlayer for pid " + winner + " , name : ")) << lost.output;
+    EXPECT_TRUE(won.Shows("Show Ribbon - You Won")) << won.output;
+    EXPECT_TRUE(lost.Shows("Show Ribbon - Opponent Won")) << lost.output;
+
+    const std::int64_t bet = 100;
+    auto coins = [&](const std::string& pid) {
+        auto player = backend->players().find(pid);
+        return player ? player->profile["economy"].value("coins", std::int64_t{-1}) : std::int64_t{-1};
+    };
+    const auto newPlayer = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
+    const std::int64_t initial = newPlayer["newPlayer"]["economy"]["coins"].get<std::int64_t>();
+    EXPECT_EQ(coins(loser), initial - bet);
+    EXPECT_EQ(coins(winner), initial - bet + 2 * bet);
 }
 
 }  // namespace

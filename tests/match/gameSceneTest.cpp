@@ -152,7 +152,8 @@ TEST_P(gameSceneTypeTest, BuildsTheTypesMatchOnThePreparedScene) {
 }
 
 // The Rush and story rows log the error until their match classes join the table.
-// The bot row logs the error until its match class joins the table.
+// The bot row logs the error until its match class joins the table. The online matches hide the
+// opponent's striker holder until the room starts.
 INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                          ::testing::Values(
                              // type, match, unrecognised, multiplayer, hint, reward, burger, opponent holder
@@ -160,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Types, gameSceneTypeTest,
                              TypeCase{1, "none", true, false, true, true, true, true},
                              TypeCase{2, "LocalOfflineDevilGamePlay", false, false, false, false, true, false},
                              TypeCase{3, "LocalOfflineBotGamePlay", false, false, false, false, true, true},
-                             TypeCase{4, "OnlineGamePlay", false, true, false, true, true, true},
+                             TypeCase{4, "OnlineGamePlay", false, true, false, true, true, false},
                              TypeCase{5, "none", false, true, false, true, true, true},
-                             TypeCase{6, "OnlineGamePlay", false, true, false, true, true, true},
-                             TypeCase{7, "FreestyleGamePlay", false, true, true, true, true, true},
-                             TypeCase{8, "FreestyleGamePlay", false, true, true, true, true, true},
+                             TypeCase{6, "OnlineGamePlay", false, true, false, true, true, false},
+                             TypeCase{7, "FreestyleGamePlay", false, true, true, true, true, false},
+                             TypeCase{8, "FreestyleGamePlay", false, true, true, true, true, false},
                              TypeCase{9, "LocalOfflneProgressionGameplay", false, false, false, false, true, false},
                              TypeCase{10, "LocalOfflineDeepeningGameplay", false, false, false, false, true, true},
                              TypeCase{11, "LocalOfflineLuckyShotGameplay", false, false, false, false, false, true},

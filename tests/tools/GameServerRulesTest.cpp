@@ -607,4 +607,48 @@ TEST_F(GameServerTurnLimitTest, TheRoomEndsAfterTheLastTurnWonByItsPlayerAndItsR
     EXPECT_TRUE(b.client->await("SRematchRequestMg"));
 }
 
+// ---- Start context and coins ----------------------------------------------------------------------
+
+TEST_F(GameServerRulesTest, TheStartCarriesEachPlayersEquipmentAndTheFeeAndWinningsReachTheRecords) {
+    Player& a = connect("device-a");
+    Player& b = connect("device-b");
+    // a plays a striker of the catalogue at its owned level; b names nothing the catalogue has.
+    store.update(a.pid, [](devserver::BackendPlayer& p) {
+        p.profile = {{"preference", {{"strikerID", "default_striker"}, {"puckID", "no_such_puck"}}},
+                     {"equipment", {{"default_striker", {{"level", 0}}}}},
+                     {"economy", {{"coins", 1000}}}};
+    });
+    store.update(b.pid, [](devserver::BackendPlayer& p) { p.profile = {{"economy", {{"coins", 500}}}}; });
+    const std::string room = startRoom({&a, &b});
+    ASSERT_FALSE(room.empty());
+    json start;
+    for (const auto& f : game.frames())
+        if (devserver::GameServer::Is(Dir::Out, "SGameStartMg", a.pid)(f)) start = f.json;
+    ASSERT_TRUE(start.is_object());
+    const json context = json::parse(start["gameStartInfo"]["gameData"]["gameStartPhysicsContext"].get<std::string>());
+    const json physics = devserver::GameServer::PackagedPhysics();
+    EXPECT_EQ(context.at("spenitrationdepth"), physics.at("spenitrationdepth"));
+    EXPECT_EQ(context.at("simaccelerationfactor"), physics.at("simaccelerationfactor"));
+    for (const Player* p : {&a, &b}) {
+        const json& entry = context.at("playerSpecificInfo").at(p->pid);
+        EXPECT_EQ(entry.at("strikerID").at("strikerId"), "default_striker") << p->pid;
+        EXPECT_EQ(entry.at("puckID").at("puckId"), "default_puck") << p->pid;
+        EXPECT_EQ(entry.at("strikerPhysics"), physics.at("strickerPhysicsMap").at("default")) << p->pid;
+        EXPECT_EQ(entry.at("puckPhysics"), physics.at("puckPhysicsMap").at("default")) << p->pid;
+        EXPECT_EQ(entry.at("strikerSize"), 77824) << p->pid;
+    }
+    auto coins = [&](const Player& p) { return store.find(p.pid)->profile["economy"]["coins"].get<std::int64_t>(); };
+    EXPECT_EQ(coins(a), 900);
+    EXPECT_EQ(coins(b), 400);
+
+    game.endGame(room, b.pid);
+    auto end = a.client->await("SGameEndMg");
+    ASSERT_TRUE(end);
+    const json& positions = (*end)["result"]["playerPositions"];
+    EXPECT_EQ(positions.at(0).at("player").at("pid"), b.pid);
+    EXPECT_EQ(positions.at(0).at("winnings"), 200);
+    EXPECT_EQ(coins(a), 900);
+    EXPECT_EQ(coins(b), 600);
+}
+
 }  // namespace

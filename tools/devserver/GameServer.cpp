@@ -2,17 +2,20 @@
 // on the DevServer's I/O thread; the record is guarded for the tests that read it.
 #include "tools/devserver/GameServer.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <random>
 #include <set>
 
 #include "platform/json/JsonRecord.h"
+#include "tools/devserver/BackendRoutes.h"
 
 namespace devserver {
 
@@ -456,6 +459,19 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         }
         return options.defaultCoins;
     }
+    // Settles coins in the backend's record (nothing for a player it does not know).
+    void addCoins(const std::string& pid, std::int64_t delta) {
+        if (delta == 0) return;
+        players.update(pid, [&](BackendPlayer& player) {
+            if (!player.profile.is_object()) player.profile = json::object();
+            auto& economy = player.profile["economy"];
+            if (!economy.is_object()) economy = json::object();
+            const std::int64_t coins = economy.value("coins", json()).is_number_integer()
+                                           ? economy["coins"].get<std::int64_t>()
+                                           : options.defaultCoins;
+            economy["coins"] = coins + delta;
+        });
+    }
     json displayInfo(const std::string& pid) {
         std::string name = "Player " + pid;
         if (auto player = players.find(pid))
@@ -814,7 +830,23 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         room.started = true;
         room.turnCntr = 1;
         room.turnIndex = 0;
-        json context = {{"solverVersion", 1}, {"playerSpecificInfo", json::object()}};
+        json perPlayer = json::object();
+        for (const auto& pid : room.pids) {
+            auto player = players.find(pid);
+            perPlayer[pid] = GameServer::PlayerStartContext(player ? player->profile : json::object(),
+                                                            options.equipmentStore, options.physics);
+        }
+        const auto& physics = options.physics;
+        auto boardValue = [&](const char* key) {
+            return physics.is_object() && physics.value(key, json()).is_number_integer() ? physics[key] : json(0);
+        };
+        json context = {{"solverVersion", 1},
+                        {"spenitrationdepth", boardValue("spenitrationdepth")},
+                        {"cpenitrationdepth", boardValue("cpenitrationdepth")},
+                        {"simaccelerationfactor", boardValue("simaccelerationfactor")},
+                        {"playerSpecificInfo", perPlayer}};
+        // The fee is taken once the table is complete, so a table that never formed costs nothing.
+        for (const auto& pid : room.pids) addCoins(pid, -room.bet);
         sendToRoom(room, envelope("SGameStartMg",
                                   {{"roomId", room.id},
                                    {"playerDisplayInfo", playerArray(room)},
@@ -882,6 +914,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                                  {"levelUpBonus", 0},
                                  {"chestRewardType", pid == winner ? "SILVER" : ""}}),
                 ++pos;
+        if (room.started) addCoins(winner, room.bet * 2);
         sendToRoom(room, envelope("SGameEndMg", {{"roomId", room.id}, {"result", {{"playerPositions", positions}}}}));
     }
 
@@ -933,8 +966,102 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     }
 };
 
+namespace {
+
+json ReadJsonFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return json();
+    return json::parse(in, nullptr, false);
+}
+
+// The item of a type the record names if the catalogue has it, else the catalogue's default; its
+// level from the record's "equipment" when owned and present in the catalogue, else 0.
+struct Equipped {
+    std::string id;
+    std::int32_t level = 0;
+    json levelData = json::object();
+};
+
+Equipped EquippedItem(const json& profile, const json& catalogue, const char* type, const char* preferenceKey,
+                      const char* defaultKey, const char* idKey, const char* levelKey) {
+    Equipped item;
+    const json items = catalogue.is_object() ? catalogue.value("equipment", json::object()) : json::object();
+    json defaults = json::object();
+    if (catalogue.is_object() && catalogue.contains("gameMeta") && catalogue["gameMeta"].is_object())
+        defaults = catalogue["gameMeta"].value("defaults", json::object()).value(defaultKey, json::object());
+    item.id = defaults.value(idKey, std::string());
+    item.level = defaults.value(levelKey, 0);
+    const json preference = profile.is_object() ? profile.value("preference", json::object()) : json::object();
+    if (preference.is_object() && preference.value(preferenceKey, json()).is_string()) {
+        const std::string chosen = preference[preferenceKey].get<std::string>();
+        if (items.is_object() && items.contains(chosen) && items[chosen].value("type", "") == type) {
+            item.id = chosen;
+            item.level = 0;
+            const json owned = profile.value("equipment", json::object());
+            if (owned.is_object() && owned.contains(chosen) && owned[chosen].value("level", json()).is_number_integer())
+                item.level = std::max(0, owned[chosen]["level"].get<std::int32_t>());
+        }
+    }
+    if (items.is_object() && items.contains(item.id)) {
+        const json levels = items[item.id].value("levels", json::array());
+        if (levels.is_array() && !levels.empty()) {
+            if (item.level >= static_cast<std::int32_t>(levels.size()))
+                item.level = static_cast<std::int32_t>(levels.size()) - 1;
+            item.levelData = levels[static_cast<std::size_t>(item.level)].value("data", json::object());
+        }
+    }
+    return item;
+}
+
+json PhysicsOf(const json& physics, const char* map, const json& levelData) {
+    const std::string id = levelData.contains("physics") && levelData["physics"].is_object()
+                               ? levelData["physics"].value("id", "default")
+                               : std::string("default");
+    if (!physics.is_object() || !physics.contains(map) || !physics[map].is_object()) return json::object();
+    const auto& table = physics[map];
+    if (table.contains(id)) return table[id];
+    return table.value("default", json::object());
+}
+
+}  // namespace
+
+namespace {
+GameServerOptions WithDocuments(GameServerOptions options) {
+    if (options.equipmentStore.is_null()) options.equipmentStore = GameServer::DefaultEquipmentStore();
+    if (options.physics.is_null()) options.physics = GameServer::PackagedPhysics();
+    return options;
+}
+}  // namespace
+
+json GameServer::DefaultEquipmentStore() {
+    json document = ReadJsonFile(BackendRoutes::DefaultDataFile().string());
+    if (!document.is_object() || !document.contains("data") || !document["data"].is_object()) return json();
+    return document["data"].value("equipmentStore", json());
+}
+
+json GameServer::PackagedPhysics() {
+#ifdef BRINZEL_DEVSERVER_PHYSICS
+    return ReadJsonFile(BRINZEL_DEVSERVER_PHYSICS);
+#else
+    return json();
+#endif
+}
+
+json GameServer::PlayerStartContext(const json& profile, const json& equipmentStore, const json& physics) {
+    const Equipped striker =
+        EquippedItem(profile, equipmentStore, "striker", "strikerID", "strikerIdentifier", "strikerId", "strikerLevel");
+    const Equipped puck =
+        EquippedItem(profile, equipmentStore, "puck", "puckID", "puckIdentifier", "puckId", "puckLevel");
+    return {{"strikerID", {{"strikerId", striker.id}, {"strikerLevel", striker.level}}},
+            {"puckID", {{"puckId", puck.id}, {"puckLevel", puck.level}}},
+            {"strikerPhysics", PhysicsOf(physics, "strickerPhysicsMap", striker.levelData)},
+            {"puckPhysics", PhysicsOf(physics, "puckPhysicsMap", puck.levelData)},
+            {"strikerSize", striker.levelData.value("size", 0)},
+            {"strikerAimLength", striker.levelData.value("aimLength", 0)}};
+}
+
 GameServer::GameServer(DevServer& server, BackendPlayerStore& players, GameServerOptions options)
-    : state_(std::make_shared<State>(server, players, std::move(options))), server_(server) {
+    : state_(std::make_shared<State>(server, players, WithDocuments(std::move(options)))), server_(server) {
     std::weak_ptr<State> weak = state_;
     server.upgradePrefixRoute(state_->options.pathPrefix,
                               [weak](asio::ip::tcp::socket socket,

@@ -7,6 +7,11 @@
 // answers SAuthFail and closes. A URL with an authtoken reconnects (isReconnect true): a held one
 // re-attaches the player to the seat it kept; an unknown one (for instance after a restart) still
 // authenticates, and its room then answers as expired.
+// The room start carries each player's equipped striker and puck (the player record's preference,
+// levels from its "equipment", the catalogue's defaults for anything else) with their physics and
+// the board's solver values from the physics document. The entry fee leaves each player's coins
+// (the backend record's "economy"."coins") when the room starts, and the winner's winnings reach
+// them when it ends.
 // Rooms: "default" joins are paired by mode and the "roomCardId" label, private codes by exact
 // code, a finished room's id asks for its rematch. A bet below zero is refused (-1, "Invalid bet"),
 // as is one above the player's coins (-1); a rematch after a rejection is refused (-2), and a player
@@ -77,6 +82,11 @@ struct GameServerOptions {
     std::size_t logLimit = 256;
     // Every log line also goes here (the program prints them); null: kept only.
     std::function<void(const std::string&)> logSink;
+    // The equipment catalogue (the backend's "equipmentStore" document) and the physics document
+    // the room start's "gameStartPhysicsContext" is built from; null: the stand-in backend's
+    // default data file and the packaged physics document.
+    nlohmann::json equipmentStore;
+    nlohmann::json physics;
 };
 
 struct GameFrame {
@@ -108,6 +118,12 @@ class GameServer {
     std::string rootUrl() const;  // "ws://127.0.0.1:<port>/gs"
     // The path of a game-server root URL ("ws://h:p/gs" -> "/gs"); "/gs" when it has none.
     static std::string PathOfRoot(const std::string& rootUrl);
+    // The room start's context of a player, as the server would send it (null catalogue or physics:
+    // the defaults above).
+    static nlohmann::json PlayerStartContext(const nlohmann::json& profile, const nlohmann::json& equipmentStore,
+                                             const nlohmann::json& physics);
+    static nlohmann::json DefaultEquipmentStore();
+    static nlohmann::json PackagedPhysics();
 
     // ---- knobs ----
     // Closes the player's socket without a close frame; the seat is held.
