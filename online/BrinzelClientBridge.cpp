@@ -31,17 +31,20 @@ std::optional<std::string> BrinzelClientBridge::GetSessionId() {
 namespace {
 
 engine::Task<void> LoginAndAnswer(std::function<void(std::optional<std::string>)> done) {
-    std::optional<std::string> token;
+    auto profile = Globals::getCarromPlayerProfile();
+    std::optional<std::string> token = profile ? profile->accessToken : std::nullopt;
     if (auto manager = TW::TWSDK::GetUserMgr()) {
         try {
             auto login = manager->Login(manager->GetLoginMode(), true, nullptr);
-            co_await login;
+            if (co_await login) {
+                if (auto renewed = Globals::getCarromPlayerProfile(); renewed && renewed->accessToken)
+                    token = renewed->accessToken;
+            }
         } catch (const TW::TWException& e) {
             clog::error(e, "Couldn't log in again for the game server.");
         }
     }
     // A failed login leaves the token in use; the next reconnect tries again.
-    if (auto profile = Globals::getCarromPlayerProfile()) token = profile->accessToken;
     done(token);
 }
 

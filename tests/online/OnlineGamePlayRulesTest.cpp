@@ -6,6 +6,7 @@
 #include "match/Board.h"
 #include "match/CarromPlayer.h"
 #include "match/solver/CarromPlugin.h"
+#include "online/BrinzelClientBridge.h"
 #include "story/PlayerProgressionManager.h"
 
 namespace {
@@ -256,6 +257,38 @@ TEST_F(OnlineSeatsTest, AnEmptyResultOnlyCountsAndAWinnerWithoutASeatAsksToLeave
     engine().Step(2);
     EXPECT_EQ(Scene(), "lobbyScene");
     EXPECT_TRUE(HasRow("debug", "gameplay.c.exittolobby", "reason.resultpopup_noresult1"));
+}
+
+}  // namespace
+
+namespace {
+
+class ClientBridgeLoginTest : public onlinetest::OnlineMatchTest {};
+
+TEST_F(ClientBridgeLoginTest, ARefusedTokenLogsInAgainInTheCurrentModeAndAFailedLoginKeepsTheOldToken) {
+    LogIn();
+    BrinzelClientBridge bridge;
+    const std::string before = bridge.GetAccessToken();
+    ASSERT_FALSE(before.empty());
+    const auto logins = [&] {
+        std::size_t n = 0;
+        for (const auto& request : server.requests()) n += request.target.find("userLoadOrCreate") != std::string::npos;
+        return n;
+    };
+    const std::size_t first = logins();
+
+    std::vector<std::optional<std::string>> answers;
+    bridge.ReloadAccessToken([&](std::optional<std::string> token) { answers.push_back(token); });
+    ASSERT_TRUE(Pump([&] { return answers.size() == 1; }));
+    EXPECT_EQ(logins(), first + 1);
+    EXPECT_EQ(TW::TWSDK::GetUserMgr()->GetLoginMode(), TW::LoginModes::LOGIN_ANONYMOUS);
+    EXPECT_EQ(answers[0], bridge.GetAccessToken());
+
+    const std::string current = bridge.GetAccessToken();
+    server.stop();
+    bridge.ReloadAccessToken([&](std::optional<std::string> token) { answers.push_back(token); });
+    ASSERT_TRUE(Pump([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1], current);
 }
 
 }  // namespace

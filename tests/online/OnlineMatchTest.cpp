@@ -91,10 +91,9 @@ TEST_F(OnlineMatchTest, TheJoinCarriesTheMatchsLabelsSpecAndRoomCode) {
 }
 
 TEST_F(OnlineMatchTest, AStoryBotGameJoinsWithTheTutorialSpecAndLabel) {
-    // Chapter "3" with the progression experiment on is the story's bot game.
-    PlayerProgressionManager::SetAllScenes(std::map<std::string, PlayerProgressionData>{}, "3", true);
     Start();
-    if (!PlayerProgressionManager::IsProgressionBotGame()) GTEST_SKIP() << "progression experiment off in the reply";
+    EnterStoryBotGame();
+    EXPECT_EQ(OnlineGamePlay::GetRoomJoinSpecName(), "ftue");
     const auto labels = Match()->GetConnectionLabels();
     EXPECT_EQ(labels[2], std::make_pair("ftue_" + ownPid, std::string("ftue")));
     EXPECT_EQ(labels[3], std::make_pair(std::string("specialGameTag"), std::string("ftue")));
@@ -292,12 +291,10 @@ TEST_F(OnlineMatchTest, AnExpiredRoomEndsInTheLobbyExceptInAStoryBotGameWhichOnl
     expired.roomId = roomId;
     expired.roomExpired = true;
 
-    PlayerProgressionManager::SetAllScenes(std::map<std::string, PlayerProgressionData>{}, "3", true);
-    if (PlayerProgressionManager::IsProgressionBotGame()) {
-        Room()->OnReconnectStateReset(expired);
-        EXPECT_FALSE(Dialog()->IsViewVisible());
-        EXPECT_TRUE(HasRow("popup", "no_internet_popup", "2_1"));
-    }
+    EnterStoryBotGame();
+    Room()->OnReconnectStateReset(expired);
+    EXPECT_FALSE(Dialog()->IsViewVisible());
+    EXPECT_TRUE(HasRow("popup", "no_internet_popup", "2_1"));
     PlayerProgressionManager::ResetState();
     Room()->OnReconnectStateReset(expired);
     ASSERT_TRUE(Dialog()->IsViewVisible());

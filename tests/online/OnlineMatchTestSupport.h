@@ -29,6 +29,7 @@
 #include "realtime/MiniGame.h"
 #include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
+#include "story/PlayerProgressionManager.h"
 #include "tests/frame/GlobalsTestSupport.h"
 #include "tests/realtime/RealtimeTestSupport.h"
 #include "tools/devserver/BackendRoutes.h"
@@ -53,6 +54,7 @@ class OnlineMatchTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
         if (getenv("ONLINE_TEST_LOG"))
             for (const auto& line : log().lines()) fprintf(stderr, "LOG %s\n", line.text.c_str());
         scripted.clear();
+        PlayerProgressionManager::ResetState();
         OnlineGamePlay::debugGameServerURL.clear();
         PopupRoomJoin::ResetCachedCoin();
     }
@@ -82,6 +84,15 @@ class OnlineMatchTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
         engine().StepSeconds(0.4);
         EXPECT_TRUE(Pump([&] { return FramesIn("CJoinRoomMg", ownPid) >= 1 && Room() != nullptr; }));
         return *scene;
+    }
+
+    // The story's bot game: its chapter reached with the progression experiment on.
+    void EnterStoryBotGame() {
+        auto& experiments = Globals::carromPlayerLoadResponse->bz_experiment;
+        if (!experiments) experiments.emplace();
+        (*experiments)["bz_progression_v2_profile"] = 2;
+        PlayerProgressionManager::SetAllScenes(std::map<std::string, PlayerProgressionData>{}, "3", true);
+        ASSERT_TRUE(PlayerProgressionManager::IsProgressionBotGame());
     }
 
     OnlineGamePlay* Match() const { return dynamic_cast<OnlineGamePlay*>(Gameplay::GetInstance()); }
