@@ -45,6 +45,9 @@ std::string OwnPid() {
 }
 
 PopupResult* ResultPopup() { return PopupController::instance ? PopupController::instance->popupResult : nullptr; }
+PopupRoomJoin* RoomJoinPopup() {
+    return PopupController::instance ? PopupController::instance->popupRoomJoin : nullptr;
+}
 
 void PopupRow(const std::string& kingdom, const std::string& family, std::int32_t count = 1,
               const std::string& phylum = Globals::GetModeName(), const std::string& clazz = RoomKey()) {
@@ -68,7 +71,7 @@ void ShowSeatTooltip(CarromPlayer* seat, const std::string& text, float seconds,
 // The matchmaking seat of pid (debug ids included), in two-player modes falling back to the
 // right-hand seat.
 CarromPlayer* RoomJoinSeat(const std::string& pid) {
-    auto* popup = PopupRoomJoin::Get();
+    auto* popup = RoomJoinPopup();
     if (!popup) return nullptr;
     CarromPlayer* seat = popup->GetCPlayerInstanceOfRoomJoinScreen(pid, true);
     if (!seat && !Gameplay::IsFourPlayer()) seat = popup->GetRightCarromPlayer();
@@ -208,7 +211,7 @@ void BrinzelRoomGameHandler::OnRematchRequest(const mg::common::SRematchRequestM
     clog::log("Show tooltip1 - Let\u2019s play again");
     ShowSeatTooltip(ResultSeat(request.pid), kPlayAgainTooltip, kRematchTooltipSeconds, nullptr);
     clog::log("Show tooltip2 - Let\u2019s play again");
-    if (auto* popup = PopupRoomJoin::Get(); popup && !Gameplay::IsFourPlayer())
+    if (auto* popup = RoomJoinPopup(); popup && !Gameplay::IsFourPlayer())
         ShowSeatTooltip(popup->GetCPlayerInstanceOfRoomJoinScreen(request.pid, true), kPlayAgainTooltip,
                         kRematchTooltipSeconds, nullptr);
 
@@ -233,7 +236,7 @@ void BrinzelRoomGameHandler::OnRematchReject(const mg::common::SRejectRematch& r
     auto* result = ResultPopup();
     const bool resultVisible = result && result->IsViewVisible();
     if (!resultVisible || Gameplay::IsFourPlayer()) {
-        auto* popup = PopupRoomJoin::Get();
+        auto* popup = RoomJoinPopup();
         if (apologise && popup && popup->IsViewVisible() && !Gameplay::IsFourPlayer()) {
             clog::debug("Show tooltip2 - Sorry, I can\u2019t play now");
             CarromPlayer* seat = RoomJoinSeat(reject.pid);

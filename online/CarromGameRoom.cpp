@@ -58,6 +58,9 @@ std::string FirstCharacters(const std::string& text, std::size_t count, bool& cu
 }
 
 PopupResult* ResultPopup() { return PopupController::instance ? PopupController::instance->popupResult : nullptr; }
+PopupRoomJoin* RoomJoinPopup() {
+    return PopupController::instance ? PopupController::instance->popupRoomJoin : nullptr;
+}
 
 }  // namespace
 
@@ -126,7 +129,7 @@ void CarromGameRoom::OnPlayerJoin(const mg::common::PlayerDisplayInfo& player,
             clog::warn("Ignoring the picture address of " + player.pid + ": not an https URL");
     }
 
-    auto* popup = PopupRoomJoin::Get();
+    auto* popup = RoomJoinPopup();
     if (popup) popup->OnPlayerMatch(player, players);
 
     const std::size_t table = Gameplay::IsFourPlayer() ? 4 : 2;

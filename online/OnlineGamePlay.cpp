@@ -60,6 +60,9 @@ void CountDebug(const std::string& kingdom, const std::string& phylum, const std
 }
 
 PopupResult* ResultPopup() { return PopupController::instance ? PopupController::instance->popupResult : nullptr; }
+PopupRoomJoin* RoomJoinPopup() {
+    return PopupController::instance ? PopupController::instance->popupRoomJoin : nullptr;
+}
 
 // The seats of the table in the order they are handed out from the own place on.
 std::vector<std::int32_t> CyclicSeats(bool fourPlayer) {
@@ -124,7 +127,7 @@ OnlineGamePlay::~OnlineGamePlay() {
 }
 
 void OnlineGamePlay::ShowRoomJoin(bool rematch, const std::string& exitReason) {
-    auto* popup = PopupRoomJoin::Get();
+    auto* popup = RoomJoinPopup();
     if (!popup) {
         clog::error("No matchmaking popup in the scene");
         return;
@@ -619,7 +622,7 @@ void OnlineGamePlay::OnExitToLobby() {
 
 void OnlineGamePlay::OnKickPlayer(const mg::common::SKickPlayerMg&) {
     auto* result = ResultPopup();
-    auto* roomJoin = PopupRoomJoin::Get();
+    auto* roomJoin = RoomJoinPopup();
     if (!result || !roomJoin || result->IsViewVisible() || roomJoin->IsViewVisible()) return;
     ShowDialog("Network Error", "Your game ended due to inactivity.", [] {
         if (auto* live = Gameplay::GetInstance()) live->ExitToLobby();

@@ -232,12 +232,16 @@ TEST_F(OnlineSeatsTest, TheRoomEndsWinnerIsTheFirstPositionAndALevelAboveTheCach
 TEST_F(OnlineSeatsTest, TheSameLevelGivesNoLevelUpAndTheChestFirstRuleTakesTheChestAfterALoss) {
     BindTwo();
     Globals::SetUserLevelToCache(5);
-    PlayerProgressionManager::isProgressionChestEnabled = true;
-    CacheReply(R"({"bz_experiment": {"bz_progression_chest_first": 2}})");
-    const bool chestFirst = Globals::GetPlayerChestFirstVarient() > 1;
+    // The trainer chest's tutorial running enables the story's chest.
+    auto& reply = *Globals::carromPlayerLoadResponse;
+    if (!reply.bz_experiment) reply.bz_experiment.emplace();
+    (*reply.bz_experiment)["bz_chest_trainer_v0"] = 2;
+    (*reply.bz_experiment)["bz_progression_chest_first"] = 2;
+    reply.trainerChestFtueStatus = "init";
+    ASSERT_TRUE(PlayerProgressionManager::IsProgressionChestEnable());
     Match()->OnRoomEnd(End({Position("opp", 1), Position(ownPid, 5, 300, "gold")}));
     EXPECT_EQ(Match()->info, nullptr);
-    if (chestFirst) EXPECT_EQ(Match()->gameEndChestRewardType, "gold");
+    EXPECT_EQ(Match()->gameEndChestRewardType, "gold");
 }
 
 TEST_F(OnlineSeatsTest, AnEmptyResultOnlyCountsAndAWinnerWithoutASeatAsksToLeave) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/SceneManager.h"
 #include "frame/ConfigManager.h"
 #include "frame/GameModeConfig.h"
@@ -44,6 +45,15 @@ using T = Gameplay::GAMEPLAY_TYPE;
 class OnlineMatchTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
   protected:
     OnlineMatchTest() : backend(server), gameServer(server, backend.players(), devserver::GameServerOptions{}) {
+        // Received game-server records reach the game through the SDK root's queue, drained once a
+        // frame.
+        UseSettings(R"({"TWSDK": {"game_id": "brinzel", "AppVersion": "1.0"}, "TWLogger": {"level": "0"},
+                        "TW_Brem": {"CurrentServerDetails": ")" +
+                    server.baseUrl() + R"(", "RequestTimeoutMs": "3000"}})");
+        sdktest::ResetBackendClient();
+        engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        TW::TWSDK::Init(std::make_shared<rttest::NoGameBridge>());
+        TWLogger::Init(0);
         ConfigManager::Init();
         Stats();
         engine::SceneManager::RegisterScene("lobbyScene", [] {});
@@ -57,6 +67,7 @@ class OnlineMatchTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
         PlayerProgressionManager::ResetState();
         OnlineGamePlay::debugGameServerURL.clear();
         PopupRoomJoin::ResetCachedCoin();
+        TW::TWSDK::ResetState();
     }
 
     void LogIn() {
@@ -105,7 +116,9 @@ class OnlineMatchTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
         auto* context = Context();
         return context ? dynamic_cast<CarromGameRoom*>(context->gameRoom.get()) : nullptr;
     }
-    PopupRoomJoin* RoomJoin() const { return PopupRoomJoin::Get(); }
+    PopupRoomJoin* RoomJoin() const {
+        return PopupController::instance ? PopupController::instance->popupRoomJoin : nullptr;
+    }
     PopupResult* Result() const { return PopupController::instance ? PopupController::instance->popupResult : nullptr; }
     PopupGeneric* Dialog() const { return PopupGeneric::popupInstance; }
 

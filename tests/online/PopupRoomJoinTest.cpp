@@ -123,7 +123,8 @@ class PopupRoomJoinTest : public popuptest::PopupSceneTest {
 
 TEST_F(PopupRoomJoinTest, EveryShowingTakesTheFeeAndTheFirstReadTakesTheCachedCoins) {
     PopupRoomJoin& popup = Open(T::ONLINE_PLAY, "2");
-    EXPECT_EQ(PopupRoomJoin::CachedCoin(), Globals::GetUserDataFromCache().coins - kFee);
+    // Shown twice: by the online match when it is made, then by the test.
+    EXPECT_EQ(PopupRoomJoin::CachedCoin(), Globals::GetUserDataFromCache().coins - 2 * kFee);
     PopupRoomJoin::SetCachedCoin(1000);
     popup.ShowRoomJoin(nullptr, true);
     popup.ShowRoomJoin(nullptr, true);
