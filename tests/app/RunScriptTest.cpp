@@ -15,10 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
@@ -293,6 +294,8 @@ TEST_F(RunScript, ASeededRushRoadReplaysItsCoinsShotsAndLevelsAndAnyRunNamesItsS
     ASSERT_EQ(replay.status, 0) << replay.output;
     EXPECT_EQ(SeedOf(replay), seed);
     EXPECT_EQ(ReplayLines(replay), ReplayLines(drawn));
+}
+
 // Two clients, each a new guest on the paced clock, play the online road against one stand-in: they
 // meet at one table and each shows the other's name; the stand-in's end knob gives one the win and
 // the other the loss; the backend's records hold the fee and the winnings.
