@@ -125,7 +125,7 @@ void CarromGameRoom::OnPlayerJoin(const mg::common::PlayerDisplayInfo& player,
         // Another player's text, downloaded later: only a secure web address is kept.
         if (it->second.rfind("https://", 0) == 0 && it->second.size() > 8)
             Globals::SetFbProfilePicUrl(it->second, player.pid);
-        else
+        else if (!it->second.empty())
             clog::warn("Ignoring the picture address of " + player.pid + ": not an https URL");
     }
 

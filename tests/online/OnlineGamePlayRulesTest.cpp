@@ -41,6 +41,24 @@ TEST(CarromGameRoomNames, TheShownNameIsTheFirstNameCutToTwelveCharacters) {
     for (const auto& c : cases) EXPECT_EQ(CarromGameRoom::DisplayName(c.player, c.joined), c.shown) << c.player.name;
 }
 
+class JoinerPictureTest : public frametest::GlobalsFixture<sdktest::SdkTest> {};
+
+TEST_F(JoinerPictureTest, OnlyAnHttpsPictureAddressOfAJoinerIsKept) {
+    CarromGameRoom room(nullptr);
+    const std::pair<const char*, bool> cases[] = {{"https://pics.example/a.png", true},
+                                                  {"http://pics.example/a.png", false},
+                                                  {"file:///etc/passwd", false},
+                                                  {"https://", false},
+                                                  {"", false}};
+    int n = 0;
+    for (const auto& [url, kept] : cases) {
+        const std::string pid = "p" + std::to_string(++n);
+        room.OnPlayerJoin({pid, "Name", 0, {{"fbPicUrl", url}}}, {});
+        EXPECT_EQ(Globals::GetFbProfilePicUrl(pid).has_value(), kept) << url;
+    }
+    EXPECT_EQ(room.joinedPlayers.size(), 5u);
+}
+
 class SeatOrderTest : public ::testing::Test {
   protected:
     ~SeatOrderTest() override { gameScene::ResetSelection(); }
