@@ -449,8 +449,10 @@ void PopupRoomJoin::OnPlayerMatch(const mg::common::PlayerDisplayInfo& player,
             }
         }
         ++order;
-        const auto avatarOnView = [&record](CarromPlayer* view) {
-            if (auto avatar = AvatarIdOf(record); view && avatar) view->SetAvatarID(*avatar);
+        // A structured binding cannot be captured by every compiler we build with (clang 14).
+        const auto& joined = record;
+        const auto avatarOnView = [&joined](CarromPlayer* view) {
+            if (auto avatar = AvatarIdOf(joined); view && avatar) view->SetAvatarID(*avatar);
         };
         if (fourPlayer) {
             switch (seat) {

@@ -177,7 +177,7 @@ TEST_F(OnlineMatchTest, AStartWithoutAReadableContextKeepsTheSeatsEquipment) {
     StartTwoPlayerRoom();
     auto* top = Match()->GetCarromPlayer(Seat::PLAYER_TOP);
     const std::string puck = top->myPuckID;
-    for (const char* text : {"not json", "[1,2]", R"({"solverVersion":"abc"})"}) {
+    for (const char* text : {"not json", "[1,2]", R"({"solverVersion":"zq-refused"})"}) {
         SCOPED_TRACE(text);
         mg::common::SGameStartMg start;
         start.roomId = roomId;
@@ -196,7 +196,7 @@ TEST_F(OnlineMatchTest, AStartWithoutAReadableContextKeepsTheSeatsEquipment) {
     EXPECT_EQ(Lines("gameStartPhysicsContext of room " + roomId), 3u);
     EXPECT_EQ(Lines("SetPlayerEquipment gameStartContext==null"), 3u);
     // The refused text is never quoted.
-    EXPECT_EQ(Lines("abc"), 0u);
+    EXPECT_EQ(Lines("zq-refused"), 0u);
 }
 
 TEST_F(OnlineMatchTest, AStartPlayerWhoNeverJoinedLeavesItsSeatEmpty) {
