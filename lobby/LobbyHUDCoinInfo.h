@@ -21,6 +21,7 @@ class Image;
 class Text;
 }  // namespace engine::ui
 class FlyObject;
+struct LobbyCounterWalk;
 
 class LobbyHUDCoinInfo : public engine::Component {
   public:
@@ -52,4 +53,8 @@ class LobbyHUDCoinInfo : public engine::Component {
     void CollectCoin(FlyObject& flyObject);
     void SetTempDataForOfflineDeepeningLevelUpShow();
     void ResetDummy();
+
+  private:
+    // The walk over this counter's own fields.
+    LobbyCounterWalk Walk();
 };

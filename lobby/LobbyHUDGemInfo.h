@@ -1,5 +1,5 @@
 // `LobbyHUDGemInfo`: the gem counter of the lobby top bar (static `instance`), walking to a new
-// balance as the coin counter does (lobby/LobbyHUDCoinInfo.h), without a dummy counter.
+// balance as the coin counter does (lobby/LobbyCounterWalk.h), without a dummy counter.
 // Depends on engine/Component.h.
 //
 // Thread safety: main thread only.
@@ -14,6 +14,7 @@ class Image;
 class Text;
 }  // namespace engine::ui
 class FlyObject;
+struct LobbyCounterWalk;
 
 class LobbyHUDGemInfo : public engine::Component {
   public:
@@ -39,4 +40,8 @@ class LobbyHUDGemInfo : public engine::Component {
     void SetUserGems(std::int64_t gem);
     void SetUserPendingGems(std::int64_t gems);
     void CollectGems(FlyObject& flyObject);
+
+  private:
+    // The walk over this counter's own fields.
+    LobbyCounterWalk Walk();
 };
