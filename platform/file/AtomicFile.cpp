@@ -137,20 +137,34 @@ bool SyncTree(const std::filesystem::path& root) {
 
 bool TargetInTheWay(int error) { return error == EEXIST || error == ENOTEMPTY || error == ENOTDIR || error == EISDIR; }
 
+// The first steps of either writer: the target's folder when asked for, then the locked temporary
+// (make: MakeLockedTemp or MakeLockedTempFolder) with the mode the access asks for. errno is the
+// make's when it fails.
+int OpenTemporary(const std::filesystem::path& target, ReplaceOptions options,
+                  int (*make)(const std::filesystem::path&, mode_t, std::string&), mode_t shared, mode_t ownerOnly,
+                  std::string& name) {
+    if (options.createFolders) {
+        std::error_code ec;
+        std::filesystem::create_directories(FolderOf(target), ec);
+    }
+    return make(target, options.access == FileAccess::Shared ? shared : ownerOnly, name);
+}
+
+Status Spent(const std::filesystem::path& target) {
+    return Status::failure(FileError::Replace, "cannot replace " + target.string() + ": writer is spent");
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+    : HeldTemporary(std::move(target), std::move(temporary), fd) {}
 
-AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)) {}
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept = default;
 
 AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
     if (this != &other) {
         discard();
-        target_ = std::move(other.target_);
-        temporary_ = std::move(other.temporary_);
-        fd_ = std::exchange(other.fd_, -1);
+        HeldTemporary::operator=(std::move(other));
     }
     return *this;
 }
@@ -158,12 +172,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
 
 Result<AtomicFileWriter> AtomicFileWriter::open(const std::filesystem::path& target, ReplaceOptions options) {
-    if (options.createFolders) {
-        std::error_code ec;
-        std::filesystem::create_directories(FolderOf(target), ec);
-    }
     std::string temporary;
-    const int fd = MakeLockedTemp(target, options.access == FileAccess::Shared ? 0644 : 0600, temporary);
+    const int fd = OpenTemporary(target, options, MakeLockedTemp, 0644, 0600, temporary);
     if (fd < 0)
         return Result<AtomicFileWriter>::failure(FileError::Create,
                                                  Errno("cannot create a temporary file beside", target));
@@ -191,7 +201,7 @@ Status AtomicFileWriter::commit() { return finish(true); }
 Status AtomicFileWriter::commitIfAbsent() { return finish(false); }
 
 Status AtomicFileWriter::finish(bool replace) {
-    if (fd_ < 0) return Status::failure(FileError::Replace, "cannot replace " + target_.string() + ": writer is spent");
+    if (fd_ < 0) return Spent(target_);
     if (::fsync(fd_) != 0) {
         Status failed = Status::failure(FileError::Write, Errno("cannot flush", temporary_));
         discard();
@@ -230,17 +240,14 @@ Status ReplaceFile(const std::filesystem::path& target, std::string_view content
 }
 
 AtomicFolderWriter::AtomicFolderWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+    : HeldTemporary(std::move(target), std::move(temporary), fd) {}
 
-AtomicFolderWriter::AtomicFolderWriter(AtomicFolderWriter&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)) {}
+AtomicFolderWriter::AtomicFolderWriter(AtomicFolderWriter&& other) noexcept = default;
 
 AtomicFolderWriter& AtomicFolderWriter::operator=(AtomicFolderWriter&& other) noexcept {
     if (this != &other) {
         discard();
-        target_ = std::move(other.target_);
-        temporary_ = std::move(other.temporary_);
-        fd_ = std::exchange(other.fd_, -1);
+        HeldTemporary::operator=(std::move(other));
     }
     return *this;
 }
@@ -248,12 +255,8 @@ AtomicFolderWriter& AtomicFolderWriter::operator=(AtomicFolderWriter&& other) no
 AtomicFolderWriter::~AtomicFolderWriter() { discard(); }
 
 Result<AtomicFolderWriter> AtomicFolderWriter::open(const std::filesystem::path& target, ReplaceOptions options) {
-    if (options.createFolders) {
-        std::error_code ec;
-        std::filesystem::create_directories(FolderOf(target), ec);
-    }
     std::string temporary;
-    const int fd = MakeLockedTempFolder(target, options.access == FileAccess::Shared ? 0755 : 0700, temporary);
+    const int fd = OpenTemporary(target, options, MakeLockedTempFolder, 0755, 0700, temporary);
     if (fd < 0)
         return Result<AtomicFolderWriter>::failure(FileError::Create,
                                                    Errno("cannot create a temporary folder beside", target));
@@ -261,7 +264,7 @@ Result<AtomicFolderWriter> AtomicFolderWriter::open(const std::filesystem::path&
 }
 
 Status AtomicFolderWriter::commit() {
-    if (fd_ < 0) return Status::failure(FileError::Replace, "cannot replace " + target_.string() + ": writer is spent");
+    if (fd_ < 0) return Spent(target_);
     if (!SyncTree(temporary_)) {
         Status failed = Status::failure(FileError::Write, Errno("cannot flush", temporary_));
         discard();

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Result.h"
 
@@ -40,7 +41,34 @@ struct ReplaceOptions {
     bool createFolders = false;
 };
 
-class AtomicFileWriter {
+namespace detail {
+// What a writer holds between open and commit: its target, its temporary and the descriptor whose
+// flock marks the temporary as in use. A move hands all three over and leaves the source holding no
+// descriptor, so the source's discard removes nothing.
+class HeldTemporary {
+  protected:
+    HeldTemporary(std::filesystem::path target, std::filesystem::path temporary, int fd)
+        : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+    HeldTemporary(HeldTemporary&& other) noexcept
+        : target_(std::move(other.target_)),
+          temporary_(std::move(other.temporary_)),
+          fd_(std::exchange(other.fd_, -1)) {}
+    // The writer discards what it holds first; see the writers' move assignments.
+    HeldTemporary& operator=(HeldTemporary&& other) noexcept {
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        fd_ = std::exchange(other.fd_, -1);
+        return *this;
+    }
+    ~HeldTemporary() = default;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+}  // namespace detail
+
+class AtomicFileWriter : private detail::HeldTemporary {
   public:
     // Makes the temporary file beside target. Errors: FileError::Create.
     static Result<AtomicFileWriter> open(const std::filesystem::path& target, ReplaceOptions options = {});
@@ -69,10 +97,6 @@ class AtomicFileWriter {
   private:
     AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
     Status finish(bool replace);
-
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    int fd_ = -1;
 };
 
 // A folder made whole before it is moved over its target. The temporary folder (the same
@@ -81,7 +105,7 @@ class AtomicFileWriter {
 // is none, or exchanges it with the existing target in one step (renameat2 RENAME_EXCHANGE) and
 // removes the old content; where the file system cannot exchange, the old target is first renamed
 // to a temporary, so a kill in between leaves no target (taken as never filled), never a mixed one.
-class AtomicFolderWriter {
+class AtomicFolderWriter : private detail::HeldTemporary {
   public:
     // Makes the temporary folder beside target. Errors: FileError::Create.
     static Result<AtomicFolderWriter> open(const std::filesystem::path& target, ReplaceOptions options = {});
@@ -105,10 +129,6 @@ class AtomicFolderWriter {
 
   private:
     AtomicFolderWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
-
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    int fd_ = -1;
 };
 
 // Replaces the whole content of target with contents; on failure the target is untouched.
