@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Time.h"
 #include "platform/Singleton.h"
+#include "platform/Text.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWLogger.h"
 #include "sdk/Utility.h"
@@ -47,17 +48,6 @@ std::int64_t StampScale(std::int64_t seconds) {
     std::string text = std::to_string(seconds);
     if (seconds < 100) return -1;
     return WholeNumber<std::int64_t>(std::string_view(text).substr(2)).value_or(-1);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
 }
 
 }  // namespace
@@ -137,14 +127,14 @@ void StatsFileHandler::_readOrDeleteOldSessionFile(const std::string& sessionId,
 
     if (!folder_.empty()) UploadData({openFilePath().string()}, "open");
 
-    std::int64_t current = WholeNumber<std::int64_t>(Split(sessionId, '_').front()).value_or(-1);
+    std::int64_t current = WholeNumber<std::int64_t>(platform::Split(sessionId, '_').front()).value_or(-1);
     std::int64_t nowSeconds = engine::Time::UtcNowMilliseconds() / 1000;
     std::int64_t cutoff = StampScale(maxAge > nowSeconds ? 0 : nowSeconds - maxAge);
 
     std::map<std::int64_t, std::vector<std::string>, std::greater<>> sessions;
     for (const auto& path : statsFilePath) {
         std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-        std::vector<std::string> parts = Split(name, '_');
+        std::vector<std::string> parts = platform::Split(name, '_');
         if (parts.size() != 4) continue;
         auto stamp = WholeNumber<std::int64_t>(parts[0]);
         if (!stamp) {

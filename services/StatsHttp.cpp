@@ -1,6 +1,7 @@
 // The form post and its reply. See StatsHttp.h.
 #include "services/StatsHttp.h"
 
+#include "platform/http/FormEncoding.h"
 #include "platform/http/HttpClient.h"
 #include "platform/json/JsonRecord.h"
 
@@ -14,25 +15,6 @@ BRINZEL_JSON_RECORD(StatsReply, success)
 
 constexpr platform::json::ReadOptions kReplyOptions{platform::json::KeyMatch::Exact, platform::json::Types::Peer};
 }  // namespace
-
-std::string FormEncode(std::string_view field, std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out(field);
-    out += '=';
-    out.reserve(out.size() + value.size() + value.size() / 4);
-    for (unsigned char c : value) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
 
 bool StatsReplySucceeded(std::string_view body) {
     auto reply = platform::json::fromText<StatsReply>(body, kReplyOptions);
@@ -48,7 +30,7 @@ std::string StatsHttp::PostField(const std::string& url, std::string_view field,
     request.method = "POST";
     request.url = url;
     request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-    request.body = FormEncode(field, value);
+    request.body = platform::FormEncode(field, value);
     platform::HttpResponse response = client_->send(request);
     if (!response.replied())
         throw std::runtime_error(std::string("stats post failed: ") + platform::toString(response.failure) + " " +

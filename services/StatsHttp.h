@@ -17,9 +17,6 @@ class HttpClient;
 
 namespace TW {
 
-// "field=value" with the value percent-encoded (everything but letters, digits and "-._~").
-std::string FormEncode(std::string_view field, std::string_view value);
-
 // True only for a JSON object whose "success" is the boolean true; anything else, a body that is
 // not JSON included, is false.
 bool StatsReplySucceeded(std::string_view body);

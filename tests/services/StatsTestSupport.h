@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/BackgroundStatsUploader.h"
 #include "sdk/StatsService.h"
@@ -76,14 +77,7 @@ class StatsTest : public sdktest::SdkTest {
     }
 
     static std::vector<std::string> Split(const std::string& text, char separator) {
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (true) {
-            std::size_t at = text.find(separator, start);
-            parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-            if (at == std::string::npos) return parts;
-            start = at + 1;
-        }
+        return platform::Split(text, separator);
     }
 
     // The SDK log's lines that contain text.

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/http/FormEncoding.h"
+
 namespace devserver {
 
 namespace {
@@ -22,22 +24,6 @@ std::optional<json> Body(const RecordedRequest& request) {
     json parsed = parseJson(request.body);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
-}
-
-std::string Encode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
 }
 
 bool IsTemplateId(const std::string& id) {
@@ -162,7 +148,7 @@ Reply AttributionRoutes::inviteLink(const RecordedRequest& request) {
     std::string link = options_.linkBase + templateId;
     char separator = '?';
     for (const auto& [key, value] : sorted) {
-        link += separator + Encode(key) + "=" + Encode(value);
+        link += separator + platform::PercentEncode(key) + "=" + platform::PercentEncode(value);
         separator = '&';
     }
     return Reply::json({{"link", link}});

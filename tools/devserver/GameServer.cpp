@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "platform/http/FormEncoding.h"
 #include "platform/json/JsonRecord.h"
 #include "tools/devserver/BackendRoutes.h"
 
@@ -38,46 +39,6 @@ std::string randomHex(std::size_t digits) {
     std::string text;
     for (std::size_t i = 0; i < digits; ++i) text += hex[digit(device)];
     return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]);
-            int lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i] == '+' ? ' ' : text[i];
-    }
-    return out;
-}
-
-std::map<std::string, std::string> parseQuery(const std::string& query) {
-    std::map<std::string, std::string> params;
-    std::size_t start = 0;
-    while (start < query.size()) {
-        auto amp = query.find('&', start);
-        std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        auto eq = pair.find('=');
-        if (!pair.empty())
-            params[percentDecode(pair.substr(0, eq))] =
-                eq == std::string::npos ? "" : percentDecode(pair.substr(eq + 1));
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return params;
 }
 
 std::vector<std::string> basesOf(const std::string& type) {
@@ -311,7 +272,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     void recordConnection(GameConnection connection) {
         if (connection.query.size() > options.recordTextLimit) {
             connection.query.resize(options.recordTextLimit);
-            connection.params = parseQuery(connection.query);
+            connection.params = platform::FormFields(connection.query);
         }
         {
             std::lock_guard lock(recordMutex);
@@ -550,7 +511,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         std::string serverId = options.gameId + "-" + std::to_string(options.serverNumber);
         const std::string& path = connection.path;
         if (path.size() > options.pathPrefix.size() + 1)
-            serverId = percentDecode(path.substr(options.pathPrefix.size() + 1));
+            serverId = platform::FormDecode(path.substr(options.pathPrefix.size() + 1));
         enqueue(session, envelope("SAuthSuccess", {{"pid", pid},
                                                    {"server_id", serverId},
                                                    {"authtoken", token},
@@ -1084,7 +1045,7 @@ GameServer::GameServer(DevServer& server, BackendPlayerStore& players, GameServe
                                   auto q = target.find('?');
                                   connection.path = target.substr(0, q);
                                   connection.query = q == std::string::npos ? "" : target.substr(q + 1);
-                                  connection.params = parseQuery(connection.query);
+                                  connection.params = platform::FormFields(connection.query);
                                   state->recordConnection(connection);
                                   state->accept(session, std::move(request), connection);
                               });

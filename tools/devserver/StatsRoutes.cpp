@@ -9,63 +9,10 @@
 #include <set>
 #include <utility>
 
+#include "platform/Text.h"
+#include "platform/http/FormEncoding.h"
+
 namespace devserver {
-
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexDigit(text[i + 1]);
-            int lo = hexDigit(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i] == '+' ? ' ' : text[i];
-    }
-    return out;
-}
-
-std::map<std::string, std::string> formFields(const std::string& body) {
-    std::map<std::string, std::string> fields;
-    std::size_t start = 0;
-    while (start <= body.size()) {
-        std::size_t amp = body.find('&', start);
-        std::string_view pair(body.data() + start, (amp == std::string::npos ? body.size() : amp) - start);
-        if (!pair.empty()) {
-            std::size_t eq = pair.find('=');
-            fields[formDecode(pair.substr(0, eq))] =
-                eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
-        }
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return fields;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
-}  // namespace
 
 struct StatsRoutes::Record {
     StatsRoutes::Log log;
@@ -110,17 +57,17 @@ std::string StatsRoutes::PathFromSettings(const std::string& settingsFile) {
 }
 
 Reply StatsRoutes::Record::handle(const RecordedRequest& request) {
-    auto fields = formFields(request.body);
+    auto fields = platform::FormFields(request.body);
     StatsPost post;
     if (auto p = fields.find("p"); p != fields.end()) {
         post.field = "p";
         post.value = p->second;
-        std::vector<std::string> parts = split(post.value, '|');
+        std::vector<std::string> parts = platform::Split(post.value, '|');
         if (parts.size() < 2) return refuse("p holds no heartbeat row");
         post.prefix = parts.front();
         if (std::count(post.prefix.begin(), post.prefix.end(), ',') != 1) return refuse("p does not start with pid,os");
         post.heartbeat = parts.back();
-        std::vector<std::string> beat = split(post.heartbeat, ',');
+        std::vector<std::string> beat = platform::Split(post.heartbeat, ',');
         if (beat.size() != 13 || beat[0] != "heartbeat") return refuse("p does not end with a heartbeat row");
         long n = -1;
         auto [end, error] = std::from_chars(beat[4].data(), beat[4].data() + beat[4].size(), n);
@@ -136,7 +83,7 @@ Reply StatsRoutes::Record::handle(const RecordedRequest& request) {
     if (log) {
         if (post.field == "p") {
             std::set<std::string> sessions;
-            for (const auto& row : post.rows) sessions.insert(split(row, ',').back());
+            for (const auto& row : post.rows) sessions.insert(platform::Split(row, ',').back());
             std::string names;
             for (const auto& session : sessions) names += (names.empty() ? "" : " ") + session;
             log("devserver: stats post of " + std::to_string(post.rows.size()) + " rows from " + post.prefix +
