@@ -116,6 +116,30 @@ void LobbyBottomHUD::SelectTab(Tabs tab) {
     if (tabBar) tabBar->SetIndex(tab);
 }
 
+void LobbyBottomHUD::PushForTitledPage() {
+    if (!isOpen) {
+        isOpen = true;
+        if (Value(state) <= Value(State::ROOM)) PushToStack();
+    } else if (state == State::ROOM) {
+        // The second entry is the page's way back to the room view; the first one leads home.
+        PushToStack();
+    }
+}
+
+void LobbyBottomHUD::ShowTitledPage(int page, engine::GameObject* holder, const char* title, void (*showView)()) {
+    ScrollToPage(page);
+    Show(freeRewardButton, false);
+    DisablePreviousActiveView();
+    ShowHolder(holder);
+    showView();
+    Show(lowerPanel, false);
+    Show(TopPanel, false);
+    if (popupNameText) {
+        popupNameText->text = title;
+        popupNameText->gameObject().SetActive(true);
+    }
+}
+
 void LobbyBottomHUD::DisablePreviousActiveView() {
     auto* top = LobbyMainHUD::getInstance();
     if (top && top->activeView) top->activeView->SetActive(false);
@@ -204,30 +228,16 @@ void LobbyBottomHUD::SelectUserProfileeView() {
         if (settingsPage && settingsPage->IsOnFocus()) settingsPage->RemoveFocus();
         return;
     }
-    if (!isOpen) {
-        isOpen = true;
-        if (Value(state) <= Value(State::ROOM)) PushToStack();
-    } else if (state == State::ROOM) {
-        // The second entry is the profile's way back to the room view; the first one leads home.
-        PushToStack();
-    }
+    PushForTitledPage();
     if (Value(state) < Value(State::ROOM)) {
         state = State::LOBBY_PROFILE;
     } else {
         onRoomProfileVisit.Invoke();
         state = State::ROOM_PROFILE;
     }
-    ScrollToPage(kProfile);
-    Show(freeRewardButton, false);
-    DisablePreviousActiveView();
-    ShowHolder(profileViewHolder);
-    if (auto* page = UserProfileView::getInstance()) page->ShowView();
-    Show(lowerPanel, false);
-    Show(TopPanel, false);
-    if (popupNameText) {
-        popupNameText->text = "Profile";
-        popupNameText->gameObject().SetActive(true);
-    }
+    ShowTitledPage(kProfile, profileViewHolder, "Profile", [] {
+        if (auto* page = UserProfileView::getInstance()) page->ShowView();
+    });
     Globals::sendStats(Counter::popup, 1, "player_popup", "", "player", "show",
                        state == State::ROOM_PROFILE ? SceneName::room_screen : SceneName::lobby_screen);
     if (settingsPage && settingsPage->IsOnFocus()) settingsPage->RemoveFocus();
@@ -244,24 +254,11 @@ void LobbyBottomHUD::SelectSettingsView() {
         if (profilePage && profilePage->IsOnFocus()) profilePage->RemoveFocus();
         return;
     }
-    if (!isOpen) {
-        isOpen = true;
-        if (Value(state) <= Value(State::ROOM)) PushToStack();
-    } else if (state == State::ROOM) {
-        PushToStack();
-    }
+    PushForTitledPage();
     state = Value(state) < Value(State::ROOM) ? State::LOBBY_SETTINGS : State::ROOM_SETTING;
-    ScrollToPage(kSettings);
-    Show(freeRewardButton, false);
-    DisablePreviousActiveView();
-    ShowHolder(settingsViewHolder);
-    if (auto* page = LobbySettingsView::getInstance()) page->ShowView();
-    Show(lowerPanel, false);
-    Show(TopPanel, false);
-    if (popupNameText) {
-        popupNameText->text = "Settings";
-        popupNameText->gameObject().SetActive(true);
-    }
+    ShowTitledPage(kSettings, settingsViewHolder, "Settings", [] {
+        if (auto* page = LobbySettingsView::getInstance()) page->ShowView();
+    });
     Globals::sendStats(Counter::popup, 1, "settings_popup", "", "", "show",
                        state == State::ROOM_SETTING ? SceneName::room_screen : SceneName::lobby_screen);
     if (profilePage && profilePage->IsOnFocus()) profilePage->RemoveFocus();
@@ -286,32 +283,28 @@ void LobbyBottomHUD::SendAddStat(std::int64_t amount, const std::string& clazz) 
     Globals::sendGenericStat("button", Count(amount), "add", "", clazz, "", GetGenusForAddButtonStats());
 }
 
+void LobbyBottomHUD::OpenStoreAt(void (ShopUiManager::*tab)()) {
+    OnStoreClick();
+    if (auto* shop = ShopUiManager::GetInstance()) (shop->*tab)();
+}
+
 void LobbyBottomHUD::AddCoin() {
     if (auto profile = Globals::getCarromPlayerProfile())
         SendAddStat(profile->economy ? profile->economy->coins : 0, "coin");
-    SelectShopView();
-    SelectTab(Tabs::Store);
-    if (auto* shop = ShopUiManager::GetInstance()) shop->OnCoinTabPressed();
+    OpenStoreAt(&ShopUiManager::OnCoinTabPressed);
 }
 
 void LobbyBottomHUD::AddGem() {
     if (auto profile = Globals::getCarromPlayerProfile())
         SendAddStat(profile->economy ? profile->economy->gems : 0, "gem");
-    SelectShopView();
-    SelectTab(Tabs::Store);
-    if (auto* shop = ShopUiManager::GetInstance()) shop->OnGemTabPressed();
+    OpenStoreAt(&ShopUiManager::OnGemTabPressed);
 }
 
-void LobbyBottomHUD::AddVoicePack() {
-    SelectShopView();
-    SelectTab(Tabs::Store);
-    if (auto* shop = ShopUiManager::GetInstance()) shop->OnVoiceTabPressed();
-}
+void LobbyBottomHUD::AddVoicePack() { OpenStoreAt(&ShopUiManager::OnVoiceTabPressed); }
 
 void LobbyBottomHUD::OpenShopViewWithGem() {
     if (auto* shop = ShopUiManager::GetInstance()) shop->OnGemTabPressed();
-    SelectShopView();
-    SelectTab(Tabs::Store);
+    OnStoreClick();
 }
 
 void LobbyBottomHUD::sendStoreButtonClickStat() {

@@ -28,6 +28,7 @@ class Text;
 }  // namespace engine::ui
 class LobbyMainHUD;
 class RoomView;
+class ShopUiManager;
 
 class LobbyBottomHUD : public engine::Component, public IDeviceBackButtonInterface {
   public:
@@ -123,4 +124,12 @@ class LobbyBottomHUD : public engine::Component, public IDeviceBackButtonInterfa
     void ShowHolder(engine::GameObject* holder);
     void SelectTab(LobbyTabBar::LOBBYTABS tab);
     void SendAddStat(std::int64_t amount, const std::string& clazz);
+    // The profile and settings pages: the first one opened pushes the navigation on the back-key
+    // stack; over the room view each pushes again.
+    void PushForTitledPage();
+    // Shows a page that hides both bars and shows its title in their place; showView shows the
+    // page's own view once its holder is up.
+    void ShowTitledPage(int page, engine::GameObject* holder, const char* title, void (*showView)());
+    // The store page and tab, opened at one of the shop's tabs.
+    void OpenStoreAt(void (ShopUiManager::*tab)());
 };
