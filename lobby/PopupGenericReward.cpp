@@ -8,6 +8,7 @@
 #include "frame/Counter.h"
 #include "frame/Globals.h"
 #include "lobby/ListenerHelper.h"
+#include "lobby/PopupLayout.h"
 
 PopupGenericReward& PopupGenericReward::Build(engine::GameObject* parent) {
     auto& root = engine::GameObject::CreateUI("PopupGenericReward", parent);
@@ -31,12 +32,7 @@ PopupGenericReward& PopupGenericReward::Build(engine::GameObject* parent) {
 void PopupGenericReward::Awake() { BindButton(); }
 
 void PopupGenericReward::BindButton() {
-    if (buttonBound_ || !collectButton) return;
-    buttonBound_ = true;
-    engine::Ref<PopupGenericReward> self(this);
-    collectButton->onClick.AddListener([self] {
-        if (self) self->Collect();
-    });
+    PopupLayout::BindOnce(buttonBound_, collectButton, *this, &PopupGenericReward::Collect);
 }
 
 void PopupGenericReward::ShowView(const std::string& msg, std::int32_t amount, float seconds,

@@ -11,20 +11,13 @@
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "lobby/CoinVFXController.h"
+#include "lobby/PopupLayout.h"
 #include "match/Gameplay.h"
 #include "match/gameScene.h"
 #include "online/OnlineGamePlay.h"
 #include "online/PopupRoomJoin.h"
 
 namespace {
-
-engine::ui::Text* AddText(const char* name, engine::GameObject& parent, engine::Vector2 position) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(position);
-    auto& text = object.AddComponent<engine::ui::Text>();
-    text.raycastTarget = false;
-    return &text;
-}
 
 std::string Amount(std::int64_t amount) { return Utils::getINCurencyFormatString(amount, false); }
 
@@ -48,18 +41,18 @@ PopupLevelUp& PopupLevelUp::Build(engine::GameObject* parent) {
     auto& popup = root.AddComponent<PopupLevelUp>();
     popup.touchBlocker = &blocker.AddComponent<engine::ui::Button>();
     popup.touchBlocker->targetGraphic = &blockerImage;
-    popup.currentLevelText = AddText("CurrentLevel", root, {-150, 300});
-    popup.nextLevelText = AddText("NextLevel", root, {150, 300});
+    popup.currentLevelText = PopupLayout::AddText("CurrentLevel", root, {-150, 300});
+    popup.nextLevelText = PopupLayout::AddText("NextLevel", root, {150, 300});
     auto& stack = engine::GameObject::CreateUI("CoinStack", &root);
     stack.rectTransform()->SetAnchoredPosition({0, 0});
     popup.coinStackImageTransform = &stack.transform();
-    popup.rewardCoinText = AddText("Reward", root, {0, -120});
+    popup.rewardCoinText = PopupLayout::AddText("Reward", root, {0, -120});
     auto& wallet = engine::GameObject::CreateUI("Wallet", &root);
     wallet.rectTransform()->SetAnchoredPosition({0, 800});
     popup.coinWalletCanvasGroup = &wallet.AddComponent<engine::ui::CanvasGroup>();
     popup.coinIconOnWalletTransform = &engine::GameObject::CreateUI("CoinIcon", &wallet).transform();
-    popup.playerCoinWalletCountText = AddText("Count", wallet, {80, 0});
-    popup.TapToContinueText = AddText("TapToContinue", root, {0, -600});
+    popup.playerCoinWalletCountText = PopupLayout::AddText("Count", wallet, {80, 0});
+    popup.TapToContinueText = PopupLayout::AddText("TapToContinue", root, {0, -600});
     popup.BindButtons();
     root.SetActive(false);
     return popup;
@@ -68,12 +61,7 @@ PopupLevelUp& PopupLevelUp::Build(engine::GameObject* parent) {
 void PopupLevelUp::Awake() { BindButtons(); }
 
 void PopupLevelUp::BindButtons() {
-    if (buttonsBound_ || !touchBlocker) return;
-    buttonsBound_ = true;
-    engine::Ref<PopupLevelUp> self(this);
-    touchBlocker->onClick.AddListener([self] {
-        if (self) self->TappedToContinue();
-    });
+    PopupLayout::BindOnce(buttonsBound_, touchBlocker, *this, &PopupLevelUp::TappedToContinue);
 }
 
 void PopupLevelUp::ShowLevelUp(std::int32_t level, std::int64_t reward, bool myTeamWon, std::int64_t gReward,

@@ -5,18 +5,7 @@
 #include "engine/GameObject.h"
 #include "frame/Counter.h"
 #include "frame/Globals.h"
-
-namespace {
-
-engine::ui::Text* AddText(const char* name, engine::GameObject& parent, engine::Vector2 position) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(position);
-    auto& text = object.AddComponent<engine::ui::Text>();
-    text.raycastTarget = false;
-    return &text;
-}
-
-}  // namespace
+#include "lobby/PopupLayout.h"
 
 PopupUnlock& PopupUnlock::Build(engine::GameObject* parent) {
     auto& root = engine::GameObject::CreateUI("PopupUnlock", parent);
@@ -28,14 +17,14 @@ PopupUnlock& PopupUnlock::Build(engine::GameObject* parent) {
     picture.rectTransform()->SetSizeDelta({400, 400});
     popup.unlockImg = &picture.AddComponent<engine::ui::Image>();
     popup.unlockImg->raycastTarget = false;
-    popup.headerText = AddText("Header", root, {0, 360});
-    popup.unlockItemName = AddText("ItemName", root, {0, -200});
+    popup.headerText = PopupLayout::AddText("Header", root, {0, 360});
+    popup.unlockItemName = PopupLayout::AddText("ItemName", root, {0, -200});
     auto& button = engine::GameObject::CreateUI("Button", &root);
     button.rectTransform()->SetAnchoredPosition({0, -340});
     button.rectTransform()->SetSizeDelta({300, 110});
     popup.button = &button.AddComponent<engine::ui::Button>();
     popup.button->targetGraphic = &button.AddComponent<engine::ui::Image>();
-    popup.buttonText = AddText("Label", button, {0, 0});
+    popup.buttonText = PopupLayout::AddText("Label", button, {0, 0});
     popup.BindButton();
     root.SetActive(false);
     return popup;
@@ -43,14 +32,7 @@ PopupUnlock& PopupUnlock::Build(engine::GameObject* parent) {
 
 void PopupUnlock::Awake() { BindButton(); }
 
-void PopupUnlock::BindButton() {
-    if (buttonBound_ || !button) return;
-    buttonBound_ = true;
-    engine::Ref<PopupUnlock> self(this);
-    button->onClick.AddListener([self] {
-        if (self) self->OnButtonClicked();
-    });
-}
+void PopupUnlock::BindButton() { PopupLayout::BindOnce(buttonBound_, button, *this, &PopupUnlock::OnButtonClicked); }
 
 void PopupUnlock::Show(engine::SpritePtr unlockSprite, const std::string& headerTxt, const std::string& itemName,
                        const std::string& buttonTxt, std::function<void()> callback, const std::string& stat) {
