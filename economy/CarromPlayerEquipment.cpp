@@ -30,3 +30,19 @@ std::map<std::string, TW::PlayerEquipment> CarromPlayerEquipment::GetDefaultEqui
         {*puck.puckId, TW::PlayerEquipment{puck.puckLevel, 0}},
     };
 }
+
+std::map<std::string, StrikerMeta> CarromPlayerEquipment::GetPlayerStrickers() {
+    const EquipmentConfig& config = EquipmentConfig::GetInstance();
+    std::map<std::string, StrikerMeta> strikers;
+    for (const auto& [id, entry] : GetPlayerEquipment())
+        if (config.StrikerExists(id, entry.level)) strikers.emplace(id, config.GetStrikerMeta(id, entry.level));
+    return strikers;
+}
+
+std::map<std::string, PuckMeta> CarromPlayerEquipment::GetPlayerPucks() {
+    const EquipmentConfig& config = EquipmentConfig::GetInstance();
+    std::map<std::string, PuckMeta> pucks;
+    for (const auto& [id, entry] : GetPlayerEquipment())
+        if (config.PuckExists(id, entry.level)) pucks.emplace(id, config.GetPuckMeta(id, entry.level));
+    return pucks;
+}

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "economy/PuckMeta.h"
+#include "economy/StrikerMeta.h"
 #include "sdk/PlayerEquipment.h"
 
 class CarromPlayerEquipment {
@@ -17,4 +19,8 @@ class CarromPlayerEquipment {
     static std::map<std::string, TW::PlayerEquipment> GetPlayerEquipment();
     // The catalogue's default striker and puck at their default levels, 0 fragments each.
     static std::map<std::string, TW::PlayerEquipment> GetDefaultEquipment();
+    // A new map of the player's strikers (pucks) whose level the catalogue has, each with its meta
+    // at that level. Throws as the metas do.
+    static std::map<std::string, StrikerMeta> GetPlayerStrickers();
+    static std::map<std::string, PuckMeta> GetPlayerPucks();
 };

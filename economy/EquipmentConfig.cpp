@@ -4,63 +4,71 @@
 #include <utility>
 
 #include "economy/EquipmentStore.h"
+#include "frame/CarromPlayerProfile.h"
 #include "frame/ConfigManager.h"
 #include "frame/Globals.h"
+#include "frame/clog.h"
 #include "match/StrickerPuckPhysics.h"
-#include "sdk/JsonConvert.h"
 
 namespace {
 
+// References into the documents live only within one call: the server's copies replace them on
+// this same thread, between calls.
 const TW::EquipmentStore& Catalogue() {
-    auto config = ConfigManager::GetInstance();
+    const auto& config = ConfigManager::GetInstance();
     if (!config || !config->equipmentStoreConfig) throw std::runtime_error("the equipment catalogue is not loaded");
     return *config->equipmentStoreConfig;
 }
 
 const StrickerPuckPhysics& PhysicsDocument() {
-    auto config = ConfigManager::GetInstance();
+    const auto& config = ConfigManager::GetInstance();
     if (!config || !config->physicsConfigs) throw std::runtime_error("the physics configuration is not loaded");
     return *config->physicsConfigs;
 }
 
-template <class T>
-T Decode(const platform::json::Json& value, const std::string& what) {
-    if (value.is_null()) throw std::runtime_error(what + " is missing");
-    auto decoded = platform::json::fromJson<T>(value, TW::Utils::JsonConvert::kReadOptions);
-    if (!decoded) throw std::runtime_error(what + " cannot be read: " + decoded.error());
-    return std::move(decoded).value();
-}
-
-EquipmentDefaults Defaults() {
-    auto meta = Decode<CarromEquipmentMeta>(Catalogue().gameMeta, "the catalogue's game data");
+const EquipmentDefaults& Defaults() {
+    const auto& meta = Catalogue().getGameMeta<CarromEquipmentMeta>();
     if (!meta.defaults || !meta.defaults->strikerIdentifier || !meta.defaults->puckIdentifier ||
         !meta.defaults->strikerIdentifier->strikerId || !meta.defaults->puckIdentifier->puckId)
         throw std::runtime_error("the equipment catalogue names no default striker or puck");
     return *meta.defaults;
 }
 
-// The data of one level of a catalogue item; level -1 (not owned) reads level 0's. Null when the
-// catalogue lacks the item or the level.
-template <class Meta>
-std::optional<Meta> LevelData(const std::string& id, std::int32_t level) {
+const TW::Equipment* Find(const std::string& id) {
     const auto& items = Catalogue().equipment;
     auto item = items.find(id);
-    if (item == items.end()) return std::nullopt;
-    const auto& levels = item->second.levels;
-    const std::int64_t index = level < 0 ? 0 : level;
-    if (index >= static_cast<std::int64_t>(levels.size())) return std::nullopt;
-    return Decode<Meta>(levels[static_cast<std::size_t>(index)].data, "the level data of " + id);
+    return item == items.end() ? nullptr : &item->second;
 }
 
-// The item's data when the experiment lets equipment differ and the catalogue has it, else the
-// default item's at its default level.
+// An item of another type than asked for is no item of that kind; one without a type is taken as
+// the caller names it.
+bool IsOfType(const TW::Equipment& item, const std::string& type) { return !item.type || *item.type == type; }
+
+bool HasLevels(const TW::Equipment& item, std::int32_t level) {
+    return static_cast<std::int64_t>(item.levels.size()) >= static_cast<std::int64_t>(level) + 1;
+}
+
+// Not owned (-1) reads level 0, which must then exist.
+bool HasData(const TW::Equipment& item, std::int32_t level) { return !item.levels.empty() && HasLevels(item, level); }
+
+bool Exists(const std::string& id, std::int32_t level, const std::string& type) {
+    const TW::Equipment* item = Find(id);
+    return item && item->type == type && HasLevels(*item, level);
+}
+
+// The data of the item at that level when the experiment lets equipment differ and the catalogue
+// has both, else the default item's at its default level.
 template <class Meta>
-Meta GatedMeta(const std::string& id, std::int32_t level, const std::string& defaultId, std::int32_t defaultLevel) {
+const Meta& GatedMeta(const std::string& id, std::int32_t level, const std::string& type, const std::string& defaultId,
+                      std::int32_t defaultLevel) {
     if (Globals::GetEquipmentVariantV0() > 1) {
-        if (auto meta = LevelData<Meta>(id, level)) return *meta;
+        const TW::Equipment* item = Find(id);
+        if (item && IsOfType(*item, type) && HasData(*item, level)) return item->getEquipmentData<Meta>(level);
     }
-    if (auto meta = LevelData<Meta>(defaultId, defaultLevel)) return *meta;
-    throw std::runtime_error("the equipment catalogue lacks its default item " + defaultId);
+    const TW::Equipment* fallback = Find(defaultId);
+    if (!fallback || !HasData(*fallback, defaultLevel))
+        throw std::runtime_error("the equipment catalogue lacks its default item " + defaultId);
+    return fallback->getEquipmentData<Meta>(defaultLevel);
 }
 
 template <class Physics>
@@ -73,6 +81,27 @@ Physics PhysicsOf(const PhysicsMap<Physics>& table, const std::shared_ptr<Equipm
     return fallback != table.end() ? fallback->second : Physics{};
 }
 
+// The player's level of each item they have an entry for.
+std::map<std::string, std::int32_t> PlayerLevels() {
+    std::map<std::string, std::int32_t> levels;
+    auto profile = Globals::getCarromPlayerProfile();
+    if (profile && profile->equipment)
+        for (const auto& [id, entry] : *profile->equipment) levels[id] = entry.level;
+    return levels;
+}
+
+template <class Meta, class Lookup>
+std::map<std::string, Meta> EveryItemOfType(const std::string& type, Lookup lookup) {
+    const auto levels = PlayerLevels();
+    std::map<std::string, Meta> metas;
+    for (const auto& [id, item] : Catalogue().equipment) {
+        if (item.type != type) continue;
+        auto level = levels.find(id);
+        metas.emplace(id, lookup(id, level == levels.end() ? 0 : level->second));
+    }
+    return metas;
+}
+
 }  // namespace
 
 EquipmentConfig& EquipmentConfig::GetInstance() {
@@ -81,22 +110,26 @@ EquipmentConfig& EquipmentConfig::GetInstance() {
 }
 
 StrikerMeta EquipmentConfig::GetStrikerMeta(const std::string& strikerId, std::int32_t level) const {
-    const StrikerIdentifier fallback = GetDefaultStrickerID();
-    return GatedMeta<StrikerMeta>(strikerId, level, *fallback.strikerId, fallback.strikerLevel);
+    const StrikerIdentifier& fallback = *Defaults().strikerIdentifier;
+    return GatedMeta<StrikerMeta>(strikerId, level, STRIKER_EQUIPMENT_TYPE, *fallback.strikerId, fallback.strikerLevel);
 }
 
 PuckMeta EquipmentConfig::GetPuckMeta(const std::string& puckId, std::int32_t level) const {
-    const PuckIdentifier fallback = GetDefaultPuckID();
-    return GatedMeta<PuckMeta>(puckId, level, *fallback.puckId, fallback.puckLevel);
+    const PuckIdentifier& fallback = *Defaults().puckIdentifier;
+    return GatedMeta<PuckMeta>(puckId, level, PUCK_EQUIPMENT_TYPE, *fallback.puckId, fallback.puckLevel);
 }
 
 StrickerPhysics EquipmentConfig::GetStrickerPhysicsConfig(const std::string& scid, std::int32_t strikerLevel) const {
-    const StrikerMeta meta = GetStrikerMeta(scid, strikerLevel);
+    const StrikerIdentifier& fallback = *Defaults().strikerIdentifier;
+    const StrikerMeta& meta =
+        GatedMeta<StrikerMeta>(scid, strikerLevel, STRIKER_EQUIPMENT_TYPE, *fallback.strikerId, fallback.strikerLevel);
     return PhysicsOf(PhysicsDocument().strickerPhysicsMap, meta.physics);
 }
 
 PuckPhysics EquipmentConfig::GetPuckPhysicsConfig(const std::string& pcid, std::int32_t pcLevel) const {
-    const PuckMeta meta = GetPuckMeta(pcid, pcLevel);
+    const PuckIdentifier& fallback = *Defaults().puckIdentifier;
+    const PuckMeta& meta =
+        GatedMeta<PuckMeta>(pcid, pcLevel, PUCK_EQUIPMENT_TYPE, *fallback.puckId, fallback.puckLevel);
     return PhysicsOf(PhysicsDocument().puckPhysicsMap, meta.physics);
 }
 
@@ -104,11 +137,49 @@ std::int32_t EquipmentConfig::GetStrickerPenitrationDepth() const { return Physi
 std::int32_t EquipmentConfig::GetCoinPenitrationDepth() const { return PhysicsDocument().cpenitrationdepth; }
 std::int32_t EquipmentConfig::GetSimAccelerationFactor() const { return PhysicsDocument().simaccelerationfactor; }
 
+bool EquipmentConfig::StrikerExists(const std::string& strikerId, std::int32_t level) const {
+    return Exists(strikerId, level, STRIKER_EQUIPMENT_TYPE);
+}
+
+bool EquipmentConfig::PuckExists(const std::string& puckId, std::int32_t level) const {
+    return Exists(puckId, level, PUCK_EQUIPMENT_TYPE);
+}
+
+Rarity EquipmentConfig::GetEquipmentRarity(const std::string& equipmentId) const {
+    const TW::Equipment* item = Find(equipmentId);
+    if (!item) {
+        clog::error("Rarity not found : " + equipmentId);
+        return Rarity::COMMON;
+    }
+    return item->getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>().rarity;
+}
+
+std::optional<std::vector<std::int32_t>> EquipmentConfig::GetEquipmentVarientList(
+    const std::string& equipmentId) const {
+    const TW::Equipment* item = Find(equipmentId);
+    if (!item) {
+        clog::error("Equipment not found : " + equipmentId);
+        return std::nullopt;
+    }
+    return item->getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>().varientList;
+}
+
+std::map<std::string, StrikerMeta> EquipmentConfig::GetStrikers() const {
+    return EveryItemOfType<StrikerMeta>(STRIKER_EQUIPMENT_TYPE, [this](const std::string& id, std::int32_t level) {
+        return GetStrikerMeta(id, level);
+    });
+}
+
+std::map<std::string, PuckMeta> EquipmentConfig::GetPucks() const {
+    return EveryItemOfType<PuckMeta>(
+        PUCK_EQUIPMENT_TYPE, [this](const std::string& id, std::int32_t level) { return GetPuckMeta(id, level); });
+}
+
 StrikerIdentifier EquipmentConfig::GetDefaultStrickerID() const { return *Defaults().strikerIdentifier; }
 PuckIdentifier EquipmentConfig::GetDefaultPuckID() const { return *Defaults().puckIdentifier; }
 
 bool EquipmentConfig::IsDefaultPuckID(const std::string& puckId) const {
-    return puckId == *GetDefaultPuckID().puckId;
+    return puckId == *Defaults().puckIdentifier->puckId;
 }
 
 EquipmentConfig::PuckArt EquipmentConfig::GetPuckArt(const std::string& puckId, std::int32_t level,

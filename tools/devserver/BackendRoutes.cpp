@@ -134,6 +134,7 @@ struct GameMethodCall {
     std::function<json()> loadData;
     json replyData = json::object();
     std::optional<Reply> refusal;
+    const BackendEquipment* equipment = nullptr;
 };
 
 using GameMethodHandler = void (*)(GameMethodCall&);
@@ -259,6 +260,16 @@ void CollectRewards(GameMethodCall& call) {
     call.replyData = call.loadData();
 }
 
+// Takes a striker to its next level for its fragments and the price in coins or gems.
+void UpgradeStriker(GameMethodCall& call) {
+    const std::string id = call.payload.is_object() ? Text(call.payload, "strikerId") : "";
+    if (auto refused = call.equipment->upgradeStriker(call.player.profile, id)) {
+        call.refusal = refused->unknownItem ? BadParams(refused->message) : InvalidState(refused->message);
+        return;
+    }
+    call.replyData = call.loadData();
+}
+
 // The methods the client calls that need nothing beyond an answer.
 void AnswerOnly(GameMethodCall&) {}
 
@@ -280,7 +291,7 @@ const std::map<std::string, GameMethodHandler, std::less<>>& GameMethods() {
         {"resetPlayderAdsProperty", AnswerOnly},
         {"unlockChestWithGem", AnswerOnly},
         {"unlockChestWithRewardAd", AnswerOnly},
-        {"upgradeStriker", AnswerOnly},
+        {"upgradeStriker", UpgradeStriker},
         {"playDeepeningLevel", AnswerOnly},
         {"getUpdatedDeepeningEnergy", AnswerOnly},
         {"buyDeepeningEnergy", AnswerOnly},
@@ -305,9 +316,14 @@ std::filesystem::path BackendRoutes::DefaultDataFile() {
 #endif
 }
 
+json BackendRoutes::DefaultServerConfigs() { return {{"equipmentStoreV2", BackendEquipment::DefaultCatalogue()}}; }
+
 BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     : server_(server),
       serverConfigs_(std::move(options.serverConfigs)),
+      equipment_(serverConfigs_.is_object() && serverConfigs_.contains("equipmentStoreV2")
+                     ? serverConfigs_["equipmentStoreV2"]
+                     : BackendEquipment::DefaultCatalogue()),
       players_(std::move(options.nowMilliseconds), options.tokenLifetime, options.idLengthLimit) {
     std::filesystem::path file = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
     std::ifstream in(file);
@@ -326,6 +342,7 @@ BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     mount("/login", [this](const RecordedRequest& r) { return login(r); });
     mount("/methodCall", [this](const RecordedRequest& r) { return methodCall(r); });
     mount("/processPayment", [this](const RecordedRequest& r) { return processPayment(r); });
+    mount("/upgradeEquipment", [this](const RecordedRequest& r) { return upgradeEquipment(r); });
     for (const char* path :
          {"/fetchFriends", "/sendFriendRequest", "/acceptFriendRequest", "/cancelFriendRequest", "/removeFriend"}) {
         std::string name = path;
@@ -487,6 +504,7 @@ Reply BackendRoutes::methodCall(const RecordedRequest& request) {
     const std::int64_t now = players_.now();
     bool found = players_.update(pid, [&](BackendPlayer& p) {
         GameMethodCall call{p, payload, document_, now, [this] { return loadData(); }};
+        call.equipment = &equipment_;
         handler->second(call);
         refusal = std::move(call.refusal);
         replyData = std::move(call.replyData);
@@ -520,6 +538,18 @@ Reply BackendRoutes::processPayment(const RecordedRequest& request) {
         if (grant.outcome == PaymentGrant::Outcome::AlreadyGranted) reply["bremData"]["alreadyGranted"] = "true";
     }
     return Reply::json(reply);
+}
+
+Reply BackendRoutes::upgradeEquipment(const RecordedRequest& request) {
+    auto body = Body(request);
+    if (!body) return BadParams("The request is not a JSON object");
+    const std::string pid = Text(*body, "pid");
+    TokenCheck check = players_.check(pid, Text(*body, "accessToken"));
+    if (check != TokenCheck::Accepted) return Refused(check);
+    std::optional<BackendEquipment::Refusal> refused;
+    players_.update(pid, [&](BackendPlayer& p) { refused = equipment_.upgradeWithFragments(p.profile, Text(*body, "equipmentId")); });
+    if (refused) return refused->unknownItem ? BadParams(refused->message) : InvalidState(refused->message);
+    return Reply::json(playerReply(*players_.find(pid), false, loadData()));
 }
 
 json BackendRoutes::friendsReply(const std::string& pid) const {

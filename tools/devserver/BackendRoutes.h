@@ -2,7 +2,9 @@
 // "/userLoadOrCreate" and "/login" log players in (a player store keyed by pid, with the tokens it
 // issues); "/methodCall" runs the game methods the client calls, with plausible replies; the five
 // friend paths keep friends and friend requests; "/processPayment" grants the pack bought
-// (PaymentRoutes.h). Every
+// (PaymentRoutes.h); "/upgradeEquipment" and the game method "upgradeStriker" take equipment to its
+// next level by the rules of BackendEquipment.h over the served "equipmentStoreV2" (or, when none
+// is served, the stand-in's own catalogue file). Every
 // call after login checks the access token: a wrong or expired one gets the Not_allowed error
 // (errorCode 2, httpCode 401), so the client's re-login path is real. Replies carry the player-load
 // data of a JSON data file (tools/devserver/playerload.json by default), whose "{{host}}" and
@@ -22,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tools/devserver/BackendEquipment.h"
 #include "tools/devserver/BackendPlayerStore.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/PaymentRoutes.h"
@@ -49,6 +52,8 @@ class BackendRoutes {
     explicit BackendRoutes(DevServer& server, BackendOptions options = {});
 
     static std::filesystem::path DefaultDataFile();
+    // The documents the stand-in program serves: its equipment catalogue under "equipmentStoreV2".
+    static nlohmann::json DefaultServerConfigs();
 
     BackendPlayerStore& players() { return players_; }
     // The player-load data with the server's address filled in.
@@ -59,6 +64,7 @@ class BackendRoutes {
     Reply login(const RecordedRequest& request);
     Reply methodCall(const RecordedRequest& request);
     Reply processPayment(const RecordedRequest& request);
+    Reply upgradeEquipment(const RecordedRequest& request);
     Reply friends(const std::string& path, const RecordedRequest& request);
 
     // The player reply of the player as stored, with the game part given.
@@ -70,6 +76,7 @@ class BackendRoutes {
     DevServer& server_;
     nlohmann::json document_;
     nlohmann::json serverConfigs_;
+    BackendEquipment equipment_;
     BackendPlayerStore players_;
     PaymentLedger payments_;
 };

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tools/devserver/AttributionRoutes.h"
 #include "tools/devserver/BackendRoutes.h"
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
     // The peer channel's rendezvous answers on UDP at the stand-in's own port number ("whEndpoint").
     devserver::Rendezvous rendezvous(options.host, peerLimits);
     try {
-        backend = std::make_unique<devserver::BackendRoutes>(server);
+        devserver::BackendOptions backendOptions;
+        backendOptions.serverConfigs = devserver::BackendRoutes::DefaultServerConfigs();
+        backend = std::make_unique<devserver::BackendRoutes>(server, std::move(backendOptions));
         contentRoutes = std::make_unique<devserver::ContentRoutes>(server, content);
         attribution = std::make_unique<devserver::AttributionRoutes>(server, backend->players());
         stats = std::make_unique<devserver::StatsRoutes>(server, devserver::StatsRoutes::PathFromSettings(config));
