@@ -547,7 +547,9 @@ Reply BackendRoutes::upgradeEquipment(const RecordedRequest& request) {
     TokenCheck check = players_.check(pid, Text(*body, "accessToken"));
     if (check != TokenCheck::Accepted) return Refused(check);
     std::optional<BackendEquipment::Refusal> refused;
-    players_.update(pid, [&](BackendPlayer& p) { refused = equipment_.upgradeWithFragments(p.profile, Text(*body, "equipmentId")); });
+    players_.update(pid, [&](BackendPlayer& p) {
+        refused = equipment_.upgradeWithFragments(p.profile, Text(*body, "equipmentId"));
+    });
     if (refused) return refused->unknownItem ? BadParams(refused->message) : InvalidState(refused->message);
     return Reply::json(playerReply(*players_.find(pid), false, loadData()));
 }
