@@ -1,8 +1,9 @@
 // The equipment catalogue and the chest reward table: a catalogue shaped as the backend sends it,
-// its free values decoded into the game's records, a written catalogue read back equal, and wrong
-// shapes refused.
+// its free values decoded into the game's records (once, and only as one type), a written
+// catalogue read back equal, the level and fragment limits, and wrong shapes refused.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "economy/CarromEquipmentMeta.h"
@@ -92,6 +93,74 @@ TEST(EquipmentStoreTest, WrittenCatalogueReadsBackEqual) {
     EXPECT_EQ(platform::json::toJson(*back), written);
 }
 
+TEST(EquipmentStoreTest, ViewsAreDecodedOnceAndOnlyAsOneType) {
+    auto store = JsonConvert::TryDeserializeObject<TW::EquipmentStore>(kCatalogue);
+    ASSERT_TRUE(store) << store.error();
+    const TW::Equipment& striker = store->equipment.at("default_striker");
+
+    const StrikerMeta& first = striker.getEquipmentData<StrikerMeta>(0);
+    EXPECT_EQ(&striker.getEquipmentData<StrikerMeta>(0), &first);
+    // Not owned, and beyond the last level, read level 0.
+    EXPECT_EQ(&striker.getEquipmentData<StrikerMeta>(-1), &first);
+    EXPECT_EQ(&striker.getEquipmentData<StrikerMeta>(7), &first);
+    EXPECT_EQ(first.resourceName, "classic");
+    EXPECT_THROW(striker.getEquipmentData<PuckMeta>(0), std::runtime_error);
+
+    const auto& meta = store->getGameMeta<CarromEquipmentMeta>();
+    EXPECT_EQ(&store->getGameMeta<CarromEquipmentMeta>(), &meta);
+    EXPECT_THROW(store->getGameMeta<StrikerMeta>(), std::runtime_error);
+    const auto& agnostic = striker.getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>();
+    EXPECT_EQ(&striker.getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>(), &agnostic);
+
+    // The views are no part of the document.
+    const Json written = platform::json::toJson(*store);
+    EXPECT_EQ(written, platform::json::toJson(*JsonConvert::TryDeserializeObject<TW::EquipmentStore>(kCatalogue)));
+    auto again = platform::json::fromJson<TW::EquipmentStore>(written, JsonConvert::kReadOptions);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->_gameMeta.empty());
+    EXPECT_TRUE(again->equipment.at("default_striker").levels[0]._data.empty());
+}
+
+TEST(EquipmentStoreTest, MissingOrUnreadableValuesAreErrorsAndStayUndecoded) {
+    auto store = JsonConvert::TryDeserializeObject<TW::EquipmentStore>(R"({"equipment": {
+        "bare": {"id": "bare", "type": "striker"},
+        "odd": {"id": "odd", "type": "striker", "levelAgnosticData": {"rarity": "rarest"},
+                "levels": [{"data": {"size": "large"}}]}}})");
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_THROW(store->getGameMeta<CarromEquipmentMeta>(), std::runtime_error);
+    const TW::Equipment& bare = store->equipment.at("bare");
+    EXPECT_THROW(bare.getEquipmentData<StrikerMeta>(0), std::runtime_error);
+    EXPECT_THROW(bare.getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>(), std::runtime_error);
+    const TW::Equipment& odd = store->equipment.at("odd");
+    EXPECT_THROW(odd.getEquipmentData<StrikerMeta>(0), std::runtime_error);
+    EXPECT_THROW(odd.getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>(), std::runtime_error);
+    EXPECT_TRUE(odd.levels[0]._data.empty());
+}
+
+TEST(EquipmentStoreTest, LevelAndFragmentLimits) {
+    TW::Equipment item;
+    for (int fragments : {5, 10, 20, 40, 80}) item.levels.push_back({fragments, std::nullopt, Json::object()});
+    EXPECT_EQ(item.GetMaxLevel(), 4);
+    struct Case {
+        int level;
+        int fragments;
+    };
+    const Case cases[] = {
+        {-1, 5},                    // to own the item: level 0's figure
+        {-7, 5},                    // below not owned reads as not owned
+        {0, 10}, {3, 80}, {4, -1},  // the top level
+        {9, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(item.GetMaxFragmentsForLevel(c.level), c.fragments);
+    }
+    const TW::Equipment none;
+    EXPECT_EQ(none.GetMaxLevel(), 0);
+    EXPECT_EQ(none.GetMaxFragmentsForLevel(-1), -1);
+    EXPECT_THROW(none.getEquipmentData<StrikerMeta>(0), std::runtime_error);
+}
+
 TEST(EquipmentStoreTest, ChestRewardTableIsRead) {
     auto table = JsonConvert::TryDeserializeObject<ClientChestRewardConfigs>(R"({"version":2,
         "chestRewardAdSkipTimeThresholds":{"WOOD":600000,"GOLD":5000000000},
@@ -107,9 +176,9 @@ TEST(EquipmentStoreTest, ChestRewardTableIsRead) {
 }
 
 TEST(EquipmentStoreTest, WrongShapesAreRefused) {
-    for (const char* json : {R"({"equipment":[]})", R"({"equipment":{"a":{"levels":{}}}})",
-                             R"({"equipment":{"a":{"levels":[{"fragmentsForUpgrade":"ten"}]}}})",
-                             R"({"version":"twelve"})"}) {
+    for (const char* json :
+         {R"({"equipment":[]})", R"({"equipment":{"a":{"levels":{}}}})",
+          R"({"equipment":{"a":{"levels":[{"fragmentsForUpgrade":"ten"}]}}})", R"({"version":"twelve"})"}) {
         SCOPED_TRACE(json);
         EXPECT_FALSE(JsonConvert::TryDeserializeObject<TW::EquipmentStore>(json));
     }
