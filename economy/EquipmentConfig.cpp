@@ -26,16 +26,16 @@ const StrickerPuckPhysics& PhysicsDocument() {
     return *config->physicsConfigs;
 }
 
-const EquipmentDefaults& Defaults() {
-    const auto& meta = Catalogue().getGameMeta<CarromEquipmentMeta>();
+const EquipmentDefaults& Defaults(const TW::EquipmentStore& catalogue = Catalogue()) {
+    const auto& meta = catalogue.getGameMeta<CarromEquipmentMeta>();
     if (!meta.defaults || !meta.defaults->strikerIdentifier || !meta.defaults->puckIdentifier ||
         !meta.defaults->strikerIdentifier->strikerId || !meta.defaults->puckIdentifier->puckId)
         throw std::runtime_error("the equipment catalogue names no default striker or puck");
     return *meta.defaults;
 }
 
-const TW::Equipment* Find(const std::string& id) {
-    const auto& items = Catalogue().equipment;
+const TW::Equipment* Find(const std::string& id, const TW::EquipmentStore& catalogue = Catalogue()) {
+    const auto& items = catalogue.equipment;
     auto item = items.find(id);
     return item == items.end() ? nullptr : &item->second;
 }
@@ -56,19 +56,41 @@ bool Exists(const std::string& id, std::int32_t level, const std::string& type) 
     return item && item->type == type && HasLevels(*item, level);
 }
 
-// The data of the item at that level when the experiment lets equipment differ and the catalogue
-// has both, else the default item's at its default level.
-template <class Meta>
-const Meta& GatedMeta(const std::string& id, std::int32_t level, const std::string& type, const std::string& defaultId,
-                      std::int32_t defaultLevel) {
-    if (Globals::GetEquipmentVariantV0() > 1) {
-        const TW::Equipment* item = Find(id);
-        if (item && IsOfType(*item, type) && HasData(*item, level)) return item->getEquipmentData<Meta>(level);
+struct StrikerKind {
+    using Meta = StrikerMeta;
+    static const std::string& Type() { return EquipmentConfig::STRIKER_EQUIPMENT_TYPE; }
+    static const std::string& DefaultId(const EquipmentDefaults& defaults) {
+        return *defaults.strikerIdentifier->strikerId;
     }
-    const TW::Equipment* fallback = Find(defaultId);
+    static std::int32_t DefaultLevel(const EquipmentDefaults& defaults) {
+        return defaults.strikerIdentifier->strikerLevel;
+    }
+};
+struct PuckKind {
+    using Meta = PuckMeta;
+    static const std::string& Type() { return EquipmentConfig::PUCK_EQUIPMENT_TYPE; }
+    static const std::string& DefaultId(const EquipmentDefaults& defaults) { return *defaults.puckIdentifier->puckId; }
+    static std::int32_t DefaultLevel(const EquipmentDefaults& defaults) { return defaults.puckIdentifier->puckLevel; }
+};
+
+// The data of the item at that level when the experiment lets equipment differ and the catalogue
+// has both, else the default item's at its default level. The match reads metas every turn: one
+// look at the configuration manager per call, and the defaults only when they are needed.
+template <class Kind>
+const typename Kind::Meta& GatedMeta(const std::string& id, std::int32_t level) {
+    const TW::EquipmentStore& catalogue = Catalogue();
+    if (Globals::GetEquipmentVariantV0() > 1) {
+        const TW::Equipment* item = Find(id, catalogue);
+        if (item && IsOfType(*item, Kind::Type()) && HasData(*item, level))
+            return item->template getEquipmentData<typename Kind::Meta>(level);
+    }
+    const EquipmentDefaults& defaults = Defaults(catalogue);
+    const std::string& defaultId = Kind::DefaultId(defaults);
+    const std::int32_t defaultLevel = Kind::DefaultLevel(defaults);
+    const TW::Equipment* fallback = Find(defaultId, catalogue);
     if (!fallback || !HasData(*fallback, defaultLevel))
         throw std::runtime_error("the equipment catalogue lacks its default item " + defaultId);
-    return fallback->getEquipmentData<Meta>(defaultLevel);
+    return fallback->template getEquipmentData<typename Kind::Meta>(defaultLevel);
 }
 
 template <class Physics>
@@ -110,27 +132,19 @@ EquipmentConfig& EquipmentConfig::GetInstance() {
 }
 
 StrikerMeta EquipmentConfig::GetStrikerMeta(const std::string& strikerId, std::int32_t level) const {
-    const StrikerIdentifier& fallback = *Defaults().strikerIdentifier;
-    return GatedMeta<StrikerMeta>(strikerId, level, STRIKER_EQUIPMENT_TYPE, *fallback.strikerId, fallback.strikerLevel);
+    return GatedMeta<StrikerKind>(strikerId, level);
 }
 
 PuckMeta EquipmentConfig::GetPuckMeta(const std::string& puckId, std::int32_t level) const {
-    const PuckIdentifier& fallback = *Defaults().puckIdentifier;
-    return GatedMeta<PuckMeta>(puckId, level, PUCK_EQUIPMENT_TYPE, *fallback.puckId, fallback.puckLevel);
+    return GatedMeta<PuckKind>(puckId, level);
 }
 
 StrickerPhysics EquipmentConfig::GetStrickerPhysicsConfig(const std::string& scid, std::int32_t strikerLevel) const {
-    const StrikerIdentifier& fallback = *Defaults().strikerIdentifier;
-    const StrikerMeta& meta =
-        GatedMeta<StrikerMeta>(scid, strikerLevel, STRIKER_EQUIPMENT_TYPE, *fallback.strikerId, fallback.strikerLevel);
-    return PhysicsOf(PhysicsDocument().strickerPhysicsMap, meta.physics);
+    return PhysicsOf(PhysicsDocument().strickerPhysicsMap, GatedMeta<StrikerKind>(scid, strikerLevel).physics);
 }
 
 PuckPhysics EquipmentConfig::GetPuckPhysicsConfig(const std::string& pcid, std::int32_t pcLevel) const {
-    const PuckIdentifier& fallback = *Defaults().puckIdentifier;
-    const PuckMeta& meta =
-        GatedMeta<PuckMeta>(pcid, pcLevel, PUCK_EQUIPMENT_TYPE, *fallback.puckId, fallback.puckLevel);
-    return PhysicsOf(PhysicsDocument().puckPhysicsMap, meta.physics);
+    return PhysicsOf(PhysicsDocument().puckPhysicsMap, GatedMeta<PuckKind>(pcid, pcLevel).physics);
 }
 
 std::int32_t EquipmentConfig::GetStrickerPenitrationDepth() const { return PhysicsDocument().spenitrationdepth; }

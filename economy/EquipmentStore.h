@@ -33,7 +33,7 @@ class DecodedJsonView {
     template <class T>
     const T& get(const platform::json::Json& value, const char* what) const {
         if (object_) {
-            if (*type_ != typeid(T))
+            if (key_ != KeyOf<T>())
                 throw std::runtime_error(std::string(what) + " was decoded as " + type_->name() + ", not as " +
                                          typeid(T).name());
             return *static_cast<const T*>(object_.get());
@@ -44,13 +44,22 @@ class DecodedJsonView {
         auto made = std::make_shared<const T>(std::move(decoded).value());
         const T& result = *made;
         object_ = std::move(made);
+        key_ = KeyOf<T>();
         type_ = &typeid(T);
         return result;
     }
     bool empty() const { return object_ == nullptr; }
 
   private:
+    // One address per type: cheaper to compare than type_info, which may compare names.
+    template <class T>
+    static const void* KeyOf() {
+        static const char key = 0;
+        return &key;
+    }
+
     mutable std::shared_ptr<const void> object_;
+    mutable const void* key_ = nullptr;
     mutable const std::type_info* type_ = nullptr;
 };
 

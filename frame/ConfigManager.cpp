@@ -119,7 +119,7 @@ void ConfigManager::Init() {
     clog::log("Game config loaded. - v" + std::to_string(instance->gameConfig->version));
 }
 
-std::shared_ptr<ConfigManager> ConfigManager::GetInstance() { return instance; }
+const std::shared_ptr<ConfigManager>& ConfigManager::GetInstance() { return instance; }
 
 void ConfigManager::UpdateConfgs() {
     TakeServerCopy(kEquipmentStoreKey, equipmentStoreConfig);

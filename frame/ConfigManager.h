@@ -47,7 +47,8 @@ class ConfigManager {
     // null, malformed or unreadable document, or a cache that cannot be opened, logs an error and
     // leaves no instance (the next call tries again); nothing is thrown to the start-up sequence.
     static void Init();
-    static std::shared_ptr<ConfigManager> GetInstance();
+    // The instance itself, not a copy: equipment lookups read it several times a frame.
+    static const std::shared_ptr<ConfigManager>& GetInstance();
     // Takes the cache's copy of each registered document; a missing or unreadable copy keeps the
     // record held.
     void UpdateConfgs();

@@ -330,7 +330,7 @@ class Globals {
     static void ResetState();
 
   private:
-    static std::optional<std::int32_t> Experiment(const char* key);
+    static std::optional<std::int32_t> Experiment(const std::string& key);
     static PreviousUserCache previousUserCache;
     static inline std::shared_ptr<mg::MiniGame> carromMiniGame;
 };

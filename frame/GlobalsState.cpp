@@ -206,7 +206,7 @@ std::shared_ptr<CarromLBUser> Globals::SetCarromLbUser() {
 
 // ---- Experiment variants and kill switches -------------------------------------------------
 
-std::optional<std::int32_t> Globals::Experiment(const char* key) {
+std::optional<std::int32_t> Globals::Experiment(const std::string& key) {
     auto reply = getCarromPlayerLoadResponse();
     if (!reply || !reply->bz_experiment) return std::nullopt;
     auto entry = reply->bz_experiment->find(key);
@@ -214,7 +214,11 @@ std::optional<std::int32_t> Globals::Experiment(const char* key) {
     return entry->second;
 }
 
-std::int32_t Globals::GetEquipmentVariantV0() { return Experiment("bz_equipment_varient_v0").value_or(0); }
+// Read on every equipment lookup of a match: the key is made once.
+std::int32_t Globals::GetEquipmentVariantV0() {
+    static const std::string key = "bz_equipment_varient_v0";
+    return Experiment(key).value_or(0);
+}
 std::int32_t Globals::GetChestTrainerV0() {
     if (GetEquipmentVariantV0() <= 1) return 0;
     return Experiment("bz_chest_trainer_v0").value_or(0);
