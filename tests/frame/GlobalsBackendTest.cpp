@@ -82,7 +82,7 @@ TEST_F(GlobalsBackendTest, AccessorsVariantsAndKillSwitchesComeFromTheLoginReply
     EXPECT_EQ(Globals::GetLevel(), 1);
     EXPECT_EQ(Globals::GetAvatarID(), 1);
     EXPECT_TRUE(Globals::isSFX());
-    EXPECT_EQ(Globals::getEquipedStrickerID(), "1");
+    EXPECT_EQ(Globals::getEquipedStrickerID(), "default_striker");
     EXPECT_TRUE(Globals::IsGuest());
     EXPECT_FALSE(Globals::IsFB());
     EXPECT_EQ(Globals::getCountry(), "Localland");
