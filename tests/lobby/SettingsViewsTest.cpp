@@ -99,8 +99,12 @@ class SettingsViewsTest : public frametest::GlobalsFixture<sdktest::BackendTest>
     devserver::BackendRoutes backend;
 };
 
-const json kGuestPreference = {{"isSFX", true},    {"bgMusic", true}, {"isVibration", true},
-                               {"strikerID", "1"}, {"puckID", "1"},   {"avatarID", 1}};
+const json kGuestPreference = {{"isSFX", true},
+                               {"bgMusic", true},
+                               {"isVibration", true},
+                               {"strikerID", "default_striker"},
+                               {"puckID", "default_puck"},
+                               {"avatarID", 1}};
 
 TEST_F(SettingsViewsTest, ALobbySwitchSavesTheWholeRecordAndTheReplyBecomesTheCachedLoadResponse) {
     LogIn();
