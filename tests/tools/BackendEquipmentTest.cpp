@@ -90,6 +90,9 @@ class BackendEquipmentTest : public ::testing::Test {
 TEST_F(BackendEquipmentTest, TheLoginServesTheCatalogueAndNewPlayersHoldEquipment) {
     json login = guest();
     ASSERT_TRUE(login["configs"].contains("equipmentStoreV2"));
+    // The other documents the stand-in serves stay served.
+    for (const auto& [key, document] : devserver::BackendOptions{}.serverConfigs.items())
+        EXPECT_TRUE(login["configs"].contains(key)) << key;
     auto store =
         TW::Utils::JsonConvert::TryDeserializeObject<TW::EquipmentStore>(login["configs"]["equipmentStoreV2"].dump());
     ASSERT_TRUE(store) << store.error();
@@ -240,7 +243,7 @@ TEST(BackendEquipmentRulesTest, WithoutAServedCatalogueTheStandInUsesItsOwn) {
         return json::parse(reply.body, nullptr, false);
     };
     json login = send("/userLoadOrCreate", {{"duid", "d"}, {"snid", ""}, {"snidType", "0"}});
-    EXPECT_TRUE(login["configs"].empty());
+    EXPECT_FALSE(login["configs"].contains("equipmentStoreV2"));
     json upgraded = send("/upgradeEquipment",
                          {{"pid", login["pid"]}, {"accessToken", login["accessToken"]}, {"equipmentId", "ember_puck"}});
     EXPECT_EQ(upgraded["playerData"]["equipment"]["ember_puck"]["level"], 0) << upgraded.dump();

@@ -316,7 +316,11 @@ std::filesystem::path BackendRoutes::DefaultDataFile() {
 #endif
 }
 
-json BackendRoutes::DefaultServerConfigs() { return {{"equipmentStoreV2", BackendEquipment::DefaultCatalogue()}}; }
+json BackendRoutes::DefaultServerConfigs() {
+    json configs = BackendOptions{}.serverConfigs;
+    configs["equipmentStoreV2"] = BackendEquipment::DefaultCatalogue();
+    return configs;
+}
 
 BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     : server_(server),

@@ -52,7 +52,8 @@ class BackendRoutes {
     explicit BackendRoutes(DevServer& server, BackendOptions options = {});
 
     static std::filesystem::path DefaultDataFile();
-    // The documents the stand-in program serves: its equipment catalogue under "equipmentStoreV2".
+    // The documents the stand-in program serves: those of BackendOptions and its equipment
+    // catalogue under "equipmentStoreV2".
     static nlohmann::json DefaultServerConfigs();
 
     BackendPlayerStore& players() { return players_; }
