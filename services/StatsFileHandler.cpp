@@ -112,18 +112,32 @@ void StatsFileHandler::ReadOrDeleteOldSessionFile(const std::string& sessionID,
                                                   std::vector<std::string> statsFileList) {
     engine::Engine* engine = engine::Engine::Current();
     if (!engine) return;
+    // The settings are read here, on the posting thread: the settings object may be replaced or
+    // dropped while the job runs, and a reference to it taken on the worker would dangle.
+    const OldSessionLimits limits = ReadOldSessionLimits();
     std::weak_ptr<StatsFileHandler> weak = Holder().current();
-    engine->SubmitJob([weak, sessionID, files = std::move(statsFileList)](bool cancelled) {
+    engine->SubmitJob([weak, sessionID, limits, files = std::move(statsFileList)](bool cancelled) {
         if (cancelled) return;
-        if (auto self = weak.lock()) self->_readOrDeleteOldSessionFile(sessionID, files);
+        if (auto self = weak.lock()) self->PassOverOldSessions(sessionID, files, limits);
     });
+}
+
+StatsFileHandler::OldSessionLimits StatsFileHandler::ReadOldSessionLimits() {
+    OldSessionLimits limits;
+    limits.keep = std::max<std::int64_t>(WholeNumber<std::int16_t>(Setting("MaxOldSessionCount", "5")).value_or(5), 0);
+    limits.maxAgeSeconds = WholeNumber<std::int64_t>(Setting("MaxAgeForOldSessionFiles", "864000")).value_or(864000);
+    return limits;
 }
 
 void StatsFileHandler::_readOrDeleteOldSessionFile(const std::string& sessionId,
                                                    const std::vector<std::string>& statsFilePath) {
-    std::int64_t keep = WholeNumber<std::int16_t>(Setting("MaxOldSessionCount", "5")).value_or(5);
-    keep = std::max<std::int64_t>(keep, 0);
-    std::int64_t maxAge = WholeNumber<std::int64_t>(Setting("MaxAgeForOldSessionFiles", "864000")).value_or(864000);
+    PassOverOldSessions(sessionId, statsFilePath, ReadOldSessionLimits());
+}
+
+void StatsFileHandler::PassOverOldSessions(const std::string& sessionId, const std::vector<std::string>& statsFilePath,
+                                           const OldSessionLimits& limits) {
+    const std::int64_t keep = limits.keep;
+    const std::int64_t maxAge = limits.maxAgeSeconds;
 
     if (!folder_.empty()) UploadData({openFilePath().string()}, "open");
 

@@ -54,13 +54,21 @@ class StatsFileHandler {
 
     // The pass over earlier sessions, on a worker of the engine (not run without one).
     void ReadOrDeleteOldSessionFile(const std::string& sessionID, std::vector<std::string> statsFileList);
-    // The pass itself, on the calling thread.
+    // The pass itself, on the calling thread (the settings it needs read there too).
     void _readOrDeleteOldSessionFile(const std::string& sessionId, const std::vector<std::string>& statsFilePath);
     // Uploads whole files, type "open" or "counter": a file that was sent, and an empty or
     // unreadable one, is deleted; a failed one stays for a later start.
     void UploadData(const std::vector<std::string>& statsFilePathList, const std::string& type);
 
   private:
+    struct OldSessionLimits {
+        std::int64_t keep = 5;
+        std::int64_t maxAgeSeconds = 864000;
+    };
+    static OldSessionLimits ReadOldSessionLimits();
+    void PassOverOldSessions(const std::string& sessionId, const std::vector<std::string>& statsFilePath,
+                             const OldSessionLimits& limits);
+
     std::filesystem::path folder_;
     std::string sessionId_;
     std::shared_ptr<HttpCounterStatsUtil> counter_;

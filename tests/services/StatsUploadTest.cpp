@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "sdk/Utility.h"
 #include "services/HeartBeatStat.h"
 #include "tests/services/StatsTestSupport.h"
@@ -239,6 +243,44 @@ TEST_F(EarlierSessionsTest, AFailedUploadKeepsTheFileForALaterStart) {
     Settle();
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_TRUE(routes_->posts().empty());
+}
+
+TEST_F(EarlierSessionsTest, ThePassKeepsTheSettingsOfItsStartWhenTheyAreReplacedBeforeItRuns) {
+    const long long now = 1704067200;
+    std::vector<std::filesystem::path> sessions;
+    for (int k = 1; k <= 3; ++k) {
+        auto file = SpoolFolder() / (Stamp(now - 100 * k) + "_1234" + std::to_string(k) + "_counter_0");
+        sdktest::WriteBytes(file, "p-old,gplay|row-" + std::to_string(k));
+        sessions.push_back(file);
+    }
+    const std::string url = server_.baseUrl() + "/stats";
+    auto settings = [&](const char* keep) {
+        UseSettings(R"({"TWSDK": {"game_id": "brinzel", "AppVersion": "1"}, "TW_Stats": {"CurrentServerDetails": ")" +
+                    url + R"(", "MaxOldSessionCount": ")" + keep + R"(", "MaxAgeForOldSessionFiles": "864000"}})");
+    };
+    settings("1");
+
+    // Every worker held, so the pass is still queued when the settings are replaced.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 2; ++i) {
+        auto started = std::make_shared<std::promise<void>>();
+        auto running = started->get_future();
+        ASSERT_TRUE(engine::Engine::Current()->SubmitJob([released, started](bool) {
+            started->set_value();
+            released.wait_for(std::chrono::seconds(10));
+        }));
+        ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    Make();
+    settings("5");
+    release.set_value();
+    Settle();
+
+    auto posts = routes_->posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].rows.at(0), "row-1");
+    for (const auto& file : sessions) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 // ---- Quit and the next start ---------------------------------------------------------------
