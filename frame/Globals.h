@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/Sprite.h"
 #include "engine/Task.h"
@@ -196,6 +197,10 @@ class Globals {
     // room count and c drawn from the operating system's random source. Throws std::invalid_argument
     // for a mode without rooms in the table or a room id that is not a number.
     static std::string CreateRoomcode(const std::string& modeId, const std::string& roomId);
+    // The range [lo, hi) CreateRoomcode draws c from for a room of a mode with that many rooms:
+    // int(100000 / n) up to int(999999 / n - n), raised where needed so that every code has six
+    // digits after its mode. Throws std::invalid_argument when no c fits.
+    static std::pair<std::int64_t, std::int64_t> RoomCodeDrawRange(std::size_t rooms, std::int64_t room);
     // The room a code of 6 or 7 digits stands for (1..n); absent, with an error line, for any other
     // code or a mode not in the table.
     static std::optional<std::string> GetRoomIDFromRoomCode(const std::string& roomCode, const std::string& modeId);

@@ -1,4 +1,5 @@
 // Globals: private room codes and the room lookups over the live mode table.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -46,16 +47,27 @@ std::string Globals::CreateRoomcode(const std::string& modeId, const std::string
     if (error != std::errc() || end != roomId.data() + roomId.size()) {
         throw std::invalid_argument("Room id is not a number: " + roomId);
     }
+    const auto [lo, hi] = RoomCodeDrawRange(rooms, room);
+    const std::int64_t c = SecureUniform(lo, hi);
+    return modeId + std::to_string(room + static_cast<std::int64_t>(rooms) * c);
+}
+
+std::pair<std::int64_t, std::int64_t> Globals::RoomCodeDrawRange(std::size_t rooms, std::int64_t room) {
+    if (rooms == 0) throw std::invalid_argument("No rooms to make a room code for");
     // The bounds are computed in single precision, as every client computes them.
     const float n = static_cast<float>(rooms);
     const float loValue = 100000.0f / n;
     const float hiValue = 999999.0f / n - n;
-    if (!(hiValue > loValue)) throw std::invalid_argument("Too many rooms in mode " + modeId + " for a room code");
-    const auto lo = static_cast<std::int64_t>(loValue);
+    if (!(hiValue > loValue)) throw std::invalid_argument("Too many rooms for a room code");
+    auto lo = static_cast<std::int64_t>(loValue);
     const auto hi = static_cast<std::int64_t>(hiValue);
-    if (hi <= lo) throw std::invalid_argument("Too many rooms in mode " + modeId + " for a room code");
-    const std::int64_t c = SecureUniform(lo, hi);
-    return modeId + std::to_string(room + static_cast<std::int64_t>(rooms) * c);
+    // The truncated lower bound can leave room + n * c at five digits (6 rooms: 99997 for room 1).
+    // Such a code is one character short, so its mode digit is read as part of the number: it
+    // comes back as another room, and another mode too unless the mode is "2".
+    const auto count = static_cast<std::int64_t>(rooms);
+    if (room < 100000) lo = std::max(lo, (100000 - room + count - 1) / count);
+    if (hi <= lo) throw std::invalid_argument("Too many rooms for a room code");
+    return {lo, hi};
 }
 
 std::optional<std::string> Globals::GetRoomIDFromRoomCode(const std::string& roomCode, const std::string& modeId) {

@@ -153,6 +153,28 @@ TEST_F(RoomTableTest, CreatedCodesReadBackToTheirModeAndRoomForOneToSixRooms) {
     }
 }
 
+// The draw's two ends, where a random draw almost never lands: the lowest c for 6 rooms used to
+// give rooms 1 to 3 a five-digit number, a code one character short that read back wrong.
+TEST_F(RoomTableTest, CodesAtBothEndsOfTheDrawHaveSixDigitsAndReadBackToTheirModeAndRoom) {
+    for (int n = 1; n <= 6; ++n) {
+        GameModeConfig::init(Modes(n));
+        for (int room = 1; room <= n; ++room) {
+            const auto [lo, hi] = Globals::RoomCodeDrawRange(n, room);
+            EXPECT_GE(lo, 100000 / n) << n << " rooms";
+            EXPECT_EQ(hi, static_cast<std::int64_t>(999999.0f / n - n)) << n << " rooms";
+            for (std::int64_t c : {lo, hi - 1}) {
+                const std::string code = "2" + std::to_string(room + n * c);
+                ASSERT_EQ(code.size(), 7u) << n << " rooms, room " << room << ", c " << c;
+                EXPECT_EQ(Globals::GetModeIDFromRoomCode(code), "2") << code;
+                EXPECT_EQ(Globals::GetRoomIDFromRoomCode(code, "2"), std::to_string(room)) << code;
+            }
+        }
+    }
+    // Only the five-digit end moved: room 4 of 6 rooms already had six digits at the truncated bound.
+    EXPECT_EQ(Globals::RoomCodeDrawRange(6, 1).first, 16667);
+    EXPECT_EQ(Globals::RoomCodeDrawRange(6, 4).first, 16666);
+}
+
 TEST_F(RoomTableTest, NoCodeIsMadeForAModeWithoutRoomsOrABadRoomId) {
     EXPECT_THROW(Globals::CreateRoomcode("2", "1"), std::invalid_argument);  // no table
     GameModeConfig::init(TW::Utils::JsonConvert::DeserializeObject<std::vector<ModeConfig>>(
