@@ -135,7 +135,9 @@ TEST(DevServerProgramSettings, TakesThePortOfTheBackendUrlInTheSettingsFile) {
     devserver::DevServer probe;
     const auto port = probe.start();
     probe.stop();
-    auto settings = std::filesystem::path(BRINZEL_BINARY_DIR) / "test-data" / "devserver-settings.json";
+    // Named after the process: the same test may run at once alone and within the whole binary.
+    auto settings = std::filesystem::path(BRINZEL_BINARY_DIR) / "test-data" /
+                    ("devserver-settings-" + std::to_string(::getpid()) + ".json");
     std::filesystem::create_directories(settings.parent_path());
     std::ofstream(settings) << R"({"TW_Brem":{"CurrentServerDetails":"http://127.0.0.1:)" << port << R"("}})";
 
