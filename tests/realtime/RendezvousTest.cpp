@@ -166,8 +166,12 @@ TEST_F(RendezvousForgeryTest, WithRebindingOnAPlayerThatChangedAddressKeepsItsPa
 TEST_F(RendezvousForgeryTest, ARegistrationLapsesAfterTheExpiryWithoutAJNAndItsPartnersAreTold) {
     Peer moved;
     engine_.clock().AdvanceMilliseconds(40000);
+    const auto beforeRefresh = two.countStartingWith("JA|");
     two.send("JN|brinzel|p2||p1", rendezvous.port());
     ASSERT_TRUE(rendezvous.waitForCount(Dir::In, "JN|", "p2", 2, whtest::kBound));
+    // Its answer is in before the lapse's answer is counted below: arriving late, it would make
+    // that count jump by two.
+    ASSERT_TRUE(Until([&] { return two.countStartingWith("JA|") == beforeRefresh + 1; }));
     // p1's JN is exactly 60 s old: still held.
     engine_.clock().AdvanceMilliseconds(20000);
     moved.send("JN|brinzel|p1||p2", rendezvous.port());
