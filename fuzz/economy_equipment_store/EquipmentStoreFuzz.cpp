@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!store) return 0;
     Twice<CarromEquipmentMeta>(
         [&]() -> const CarromEquipmentMeta& { return store->getGameMeta<CarromEquipmentMeta>(); });
-    for (const auto& [id, item] : store->equipment) {
+    for (const auto& entry : store->equipment) {
+        const auto& item = entry.second;
         Twice<CarromEquipmentLevelAgnosticData>([&]() -> const CarromEquipmentLevelAgnosticData& {
             return item.getEquipmentLevelAgnosticData<CarromEquipmentLevelAgnosticData>();
         });
