@@ -71,12 +71,14 @@ void FBLogin::InitilizeFBLogin() {
             Fb_init_in_process.store(false);
             return;
         }
+        // The SDK keeps this callback until it answers: holding the SDK itself here would keep it
+        // alive in a cycle after every owner let go.
         std::weak_ptr<FBLogin> weak = weak_from_this();
-        auto sdk = socialLogin_;
-        socialLogin_->init([weak, sdk] {
-            OnMainThread([weak, sdk] {
+        socialLogin_->init([weak] {
+            OnMainThread([weak] {
                 auto self = weak.lock();
                 if (!self) return;
+                const auto& sdk = self->socialLogin_;
                 if (!sdk->isInitialized()) {
                     self->Fb_init_in_process.store(false);
                     TWLogger::error("UserManager", "Couldn't initialize");
