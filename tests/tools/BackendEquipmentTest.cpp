@@ -91,7 +91,8 @@ TEST_F(BackendEquipmentTest, TheLoginServesTheCatalogueAndNewPlayersHoldEquipmen
     json login = guest();
     ASSERT_TRUE(login["configs"].contains("equipmentStoreV2"));
     // The other documents the stand-in serves stay served.
-    for (const auto& [key, document] : devserver::BackendOptions{}.serverConfigs.items())
+    const devserver::BackendOptions defaults;
+    for (const auto& [key, document] : defaults.serverConfigs.items())
         EXPECT_TRUE(login["configs"].contains(key)) << key;
     auto store =
         TW::Utils::JsonConvert::TryDeserializeObject<TW::EquipmentStore>(login["configs"]["equipmentStoreV2"].dump());
