@@ -2,6 +2,7 @@
 // as far as they exist.
 #include "app/Scenes.h"
 
+#include "economy/PopupStrikerUpgrade.h"
 #include "engine/AudioSource.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -28,6 +29,7 @@
 #include "lobby/RibbonText.h"
 #include "lobby/UserProfileView.h"
 #include "match/gameScene.h"
+#include "social/InAppFbLoginPopUp.h"
 #include "story/FtueHandler.h"
 
 namespace app {
@@ -60,6 +62,8 @@ void BuildPopups() {
     join.SetActive(false);
     controller.popupGenericReward = &PopupGenericReward::Build(&popups);
     controller.popupUnlock = &PopupUnlock::Build(&popups);
+    controller.popupStrikerUpgrade = &PopupStrikerUpgrade::Build(&popups);
+    controller.inAppFbLoginPopUp = &InAppFbLoginPopUp::Build(&popups);
     PopupGeneric::Build(&popups);
     RibbonText::Build(&canvas);
 }

@@ -44,3 +44,20 @@ struct CarromEquipmentLevelAgnosticData {
     std::optional<std::vector<std::int32_t>> varientList;
 };
 BRINZEL_JSON_RECORD(CarromEquipmentLevelAgnosticData, rarity, varientList)
+
+// The enumerator's name, which cards and popups show ("COMMON" ... "MYTHIC").
+inline const char* RarityName(Rarity rarity) {
+    switch (rarity) {
+        case Rarity::COMMON:
+            return "COMMON";
+        case Rarity::RARE:
+            return "RARE";
+        case Rarity::EPIC:
+            return "EPIC";
+        case Rarity::LEGENDARY:
+            return "LEGENDARY";
+        case Rarity::MYTHIC:
+            return "MYTHIC";
+    }
+    return "COMMON";
+}

@@ -521,7 +521,7 @@ LobbyBottomHUD& LobbyBottomHUD::Build(engine::GameObject* parent, LobbyMainHUD& 
     auto& profile = PageHolder("UserProfileViewHolder", content, kProfile);
     auto& settings = PageHolder("LobbySettingsViewHolder", content, kSettings);
     PageOf<FriendsView>("FriendsView", content, kFriends);
-    PageOf<EquipmentStoreManager>("EquipmentStoreManager", content, kEquipment);
+    EquipmentStoreManager::LayOut(PageOf<EquipmentStoreManager>("EquipmentStoreManager", content, kEquipment));
     PageOf<ShopUiManager>("ShopUiManager", content, kShop);
     PageOf<LeaderboardManager>("LeaderboardManager", content, kBoard);
 

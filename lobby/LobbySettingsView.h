@@ -94,12 +94,13 @@ class LobbySettingsView : public engine::Component {
     static void OpenPrivacyPolicy();
     // "v" + setting "TWSDK"/"AppVersion" (empty when absent).
     static std::string BuildVersionText();
+    // The account actions' common part, after their own statistics; also the way to the social
+    // login from elsewhere in the lobby.
+    static void LogoutToLoginScene();
 
   private:
     // The wider panels of a tablet-shaped screen.
     void ResponsiveUI();
-    // The account actions' common part, after their own statistics.
-    static void LogoutToLoginScene();
     void Keep(engine::Task<void> task);
 
     std::vector<engine::Task<void>> running_;

@@ -12,6 +12,7 @@
 #include "engine/Component.h"
 #include "lobby/IDeviceBackButtonInterface.h"
 
+class InAppFbLoginPopUp;
 class PopupBase;
 class PopupDebug;
 class PopupDeepeningLevel;
@@ -21,6 +22,7 @@ class PopupLevelUp;
 class PopupPlayWithFriends;
 class PopupResult;
 class PopupRoomJoin;
+class PopupStrikerUpgrade;
 class PopupUnlock;
 class PopupVoicePackRefil;
 
@@ -39,7 +41,7 @@ class PopupController : public engine::Component {
     PopupBase* popupLuckyShot = nullptr;
     PopupBase* popupPauseMenu = nullptr;
     PopupBase* popupChallengeConfirmation = nullptr;
-    PopupBase* inAppFbLoginPopUp = nullptr;
+    InAppFbLoginPopUp* inAppFbLoginPopUp = nullptr;
     PopupBase* popupCarromFriendsInfo = nullptr;
     PopupFriends* popupFriends = nullptr;
     PopupPlayWithFriends* popupPlayWithFriends = nullptr;
@@ -55,7 +57,7 @@ class PopupController : public engine::Component {
     PopupBase* popupInsufficientCoinOrGem = nullptr;
     PopupBase* paymentSuccessfulPopup = nullptr;
     PopupBase* popupGameScenePurchase = nullptr;
-    PopupBase* popupStrikerUpgrade = nullptr;
+    PopupStrikerUpgrade* popupStrikerUpgrade = nullptr;
     PopupBase* dailyAdsPopUp = nullptr;
     PopupVoicePackRefil* popupVoicePackRefil = nullptr;
     PopupBase* popupVoicePackPromotion = nullptr;

@@ -1,0 +1,202 @@
+#include "economy/PuckCard.h"
+
+#include <algorithm>
+#include <string>
+
+#include "economy/EquipmentStoreManager.h"
+#include "economy/PuckStrikerBaseCard.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "frame/Counter.h"
+#include "frame/Globals.h"
+#include "lobby/PopupLayout.h"
+#include "sdk/TWSDK.h"
+
+namespace {
+
+constexpr float kGlowFadeSeconds = 0.5f;
+
+void Show(engine::GameObject* object, bool on) {
+    if (object) object->SetActive(on);
+}
+
+engine::GameObject& Part(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
+    auto& object = engine::GameObject::CreateUI(name, &parent);
+    object.rectTransform()->SetAnchoredPosition(at);
+    object.rectTransform()->SetSizeDelta(size);
+    return object;
+}
+
+}  // namespace
+
+PuckCard& PuckCard::Build(engine::GameObject& parent) {
+    auto& root = Part("PuckCard", parent, {0, 0}, {240, 300});
+    auto& card = root.AddComponent<PuckCard>();
+    card.cardBGImage = &root.AddComponent<engine::ui::Image>();
+    card.selectButton = &root.AddComponent<engine::ui::Button>();
+    card.selectButton->targetGraphic = card.cardBGImage;
+    for (Rarity r : {Rarity::COMMON, Rarity::RARE, Rarity::EPIC, Rarity::LEGENDARY, Rarity::MYTHIC})
+        card.rarityCardImages.push_back(engine::Sprite::Create(std::string("puckCard") + RarityName(r)));
+    auto& puck = Part("PuckImage", root, {0, 40}, {140, 140});
+    card.puckImage = &puck.AddComponent<engine::ui::Image>();
+    card.puckImage->raycastTarget = false;
+    card.equipmentname = PopupLayout::AddText("EquipmentName", root, {0, 130});
+    card.equipmentTypeText = PopupLayout::AddText("EquipmentTypeText", root, {0, 105});
+
+    auto& blackBG = Part("BlackBG", root, {0, -110}, {240, 70});
+    blackBG.AddComponent<engine::ui::Image>().raycastTarget = false;
+    card.blackBG = &blackBG;
+    auto& progress = Part("ProgressHolder", root, {0, -110}, {220, 40});
+    card.progressHolder = &progress;
+    card.progressCard = &PuckStrikerBaseCard::Build(progress);
+    card.fillArea = &Part("FillArea", progress, {0, 0}, {200, 30});
+    card.fillImg = &card.fillArea->AddComponent<engine::ui::Image>();
+    card.fillImg->raycastTarget = false;
+    auto& update = Part("UpdateButton", root, {0, -110}, {220, 70});
+    auto& updateButton = update.AddComponent<engine::ui::Button>();
+    updateButton.targetGraphic = &update.AddComponent<engine::ui::Image>();
+    card.updateButtontext = PopupLayout::AddText("Label", update, {0, 0});
+    card.updateBuuton = &update;
+    card.BlackOverlay = &Part("BlackOverlay", root, {0, 0}, {240, 300});
+    card.selector = &Part("Selector", root, {0, 0}, {250, 310});
+    card.FragmentHolder = &Part("FragmentHolder", root, {0, -80}, {200, 30});
+    card.FragmentAmountText = PopupLayout::AddText("FragmentAmountText", *card.FragmentHolder, {0, 0});
+    card.uiShineBg = &Part("UiShineBg", root, {0, 0}, {240, 300});
+    card.uiShineIcon = &Part("UiShineIcon", root, {0, 40}, {140, 140});
+    auto& glow = Part("BottomGlow", root, {0, -150}, {240, 40});
+    card.bottomGlowImage = &Part("BottomGlowImage", glow, {0, 0}, {240, 40}).AddComponent<engine::ui::Image>();
+    card.bottomGlowImage->raycastTarget = false;
+    for (auto* hidden :
+         {card.BlackOverlay, card.selector, card.FragmentHolder, card.uiShineBg, card.uiShineIcon, &glow, &update})
+        hidden->SetActive(false);
+
+    engine::Ref<PuckCard> self(&card);
+    updateButton.onClick.AddListener([self] {
+        if (self) self->Upgrade();
+    });
+    card.onClick.AddListener([self] {
+        if (self) self->Upgrade();
+    });
+    root.SetActive(false);
+    return card;
+}
+
+void PuckCard::Start() {
+    if (clickBound_ || !selectButton) return;
+    clickBound_ = true;
+    engine::Ref<PuckCard> self(this);
+    selectButton->onClick.AddListener([self] {
+        if (self) self->Click();
+    });
+}
+
+void PuckCard::UpdateView() {
+    if (cardBGImage) {
+        const auto r = static_cast<std::size_t>(rarity);
+        cardBGImage->sprite = r < rarityCardImages.size() ? rarityCardImages[r] : nullptr;
+    }
+    if (equipmentTypeText) equipmentTypeText->text = RarityName(rarity);
+    if (puckImage) {
+        puckImage->gameObject().SetActive(true);
+        puckImage->sprite = TW::TWSDK::LoadAsset<engine::Sprite>("equipments/pucks/" +
+                                                                 puckMeta.resourceName.value_or("") + "/coinEquipment");
+    }
+    if (equipmentname) equipmentname->text = puckId == kDefaultPuckId ? "Puck" : puckId;
+    Show(BlackOverlay, !canEquip);
+    Show(selector, isEquipped);
+    engine::GameObject* progressImage = progressCard ? progressCard->progressImage : nullptr;
+    if (isEquipStore) {
+        Show(FragmentHolder, false);
+        SetUpgradeButton();
+        if (selectButton) selectButton->interactable = true;
+        Show(progressImage, !isEquipped && !canEquip);
+        return;
+    }
+    // The chest opening's compact card.
+    Show(progressImage, true);
+    if (progressCard) {
+        progressCard->value = fragmentCount;
+        progressCard->limit = maxFragmentCount;
+        progressCard->UpdateView();
+    }
+    Show(FragmentHolder, true);
+    if (selectButton) selectButton->interactable = false;
+    EquipmentStoreManager::SetOffsets(blackBG, {23, 23}, {-23, -234});
+    EquipmentStoreManager::SetOffsets(progressImage, {23, 25}, {-23, -237});
+    EquipmentStoreManager::SetOffsets(fillArea, {13.5f, 0}, {-13.5f, 0});
+    if (fillImg) EquipmentStoreManager::SetOffsets(&fillImg->gameObject(), {0, -7}, {0, 1});
+}
+
+void PuckCard::SetUpgradeButton() {
+    if (canEquip) {
+        Show(progressHolder, false);
+        Show(updateBuuton, false);
+        Show(blackBG, false);
+    } else {
+        Show(progressHolder, true);
+        if (progressCard) {
+            progressCard->value = fragmentCount;
+            progressCard->limit = maxFragmentCount;
+            progressCard->UpdateView();
+        }
+        Show(updateBuuton, false);
+        if (isUpgradable) {
+            Show(progressHolder, false);
+            Show(updateBuuton, true);
+            if (updateButtontext) updateButtontext->text = "EQUIP NOW";
+            Show(BlackOverlay, false);
+        }
+    }
+    if (isEquipped) {
+        Show(blackBG, true);
+        Show(progressHolder, false);
+        Show(updateBuuton, false);
+    }
+}
+
+void PuckCard::Upgrade() {
+    if (callOut) return;
+    const bool pressable = canEquip || isEquipped || isUpgradable;
+    Globals::sendStats(Counter::button, pressable ? 1 : 0, "equipment_card", puckId, "", "puck",
+                       SceneName::equipment_store);
+    onTryUpgrade.Invoke();
+    if (progressCard && progressCard->progressImage) progressCard->progressImage->SetActive(false);
+}
+
+void PuckCard::SetAllParticlesVisibility(bool show) {
+    if (bottomGlowImage)
+        if (auto* holder = bottomGlowImage->gameObject().transform().parent()) Show(&holder->gameObject(), show);
+    Show(uiShineBg, show);
+    Show(uiShineIcon, show);
+}
+
+void PuckCard::SetBottomGlowVisibility(bool show) {
+    if (!bottomGlowImage) return;
+    if (glowFade_) StopCoroutine(glowFade_);
+    glowFade_ = {};
+    if (show) {
+        bottomGlowImage->gameObject().SetActive(true);
+        bottomGlowImage->color = ChangeColorOpacity(bottomGlowImage->color, 1);
+        return;
+    }
+    if (gameObject().activeInHierarchy()) glowFade_ = StartCoroutine(FadeGlow());
+}
+
+engine::Routine PuckCard::FadeGlow() {
+    const float start = bottomGlowImage->color.a;
+    for (float t = 0; t < kGlowFadeSeconds;) {
+        co_await engine::NextFrame();
+        t += engine::Time::deltaTime();
+        const float left = 1 - std::min(1.0f, t / kGlowFadeSeconds);
+        bottomGlowImage->color = ChangeColorOpacity(bottomGlowImage->color, start * left);
+    }
+    bottomGlowImage->gameObject().SetActive(false);
+}
+
+engine::Color PuckCard::ChangeColorOpacity(engine::Color color, float opacity) {
+    color.a = opacity;
+    return color;
+}
