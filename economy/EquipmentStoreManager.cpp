@@ -222,6 +222,12 @@ void EquipmentStoreManager::BuildStrikerCard(const std::string& id, const Strike
     if (!card) {
         if (!parent || !strikerCardPrefab) return;
         card = &strikerCardPrefab(*parent);
+        // A name per item, so that a script can press one card.
+        card->gameObject().SetName("StrickerCard_" + id);
+        engine::Ref<StrickerCard> pressed(card);
+        card->onClick.AddListener([pressed] {
+            if (pressed) pressed->Select(false);
+        });
     }
     card->gameObject().SetActive(true);
     card->rarity = EquipmentConfig::GetInstance().GetEquipmentRarity(id);
@@ -242,6 +248,7 @@ void EquipmentStoreManager::BuildPuckCard(const std::string& id, const PuckMeta&
     if (!card) {
         if (!parent || !puckCardPrefab) return;
         card = &puckCardPrefab(*parent);
+        card->gameObject().SetName("PuckCard_" + id);
         engine::Ref<EquipmentStoreManager> self(this);
         engine::Ref<PuckCard> pressed(card);
         card->onTryUpgrade.AddListener([self, pressed] {
