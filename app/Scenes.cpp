@@ -2,6 +2,7 @@
 // as far as they exist.
 #include "app/Scenes.h"
 
+#include "economy/PopupInsufficientCoinOrGem.h"
 #include "economy/PopupStrikerUpgrade.h"
 #include "engine/AudioSource.h"
 #include "engine/Component.h"
@@ -64,6 +65,7 @@ void BuildPopups() {
     controller.popupUnlock = &PopupUnlock::Build(&popups);
     controller.popupStrikerUpgrade = &PopupStrikerUpgrade::Build(&popups);
     controller.inAppFbLoginPopUp = &InAppFbLoginPopUp::Build(&popups);
+    controller.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&popups);
     PopupGeneric::Build(&popups);
     RibbonText::Build(&canvas);
 }

@@ -16,20 +16,20 @@ class GameObject;
 
 class ShopUiManager : public engine::Component {
   public:
-    enum class SHOP_TAB : std::int32_t { COIN_TAB = 0, GEM_TAB = 1, VOICE_PACK_TAB = 2 };
+    enum class SHOP_SELECTED_TAB : std::int32_t { GEM_TAB = 0, COIN_TAB = 1, VOICE_PACK_TAB = 2 };
 
     static inline ShopUiManager* instance = nullptr;
     static ShopUiManager* GetInstance() { return instance; }
 
     engine::GameObject* viewHolder = nullptr;
-    SHOP_TAB currentTab = SHOP_TAB::COIN_TAB;
+    SHOP_SELECTED_TAB currentTab = SHOP_SELECTED_TAB::COIN_TAB;
 
     void Awake() override { instance = this; }
     void OnDestroy() override {
         if (instance == this) instance = nullptr;
     }
 
-    void OnCoinTabPressed() { currentTab = SHOP_TAB::COIN_TAB; }
-    void OnGemTabPressed() { currentTab = SHOP_TAB::GEM_TAB; }
-    void OnVoiceTabPressed() { currentTab = SHOP_TAB::VOICE_PACK_TAB; }
+    void OnCoinTabPressed() { currentTab = SHOP_SELECTED_TAB::COIN_TAB; }
+    void OnGemTabPressed() { currentTab = SHOP_SELECTED_TAB::GEM_TAB; }
+    void OnVoiceTabPressed() { currentTab = SHOP_SELECTED_TAB::VOICE_PACK_TAB; }
 };

@@ -18,6 +18,7 @@ class PopupDebug;
 class PopupDeepeningLevel;
 class PopupFriends;
 class PopupGenericReward;
+class PopupInsufficientCoinOrGem;
 class PopupLevelUp;
 class PopupPlayWithFriends;
 class PopupResult;
@@ -54,7 +55,7 @@ class PopupController : public engine::Component {
     PopupBase* rateUsManager = nullptr;
     PopupBase* popupMiniSettings = nullptr;
     PopupDebug* popupDebug = nullptr;
-    PopupBase* popupInsufficientCoinOrGem = nullptr;
+    PopupInsufficientCoinOrGem* popupInsufficientCoinOrGem = nullptr;
     PopupBase* paymentSuccessfulPopup = nullptr;
     PopupBase* popupGameScenePurchase = nullptr;
     PopupStrikerUpgrade* popupStrikerUpgrade = nullptr;

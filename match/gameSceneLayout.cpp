@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/PopupInsufficientCoinOrGem.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
@@ -167,6 +168,7 @@ void BuildPopups(GameObject& canvas) {
     popups.popupUnlock = &PopupUnlock::Build(&object);
     // The private-table join of an in-game link: the join dialog hands it the code.
     popups.popupPlayWithFriends = &AddPopup<PopupPlayWithFriends>("PopupPlayWithFriends", object);
+    popups.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&object);
     // Last, so that the dialog lies over the other popups.
     PopupGeneric::Build(&object);
 }

@@ -208,19 +208,19 @@ TEST_F(LobbyNavigationTest, TheAddButtonsNameThePageTheyWerePressedOn) {
         EXPECT_EQ(add[0].genus, c.genus);
         EXPECT_EQ(Nav().state, State::LOBBY_SHOP);
         EXPECT_EQ(Nav().tabBar->selectedIndex, Tabs::Store);
-        EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_TAB::COIN_TAB);
+        EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_SELECTED_TAB::COIN_TAB);
         Nav().OnBackToHome(false);
     }
     Nav().OpenShopViewWithGem();
-    EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_TAB::GEM_TAB);
+    EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_SELECTED_TAB::GEM_TAB);
     Nav().AddVoicePack();
-    EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_TAB::VOICE_PACK_TAB);
+    EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_SELECTED_TAB::VOICE_PACK_TAB);
 }
 
 TEST_F(LobbyNavigationTest, WithoutAPlayerTheAddButtonOpensTheShopWithoutARow) {
     Nav().AddGem();
     EXPECT_EQ(Nav().state, State::LOBBY_SHOP);
-    EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_TAB::GEM_TAB);
+    EXPECT_EQ(ShopUiManager::instance->currentTab, ShopUiManager::SHOP_SELECTED_TAB::GEM_TAB);
     EXPECT_TRUE(RowsOf("add").empty());
 }
 
