@@ -4,10 +4,7 @@
 
 #include "economy/EquipmentConfig.h"
 #include "economy/EquipmentPropertyView.h"
-#if __has_include("economy/PopupInsufficientCoinOrGem.h")
 #include "economy/PopupInsufficientCoinOrGem.h"
-#define TEMP_SHORTAGE 1
-#endif
 #include "economy/StrickerCard.h"
 #include "economy/StrikerPropertyType.h"
 #include "economy/StrikerUpgradeAnimation.h"
@@ -213,14 +210,9 @@ void PopupStrikerUpgrade::UpgradeButtonPressed() {
 
 void PopupStrikerUpgrade::ShowShortage(const std::string& currency, std::int64_t shortfall) {
     HideView();
-#ifdef TEMP_SHORTAGE
     auto* popups = PopupController::GetInstance();
-    if (auto* shortage =
-            popups ? dynamic_cast<PopupInsufficientCoinOrGem*>(popups->popupInsufficientCoinOrGem) : nullptr)
+    if (auto* shortage = popups ? popups->popupInsufficientCoinOrGem : nullptr)
         shortage->SetInsufficientProperties(currency, shortfall);
-#else
-    (void)currency, (void)shortfall;
-#endif
 }
 
 void PopupStrikerUpgrade::SelectButtonPressed() {

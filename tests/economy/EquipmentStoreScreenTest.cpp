@@ -13,6 +13,7 @@
 #include "economy/EquipmentManager.h"
 #include "economy/EquipmentPropertyView.h"
 #include "economy/EquipmentStoreManager.h"
+#include "economy/PopupInsufficientCoinOrGem.h"
 #include "economy/PopupStrikerUpgrade.h"
 #include "economy/PuckCard.h"
 #include "economy/PuckStrikerBaseCard.h"
@@ -61,6 +62,7 @@ class EquipmentStoreScreenTest : public frametest::GlobalsFixture<sdktest::Backe
         popups = &object.AddComponent<PopupController>();
         popups->popupStrikerUpgrade = &PopupStrikerUpgrade::Build(&object);
         popups->inAppFbLoginPopUp = &InAppFbLoginPopUp::Build(&object);
+        popups->popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&object);
         RibbonText::Build(&canvas);
         auto& page = engine::GameObject::CreateUI("EquipmentStoreManager", &canvas);
         store = &page.AddComponent<EquipmentStoreManager>();
@@ -272,6 +274,32 @@ TEST_F(EquipmentStoreScreenTest, AnUpgradeWithExactlyThePriceRaisesTheLevelAndAn
     engine().StepSeconds(StrikerUpgradeAnimation::kEndSeconds - StrikerUpgradeAnimation::kChangeSpriteSeconds);
     EXPECT_FALSE(Popup().upgradeParticleHolder->activeSelf());
     EXPECT_FALSE(Popup().upgradeAnimator->playing());
+}
+
+TEST_F(EquipmentStoreScreenTest, ShortOfTheCurrencyTheShortagePopupShowsTheExactShortfall) {
+    // Comet at level 0 with level 1's 20 fragments costs 2000 coins; Vored's step costs 20 gems.
+    OnTheServer([](json& p) {
+        p["equipment"]["Comet"] = {{"level", 0}, {"fragments", 20}};
+        p["equipment"]["Vored"] = {{"level", 0}, {"fragments", 20}};
+        p["economy"]["coins"] = 1999;
+        p["economy"]["gems"] = 5;
+    });
+    store->ShowStrikers();
+    struct Case {
+        const char* id;
+        const char* text;
+    };
+    for (const Case& c : {Case{"Comet", "Need 1 more Coins"}, Case{"Vored", "Need 15 more Gems"}}) {
+        SCOPED_TRACE(c.id);
+        Striker(c.id).Click();
+        ASSERT_TRUE(Popup().upgradeBtn->interactable);
+        Popup().UpgradeButtonPressed();
+        EXPECT_FALSE(Popup().IsViewVisible());
+        ASSERT_TRUE(popups->popupInsufficientCoinOrGem->IsViewVisible());
+        EXPECT_EQ(Text(popups->popupInsufficientCoinOrGem->insufficientTxt), c.text);
+        popups->popupInsufficientCoinOrGem->HideView();
+    }
+    EXPECT_TRUE(Methods("upgradeStriker").empty());
 }
 
 TEST_F(EquipmentStoreScreenTest, AMaxedStrikerShowsMaxedWithEqualBars) {
