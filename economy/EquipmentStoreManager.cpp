@@ -71,8 +71,15 @@ void Order(const std::map<std::string, Card*>& cards) {
         return std::make_tuple(!a->canEquip, !a->isUpgradable, static_cast<int>(a->rarity)) <
                std::make_tuple(!b->canEquip, !b->isUpgradable, static_cast<int>(b->rarity));
     });
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i]->gameObject().transform().SetSiblingIndex(static_cast<int>(i));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        engine::GameObject& object = order[i]->gameObject();
+        object.transform().SetSiblingIndex(static_cast<int>(i));
+        // Three cards a row, from the top of the scroll's content.
+        const auto column = static_cast<float>(i % 3);
+        const auto row = static_cast<float>(i / 3);
+        object.rectTransform()->SetAnchors({0.5f, 1}, {0.5f, 1});
+        object.rectTransform()->SetAnchoredPosition({-260 + 260 * column, -200 - 360 * row});
+    }
 }
 
 engine::ui::Image& TabButton(const char* name, engine::GameObject& parent, float x, const char* label,

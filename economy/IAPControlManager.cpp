@@ -5,12 +5,12 @@
 #include <exception>
 #include <utility>
 
+#include "economy/PopupVoicePackRefil.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
 #include "levels/LuckyShotHelper.h"
-#include "economy/PopupVoicePackRefil.h"
 #include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
 #include "lobby/RibbonText.h"

@@ -318,6 +318,7 @@ engine::Task<> StrickerCard::OnStrikerUpgrade() {
     auto equip = store->UpdateStrikerID(id);
     co_await equip;
     if (!self || !storeRef) co_return;
+    clog::log("Striker upgraded: " + id + " to level " + std::to_string(store->GetEquipmentLevel(id) + 1));
     store->UnselectStrikerCards();
     canEquip = true;
     isEquipped = true;
@@ -344,6 +345,7 @@ engine::Task<> StrickerCard::EquipStriker() {
         co_return;
     }
     if (!self || !storeRef) co_return;
+    clog::log("Striker equipped: " + id);
     store->UnselectStrikerCards();
     isEquipped = true;
     store->OrderStrikerCards();

@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
@@ -211,7 +209,8 @@ TEST_F(RunScript, TheSettingsRoadOpensTheSettingsPageSavesTheMusicSwitchOnceAndR
     ASSERT_EQ(run.status, 0) << run.output;
     const std::size_t lobby = run.At("for scene lobbyScene");
     ASSERT_NE(lobby, std::string::npos) << run.output;
-    const std::size_t page = run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
+    const std::size_t page =
+        run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
     ASSERT_NE(page, std::string::npos) << run.output;
     EXPECT_NE(run.At("for object LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/HomeViewHolder", page),
               std::string::npos)
@@ -225,6 +224,29 @@ TEST_F(RunScript, TheSettingsRoadOpensTheSettingsPageSavesTheMusicSwitchOnceAndR
     }
     EXPECT_EQ(saves, 1) << run.output;
     EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+}
+
+TEST_F(RunScript, TheEquipmentRoadUpgradesAStrikerUnlocksAnotherAndEquipsTheFirstAgain) {
+    Outcome run = Play("run-equipment.script", 7200);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::size_t at = run.At("for scene lobbyScene");
+    for (const char* step : {"Striker upgraded: default_striker to level 2", "Striker upgraded: Comet to level 1",
+                             "Striker equipped: default_striker"}) {
+        at = run.At(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
+    }
+    std::vector<std::string> upgraded;
+    std::string equipped;
+    for (const auto& request : server.requests()) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (!request.path.ends_with("/methodCall") || !body.is_object()) continue;
+        if (body.value("method", "") == "upgradeStriker") upgraded.push_back(body["payload"].value("strikerId", ""));
+        if (body.value("method", "") == "preferenceUpdate")
+            equipped = body["payload"]["preference"].value("strikerID", "");
+    }
+    EXPECT_EQ(upgraded, (std::vector<std::string>{"default_striker", "Comet"})) << run.output;
+    EXPECT_EQ(equipped, "default_striker") << run.output;
+    EXPECT_TRUE(run.Shows("Script: 21 actions performed, 0 failed")) << run.output;
 }
 
 TEST_F(RunScript, ARoadWhoseMatchNeverEndsStopsAtItsBoundWithStatusOne) {
