@@ -116,6 +116,14 @@ void EquipmentStoreManager::LayOut(EquipmentStoreManager& store) {
     store.puckButtonImage = &TabButton("PuckTabButton", tabs, 160, "PUCKS", [self] {
         if (self) self->ShowPucks();
     });
+    auto& back = engine::GameObject::CreateUI("BackButton", &tabs);
+    back.rectTransform()->SetAnchoredPosition({-440, -60});
+    back.rectTransform()->SetSizeDelta({100, 90});
+    auto& backButton = back.AddComponent<engine::ui::Button>();
+    backButton.targetGraphic = &back.AddComponent<engine::ui::Image>();
+    backButton.onClick.AddListener([self] {
+        if (self) self->Hide();
+    });
     store.selectedButtonSprite = engine::Sprite::Create("storeTabSelected");
     store.nonSelectedButtonSprite = engine::Sprite::Create("storeTabNotSelected");
 

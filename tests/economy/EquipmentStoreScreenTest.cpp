@@ -142,6 +142,35 @@ TEST_F(EquipmentStoreScreenTest, ATabIsBuiltOnceUntilTheStoreForgetsIt) {
     EXPECT_TRUE(Striker("default_striker").gameObject().activeSelf());
 }
 
+TEST_F(EquipmentStoreScreenTest, TheRowsOfATabVisitAndOfLeavingNameTheEquippedStrikerAndTheOpenTab) {
+    OnTheServer([](json& p) {
+        p["equipment"]["Comet"] = {{"level", 0}, {"fragments", 0}};
+        p["preference"]["strikerID"] = "Comet";
+    });
+    const std::size_t before = Rows().size();
+    store->ShowPucks();
+    int exits = 0;
+    store->onExit.AddListener([&] { ++exits; });
+    store->Hide();
+    const std::vector<TW::StatsRow> all = Rows();
+    const std::vector<TW::StatsRow> rows(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    auto has = [&](const std::string& counter, const std::string& kingdom, const std::string& phylum,
+                   const std::string& classs, const std::string& family, const std::string& genus) {
+        for (const auto& row : rows)
+            if (row.counter == counter && row.kingdom == kingdom && row.phylum == phylum && row.classs == classs &&
+                row.family == family && row.genus == genus)
+                return true;
+        return false;
+    };
+    // The visit row of the puck tab names the equipped striker.
+    EXPECT_TRUE(has("button", "puck", "default_puck", "", "", "equipment_store"));
+    EXPECT_TRUE(has("visit", "equipment_store", "Comet", "puck", "", ""));
+    EXPECT_TRUE(has("button", "back", "", "", "PUCK", "equipment_store"));
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(store->activeTab.has_value());
+    EXPECT_FALSE(store->StoreHolder->activeSelf());
+}
+
 TEST_F(EquipmentStoreScreenTest, OnlyItemsOfThePlayersVariantGetCards) {
     // The stand-in's players are in variant 2: Tempest is listed for 3 only, Nova for 2 and 3.
     store->ShowStrikers();
