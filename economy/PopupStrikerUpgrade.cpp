@@ -159,7 +159,9 @@ void PopupStrikerUpgrade::SetProperties(std::int32_t level, engine::SpritePtr st
         EquipmentPropertyView* row = propertyViews[i];
         if (!row) continue;
         const auto index = StrikerProperties::IndexOf(current[i].type);
-        row->propertyIcon->sprite = index < card.propertyIconSprites.size() ? card.propertyIconSprites[index] : nullptr;
+        if (row->propertyIcon)
+            row->propertyIcon->sprite =
+                index < card.propertyIconSprites.size() ? card.propertyIconSprites[index] : nullptr;
         row->propertyName = StrikerProperties::Label(current[i].type);
         row->currentFillValue = static_cast<float>(current[i].value) / 10.0f;
         if (!nextMeta) {
