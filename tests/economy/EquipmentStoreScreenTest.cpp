@@ -284,8 +284,10 @@ TEST_F(EquipmentStoreScreenTest, AnUpgradeWithExactlyThePriceRaisesTheLevelAndAn
     EXPECT_EQ(Stored()["equipment"]["default_striker"], (json{{"level", 1}, {"fragments", 0}}));
     EXPECT_EQ(Stored()["economy"]["coins"], 0);
     EXPECT_EQ(Methods("preferenceUpdate").size(), 1u);  // the upgraded striker is equipped
-    // The popup is filled again at the next level: its price, and level 2's figures behind.
+    // The popup is filled again at the next level: its price, and level 2's figures behind. It
+    // stays on the back-key stack once, so one back press closes it.
     EXPECT_TRUE(Popup().IsViewVisible());
+    EXPECT_EQ(popups->GetActivePopupCount(), 1);
     EXPECT_EQ(Text(Popup().upgradeCostTxt), "2500");
     EXPECT_EQ(Popup().propertyViews[0]->propertyName, "Power");
     EXPECT_FLOAT_EQ(Popup().propertyViews[0]->currentFillValue, 0.6f);
