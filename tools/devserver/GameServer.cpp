@@ -169,6 +169,25 @@ std::string shapeProblem(const json& frame, std::size_t idLimit) {
 }
 
 constexpr int kFire = 6;  // StrikeAttribute typeofinput FIRE
+// The client's formation when its player load names none: the queen and coins 1 to 12.
+constexpr std::int64_t kDefaultFormation = 0x1FFF;
+constexpr int kHighestCoin = 36;
+
+bool isWhiteCoin(int coin) { return coin % 2 == 1; }
+bool isBlackCoin(int coin) { return coin > 0 && coin % 2 == 0; }
+std::string coinId(int coin) { return "c" + std::to_string(coin); }
+// The coin number of an id "c<n>" with n from 0 to the highest coin; nothing for other ids.
+std::optional<int> coinOf(const std::string& id) {
+    if (id.size() < 2 || id.size() > 3 || id[0] != 'c') return std::nullopt;
+    int n = 0;
+    for (std::size_t i = 1; i < id.size(); ++i) {
+        if (id[i] < '0' || id[i] > '9') return std::nullopt;
+        n = n * 10 + (id[i] - '0');
+    }
+    return n <= kHighestCoin ? std::optional<int>(n) : std::nullopt;
+}
+// Freestyle points of a coin: the queen 50, white 20, black 10.
+std::int32_t coinValue(int coin) { return coin == 0 ? 50 : isWhiteCoin(coin) ? 20 : 10; }
 
 }  // namespace
 
@@ -184,9 +203,10 @@ struct GameServer::Session : std::enable_shared_from_this<Session> {
     std::deque<Out> out;
     bool writing = false;
     bool closed = false;
-    bool paused = false;   // stopReading: nothing more is read, the socket stays open
-    bool closing = false;  // a close was asked for: nothing more is read or sent
-    bool fake = false;     // no socket: frames out are recorded only
+    bool paused = false;    // stopReading: nothing more is read, the socket stays open
+    bool closing = false;   // a close was asked for: nothing more is read or sent
+    bool fake = false;      // no socket: frames out are recorded only
+    bool replaced = false;  // a newer connection of the player took over; read until it closes
     bool authenticated = false;
     std::string pid;
 
@@ -211,6 +231,36 @@ struct GameServer::Room {
     json lastStrike = json::object();
     std::int32_t strikeTurn = 0;  // the turn of lastStrike, 0: none yet
     std::int32_t firedTurn = 0;   // the last turn with a fire
+    std::int64_t formation = kDefaultFormation;
+    // What the server holds of each player: colour, score, queen status and the coins it holds.
+    struct Seat {
+        bool white = true;
+        std::int32_t score = 0;
+        std::int32_t redPotted = 0;
+        std::vector<int> held;  // pocketed coins it keeps, oldest first
+    };
+    std::map<std::string, Seat> seats;
+    std::set<int> board;  // coin numbers on the board as the last authority reported it
+    bool hadWhite = false, hadBlack = false;
+    // The checksums of the current turn until it passes.
+    struct Report {
+        std::string checksum;
+        bool reported = false;
+        bool force = false;     // a forced failure waits for the authority's layout
+        bool awaiting = false;  // a failure was sent; its re-sent checksum is awaited
+        bool done = false;
+        int attempts = 0;
+    };
+    struct Settling {
+        bool authority = false;
+        std::string checksum;
+        json coininfo = json::array();
+        json potted = json::array();
+        bool graceOver = false;
+        std::uint64_t generation = 0;  // of the grace timer that may end the wait
+        std::map<std::string, Report> reports;
+    } settling;
+    std::deque<TurnChecksums> turnLog;
     // Rematch of this (finished) room.
     std::string rematchRoomId;
     std::vector<std::string> rematchJoined;
@@ -231,6 +281,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
     std::map<std::string, std::shared_ptr<Room>> rooms;
     std::map<std::string, std::string> roomOf;  // pid -> room id
     std::optional<std::string> refuseNext;
+    std::map<std::string, int> forcedFailures;  // pid -> checksums still to fail
     std::chrono::milliseconds delay{0};
     bool gone = false;
 
@@ -523,12 +574,23 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                                                    {"configs", json::object()}}));
     }
 
-    // The session becomes the player's one socket: an older one still open is closed.
+    // The session becomes the player's one socket. An older one still open is read on until the
+    // client closes it: a client moving to another connection sends its last records (a room
+    // leave) on the old one just before, and they may arrive after the new one authenticated.
+    // One the client keeps open is dropped after a bound.
     void takeOver(const std::shared_ptr<Session>& session, const std::string& pid) {
         if (auto old = sessionOf.find(pid); old != sessionOf.end() && old->second != session) {
             auto previous = old->second;
             sessionOf.erase(old);
-            drop(previous);
+            if (previous->fake || previous->paused || !server.running()) {
+                drop(previous);
+            } else {
+                previous->replaced = true;
+                auto timer = std::make_shared<asio::steady_timer>(server.context(), std::chrono::seconds(5));
+                timer->async_wait([self = shared_from_this(), previous, timer](beast::error_code ec) {
+                    if (!ec) self->drop(previous);
+                });
+            }
         }
         session->pid = pid;
         session->authenticated = true;
@@ -613,6 +675,18 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             return sendToRoom(
                 *room, envelope("STextChat", {{"roomId", room->id}, {"textChat", nested}, {"isAbuseReturn", false}}),
                 pid);
+        if (type == "CVoiceChat" && text("msgType") == "checkForOtherPlayerEligibility") {
+            // The server answers the check itself: each other player hears whether it may join the
+            // asker's voice channel.
+            for (const auto& other : room->pids) {
+                if (other == pid) continue;
+                json answer = nested;
+                answer["msgType"] = options.voiceEligible ? "eligible" : "notEligible";
+                answer["destinationPid"] = other;
+                sendTo(other, envelope("SVoiceChat", {{"roomId", room->id}, {"voiceChatMsg", answer}}));
+            }
+            return;
+        }
         if (type == "CVoiceChat") {
             json relay = envelope("SVoiceChat", {{"roomId", room->id}, {"voiceChatMsg", nested}});
             const std::string destination = text("destinationPid");
@@ -699,6 +773,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                 next->labels = previous.labels;
                 next->bet = bet;
                 next->capacity = previous.capacity;
+                next->formation = previous.formation;
                 rooms[next->id] = next;
                 const auto joined = previous.rematchJoined;
                 for (const auto& member : joined) seat(*next, member);
@@ -729,6 +804,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             target->labels = labels;
             target->bet = bet;
             target->capacity = modeId == "4" ? 4 : 2;
+            target->formation = GameServer::FormationOf(options.playerLoad, modeId, card);
             rooms[target->id] = target;
         }
         seat(*target, pid);
@@ -762,18 +838,31 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         if (room.pids.size() >= room.capacity) start(room);
     }
 
-    json gameState(Room& room, bool first) {
+    // What one shot did to each player, for the state that follows it.
+    struct ShotOutcome {
+        std::map<std::string, json> mycoins, returned;
+        std::map<std::string, std::int32_t> flags;
+    };
+
+    json gameState(Room& room, bool first, const ShotOutcome& shot = {}) {
         json players = json::array();
-        for (std::size_t i = 0; i < room.pids.size(); ++i)
-            players.push_back({{"pid", room.pids[i]},
+        auto list = [](const std::map<std::string, json>& lists, const std::string& pid) {
+            auto it = lists.find(pid);
+            return it == lists.end() ? json::array() : it->second;
+        };
+        for (std::size_t i = 0; i < room.pids.size(); ++i) {
+            const std::string& pid = room.pids[i];
+            const Room::Seat& seat = room.seats[pid];
+            players.push_back({{"pid", pid},
                                {"myturn", i == room.turnIndex},
-                               {"mycoins", json::array()},
-                               {"score", 0},
-                               {"redPotted", 0},
-                               {"returnCoinsToBoard", json::array()},
-                               {"flags", 0}});
+                               {"mycoins", list(shot.mycoins, pid)},
+                               {"score", seat.score},
+                               {"redPotted", seat.redPotted},
+                               {"returnCoinsToBoard", list(shot.returned, pid)},
+                               {"flags", shot.flags.count(pid) ? shot.flags.at(pid) : 0}});
+        }
         json coins = json::array();
-        for (int c = 0; c <= 18; ++c) coins.push_back("c" + std::to_string(c));
+        for (int c : room.board) coins.push_back(coinId(c));
         json state = {{"carromPlayers", players},
                       {"isFirst", first},
                       {"coins", room.state.value("coins", coins)},
@@ -791,6 +880,12 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         room.started = true;
         room.turnCntr = 1;
         room.turnIndex = 0;
+        // The first player's side plays white, as the clients colour the one whose turn comes first.
+        for (std::size_t i = 0; i < room.pids.size(); ++i) room.seats[room.pids[i]] = {i % 2 == 0, 0, 0, {}};
+        for (int c = 0; c <= kHighestCoin; ++c)
+            if (room.formation & (std::int64_t{1} << c)) room.board.insert(c);
+        room.hadWhite = std::any_of(room.board.begin(), room.board.end(), isWhiteCoin);
+        room.hadBlack = std::any_of(room.board.begin(), room.board.end(), isBlackCoin);
         json perPlayer = json::object();
         for (const auto& pid : room.pids) {
             auto player = players.find(pid);
@@ -827,6 +922,12 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         };
         if (turnPlayer(room) != pid) return reject(2);
         if (turnOf(frame) != room.turnCntr) return reject(0);
+        const bool isFire = frame.contains("attribute") && frame["attribute"].is_object() &&
+                            frame["attribute"].value("typeofinput", -1) == kFire;
+        // A client re-sends its fire after a reconnect; the others replayed it already.
+        if (isFire && room.firedTurn == room.turnCntr)
+            return log("gameserver: the repeated fire of turn " + std::to_string(room.turnCntr) + " from " + pid +
+                       " is not relayed again");
         room.lastStrike =
             frame.contains("attribute") && frame["attribute"].is_object() ? frame["attribute"] : json::object();
         room.strikeTurn = room.turnCntr;
@@ -838,24 +939,281 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             pid);
     }
 
+    Room::Seat& seatOf(Room& room, const std::string& pid) { return room.seats[pid]; }
+
+    TurnChecksums& turnRecord(Room& room, std::int32_t turn) {
+        for (auto& record : room.turnLog)
+            if (record.turn == turn) return record;
+        while (options.recordLimit > 0 && room.turnLog.size() >= options.recordLimit) room.turnLog.pop_front();
+        room.turnLog.push_back({});
+        room.turnLog.back().turn = turn;
+        return room.turnLog.back();
+    }
+
     void checksum(const std::string& pid, Room& room, const json& frame) {
         if (!room.started || room.finished) return refused(pid, frame, "room " + room.id + " is not in play");
-        // The other players send theirs after replaying the shot; the turn player's is the authority.
-        if (turnPlayer(room) != pid) return;
         const std::int32_t turn = turnOf(frame);
-        if (turn != room.turnCntr)
+        const std::string sum = frame.contains("checksum") && frame["checksum"].is_string()
+                                    ? frame["checksum"].get<std::string>()
+                                    : std::string("CARROM_OKEY");
+        const bool isTurnPlayer = turnPlayer(room) == pid;
+        if (turn != room.turnCntr) {
+            // Another player's checksum after the grace time: the state that passed the turn
+            // carried the valid board already, so it is only kept for the record.
+            if (!isTurnPlayer && turn >= 1 && turn < room.turnCntr) {
+                turnRecord(room, turn).byPid[pid] = sum;
+                return log("gameserver: the checksum of turn " + std::to_string(turn) + " from " + pid +
+                           " came after the turn passed");
+            }
             return refused(
                 pid, frame,
                 "turn " + std::to_string(turn) + " is not the current turn " + std::to_string(room.turnCntr));
+        }
         if (room.firedTurn != room.turnCntr)
             return refused(pid, frame, "no fire in turn " + std::to_string(room.turnCntr));
+        auto& settling = room.settling;
+        TurnChecksums& record = turnRecord(room, turn);
+        record.turnPid = turnPlayer(room);
+        record.byPid[pid] = sum;
+        Room::Report& report = settling.reports[pid];
+        report.checksum = sum;
+        report.reported = true;
+        report.awaiting = false;
+        report.done = false;
+        if (auto forced = forcedFailures.find(pid); forced != forcedFailures.end() && forced->second > 0) {
+            report.force = true;
+            if (--forced->second == 0) forcedFailures.erase(forced);
+        }
+        if (isTurnPlayer) {
+            // What the board is now comes from the turn player; the pocketed ids of its first
+            // report are the shot's (a re-sent one after a failure pocketed nothing more).
+            if (!settling.authority) {
+                settling.potted = frame.contains("pottedCoins") && frame["pottedCoins"].is_array()
+                                      ? frame["pottedCoins"]
+                                      : json::array();
+                startGrace(room);
+            }
+            settling.authority = true;
+            settling.checksum = sum;
+            settling.coininfo =
+                frame.contains("coininfo") && frame["coininfo"].is_array() ? frame["coininfo"] : json::array();
+            record.authority = sum;
+        }
+        settle(room);
+    }
+
+    // (Re)starts the wait for the others' checksums; a wait of 0 ends at once.
+    void startGrace(Room& room) {
+        auto& settling = room.settling;
+        const std::uint64_t generation = ++settling.generation;
+        settling.graceOver = options.checksumGrace.count() <= 0;
+        if (settling.graceOver || !server.running()) return;
+        auto timer = std::make_shared<asio::steady_timer>(server.context(), options.checksumGrace);
+        std::weak_ptr<Room> weak = rooms.count(room.id) ? rooms[room.id] : nullptr;
+        timer->async_wait([self = shared_from_this(), weak, generation, timer](beast::error_code ec) {
+            auto room = weak.lock();
+            if (ec || !room || room->finished || room->settling.generation != generation) return;
+            room->settling.graceOver = true;
+            self->settle(*room);
+        });
+    }
+
+    void sendFailure(Room& room, const std::string& pid, Room::Report& report) {
+        report.force = false;
+        report.attempts += 1;
+        // After a second failure the client leaves the match: nothing more to wait for.
+        report.awaiting = report.attempts < 2;
+        report.done = !report.awaiting;
+        turnRecord(room, room.turnCntr).failures.push_back(pid);
+        sendTo(pid, envelope("SCoinChecksumFailure", {{"roomId", room.id},
+                                                      {"turnCntr", room.turnCntr},
+                                                      {"attempt", report.attempts},
+                                                      {"coininfo", room.settling.coininfo}}));
+        if (report.awaiting) startGrace(room);
+    }
+
+    // Compares what arrived with the authority and passes the turn once nobody is waited for.
+    void settle(Room& room) {
+        auto& settling = room.settling;
+        if (!settling.authority || room.finished) return;
+        bool waiting = false;
+        const auto pids = room.pids;
+        for (const auto& pid : pids) {
+            Room::Report& report = settling.reports[pid];
+            if (report.done) continue;
+            if (report.awaiting || !report.reported) {
+                if (settling.graceOver)
+                    report.done = true;
+                else
+                    waiting = true;
+                continue;
+            }
+            if (report.force || report.checksum != settling.checksum) {
+                sendFailure(room, pid, report);
+                if (report.awaiting) waiting = true;
+            } else {
+                report.done = true;
+            }
+        }
+        if (!waiting) passTurn(room);
+    }
+
+    // The shot the authority reported, by the stand-in's rules; the state of the next turn.
+    void passTurn(Room& room) {
+        const std::string pid = turnPlayer(room);
+        const std::int32_t turn = room.turnCntr;
+        Room::Settling settling = std::move(room.settling);
+        room.settling = {};
+        room.settling.generation = settling.generation + 1;  // a pending grace timer ends nothing
+
+        std::vector<int> potted;
+        bool strikerFoul = false;
+        for (const auto& id : settling.potted) {
+            const std::string text = id.get<std::string>();
+            if (text == "c-1") continue;
+            if (auto coin = coinOf(text)) {
+                if (std::find(potted.begin(), potted.end(), *coin) == potted.end()) potted.push_back(*coin);
+            } else {
+                strikerFoul = true;  // every body that is no coin is a striker
+            }
+        }
+        // The board: the authority's layout when it sent one, else the last board less the shot.
+        std::set<int> board;
+        const json& layout = settling.coininfo;
+        if (!layout.empty()) {
+            // Element 0 is no coin; an incomplete last triple is no coin either.
+            for (std::size_t i = 1; i + 2 < layout.size(); i += 3) {
+                const std::int64_t coin = layout[i].get<std::int64_t>();
+                if (coin >= 0 && coin <= kHighestCoin) board.insert(static_cast<int>(coin));
+            }
+        } else {
+            board = room.board;
+        }
+        for (int coin : potted) board.erase(coin);
+        json boardCoins = json::array();
+        for (int c : board) boardCoins.push_back(coinId(c));
+
+        ShotOutcome shot;
+        const bool freestyle = room.modeId == "1";
+        Room::Seat& seat = seatOf(room, pid);
+        bool keep = false;
+        std::vector<int> returned;
+        auto give = [&](const std::string& owner, int coin) {
+            seatOf(room, owner).held.push_back(coin);
+            shot.mycoins[owner].push_back(coinId(coin));
+        };
+        // The player of the given colour nearest after the turn player.
+        auto ownerOf = [&](bool white) {
+            for (std::size_t k = 1; k <= room.pids.size(); ++k) {
+                const auto& other = room.pids[(room.turnIndex + k) % room.pids.size()];
+                if (seatOf(room, other).white == white) return other;
+            }
+            return pid;
+        };
+        const bool queenNow = std::find(potted.begin(), potted.end(), 0) != potted.end();
+        if (freestyle) {
+            for (int coin : potted) {
+                if (coin == 0 && strikerFoul) {
+                    returned.push_back(0);
+                    continue;
+                }
+                give(pid, coin);
+                keep = true;
+            }
+        } else {
+            bool ownCoin = false;
+            for (int coin : potted) {
+                if (coin == 0) continue;
+                const bool white = isWhiteCoin(coin);
+                if (white == seat.white) ownCoin = true;
+                give(white == seat.white ? pid : ownerOf(white), coin);
+            }
+            keep = ownCoin;
+            if (queenNow && !strikerFoul) {
+                shot.mycoins[pid].push_back(coinId(0));
+                seat.redPotted = ownCoin ? 2 : 1;
+                keep = true;
+            } else if (queenNow) {
+                returned.push_back(0);
+            } else if (seat.redPotted == 1) {
+                // The queen waited for its cover: covered by an own coin, else it goes back.
+                if (ownCoin && !strikerFoul) {
+                    seat.redPotted = 2;
+                } else {
+                    seat.redPotted = 0;
+                    returned.push_back(0);
+                }
+            }
+        }
+        if (strikerFoul) {
+            shot.flags[pid] = 2;
+            keep = false;
+            // The penalty: the newest coin the turn player holds goes back.
+            if (!seat.held.empty()) {
+                const int coin = seat.held.back();
+                seat.held.pop_back();
+                returned.push_back(coin);
+            }
+            if (seat.redPotted == 1) {
+                seat.redPotted = 0;
+                if (std::find(returned.begin(), returned.end(), 0) == returned.end()) returned.push_back(0);
+            }
+        }
+        for (int coin : returned) {
+            board.insert(coin);
+            shot.returned[pid].push_back(coinId(coin));
+            // A coin of this shot that goes back again is no longer among the pocketed.
+            auto& mine = shot.mycoins[pid];
+            for (auto it = mine.begin(); it != mine.end(); ++it)
+                if (*it == coinId(coin)) {
+                    mine.erase(it);
+                    break;
+                }
+        }
+        for (auto& [member, held] : room.seats) {
+            if (!freestyle) {
+                held.score = static_cast<std::int32_t>(std::count_if(
+                    held.held.begin(), held.held.end(), [&](int c) { return c != 0 && isWhiteCoin(c) == held.white; }));
+            } else {
+                held.score = 0;
+                for (int c : held.held) held.score += coinValue(c);
+            }
+        }
+        room.board = board;
+        if (!keep) room.turnIndex = (room.turnIndex + 1) % room.pids.size();
         room.turnCntr += 1;
-        room.turnIndex = (room.turnIndex + 1) % room.pids.size();
-        room.state["lastValidChecksum"] =
-            frame.contains("checksum") && frame["checksum"].is_string() ? frame["checksum"] : json("CARROM_OKEY");
-        if (frame.contains("coininfo") && frame["coininfo"].is_array()) room.state["coininfo"] = frame["coininfo"];
-        sendToRoom(room, envelope("SGameStateMessage", {{"roomId", room.id}, {"state", gameState(room, false)}}));
+        room.state["lastValidChecksum"] = settling.checksum;
+        room.state["coininfo"] = settling.coininfo;
+        // The returned coins are put back by the clients from returnCoinsToBoard; listed here as
+        // well they would be missing on every board and be added twice.
+        room.state["coins"] = boardCoins;
+        sendToRoom(room, envelope("SGameStateMessage", {{"roomId", room.id}, {"state", gameState(room, false, shot)}}));
+
+        if (std::string winner = winnerAfter(room, pid); !winner.empty()) return finish(room, winner);
         if (options.turnLimit > 0 && turn >= options.turnLimit) finish(room, pid);
+    }
+
+    // Who won once a side's colour is cleared (freestyle: the board is empty), or "".
+    std::string winnerAfter(Room& room, const std::string& shooter) {
+        const auto& board = room.board;
+        if (room.modeId == "1") {
+            if (!board.empty()) return "";
+            std::string best = room.pids.front();
+            for (const auto& pid : room.pids)
+                if (seatOf(room, pid).score > seatOf(room, best).score) best = pid;
+            return best;
+        }
+        const bool whiteCleared = room.hadWhite && std::none_of(board.begin(), board.end(), isWhiteCoin);
+        const bool blackCleared = room.hadBlack && std::none_of(board.begin(), board.end(), isBlackCoin);
+        if (!whiteCleared && !blackCleared && !board.empty()) return "";
+        const bool shooterWhite = seatOf(room, shooter).white;
+        // Both cleared in one shot, or an empty board of neither colour: the shooter's side.
+        bool white = shooterWhite;
+        if (whiteCleared != blackCleared) white = whiteCleared;
+        if (shooterWhite == white) return shooter;
+        for (const auto& pid : room.pids)
+            if (seatOf(room, pid).white == white) return pid;
+        return shooter;
     }
 
     void finish(Room& room, const std::string& winner) {
@@ -867,13 +1225,14 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             if (pid != winner) order.push_back(pid);
         int pos = 1;
         for (const auto& pid : order)
-            positions.push_back({{"pos", pos},
-                                 {"player", displayInfo(pid)},
-                                 {"winnings", pid == winner ? room.bet * 2 : 0},
-                                 {"xp", pid == winner ? 20 : 5},
-                                 {"level", 1},
-                                 {"levelUpBonus", 0},
-                                 {"chestRewardType", pid == winner ? "SILVER" : ""}}),
+            positions.push_back(
+                {{"pos", pos},
+                 {"player", displayInfo(pid)},
+                 {"winnings", pid == winner ? room.bet * 2 : 0},
+                 {"xp", pid == winner ? 20 : 5},
+                 {"level", 1},
+                 {"levelUpBonus", 0},
+                 {"chestRewardType", pid == winner ? options.winnerChestType : options.otherChestType}}),
                 ++pos;
         if (room.started) addCoins(winner, room.bet * 2);
         sendToRoom(room, envelope("SGameEndMg", {{"roomId", room.id}, {"result", {{"playerPositions", positions}}}}));
@@ -989,6 +1348,10 @@ json PhysicsOf(const json& physics, const char* map, const json& levelData) {
 namespace {
 GameServerOptions WithDocuments(GameServerOptions options) {
     if (options.equipmentStore.is_null()) options.equipmentStore = GameServer::DefaultEquipmentStore();
+    if (options.playerLoad.is_null()) {
+        json document = ReadJsonFile(BackendRoutes::DefaultDataFile().string());
+        if (document.is_object()) options.playerLoad = document.value("data", json::object());
+    }
     if (options.physics.is_null()) options.physics = GameServer::PackagedPhysics();
     return options;
 }
@@ -1158,6 +1521,70 @@ void GameServer::endGame(const std::string& roomId, const std::string& winnerPid
     onIo(server_, [state, roomId, winnerPid] {
         if (auto it = state->rooms.find(roomId); it != state->rooms.end()) state->finish(*it->second, winnerPid);
     });
+}
+
+void GameServer::forceChecksumFailure(const std::string& pid, int count) {
+    auto state = state_;
+    onIo(server_, [state, pid, count] {
+        if (count > 0) state->forcedFailures[pid] += count;
+    });
+}
+
+void GameServer::endChecksumWaits() {
+    auto state = state_;
+    onIo(server_, [state] {
+        const auto rooms = state->rooms;
+        for (auto& [id, room] : rooms) {
+            if (!room->settling.authority || room->finished) continue;
+            room->settling.graceOver = true;
+            state->settle(*room);
+        }
+    });
+}
+
+void GameServer::setVoiceEligible(bool eligible) {
+    auto state = state_;
+    onIo(server_, [state, eligible] { state->options.voiceEligible = eligible; });
+}
+
+void GameServer::setChestTypes(const std::string& winner, const std::string& others) {
+    auto state = state_;
+    onIo(server_, [state, winner, others] {
+        state->options.winnerChestType = winner;
+        state->options.otherChestType = others;
+    });
+}
+
+std::vector<TurnChecksums> GameServer::checksums(const std::string& roomId) const {
+    std::vector<TurnChecksums> turns;
+    auto state = state_;
+    onIo(server_, [state, roomId, &turns] {
+        if (auto it = state->rooms.find(roomId); it != state->rooms.end())
+            turns.assign(it->second->turnLog.begin(), it->second->turnLog.end());
+    });
+    return turns;
+}
+
+std::int64_t GameServer::FormationOf(const json& playerLoad, const std::string& modeId, const std::string& roomCardId) {
+    if (!playerLoad.is_object()) return kDefaultFormation;
+    const json modes = playerLoad.value("gameModes", json::array());
+    const json formations = playerLoad.value("formations", json::object());
+    if (!modes.is_array() || !formations.is_object()) return kDefaultFormation;
+    for (const auto& mode : modes) {
+        if (!mode.is_object() || mode.value("modeId", json()) != modeId) continue;
+        const json rooms = mode.value("rooms", json::array());
+        if (!rooms.is_array()) continue;
+        for (const auto& room : rooms) {
+            if (!room.is_object() || room.value("roomid", json()) != roomCardId) continue;
+            const json name = room.value("formation", json());
+            if (!name.is_string() || !formations.contains(name.get<std::string>())) return kDefaultFormation;
+            const json& formation = formations[name.get<std::string>()];
+            if (formation.is_object() && formation.value("value", json()).is_number_integer())
+                return formation["value"].get<std::int64_t>();
+            return kDefaultFormation;
+        }
+    }
+    return kDefaultFormation;
 }
 
 std::uint64_t GameServer::attach(const std::string& pid) {

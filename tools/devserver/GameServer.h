@@ -25,7 +25,18 @@
 // act only in a room the sender sits in; a rematch join or CRejectRematch of a room the sender was
 // never seated in is refused with SBetReject -2 and reaches nobody else; relayed records name the
 // sender as the server saw it (their srcPid is overwritten); a voice record with a destinationPid
-// goes to that member only. The turn passes only on the turn player's checksum after its fire.
+// goes to that member only. Only the turn player's inputs are relayed, its fire once per turn.
+//
+// Turns: the stand-in plays no physics; it learns each shot from the turn player's checksum (the
+// authority): its checksum, the ids it pocketed and its coin layout. The other players' checksums
+// of the turn are awaited for at most the checksum grace time (again after each failure sent);
+// one that differs from the authority (or one a knob forces) gets SCoinChecksumFailure with the
+// authority's layout, at most twice a turn. Then the next state follows from a small rule set
+// (docs/DESIGN.md): an own coin (freestyle: any coin) or the queen keeps the turn, a pocketed
+// striker is foul 2 and costs a coin back to the board, the queen waits for its cover (1), then
+// is covered (2) or goes back (0); freestyle scores by coin value (queen 50, white 20, black 10).
+// The room ends when a side's colour is cleared (freestyle: the board is empty) or at the turn
+// limit. The first state's coins are the room's formation, looked up as the client does.
 // A frame that is not a JSON object, names no known record, has a field of the wrong JSON type or
 // an id longer than the limit is refused; each refusal is one line of the server's log.
 //
@@ -35,8 +46,9 @@
 //
 // Knobs for tests: drop a player's socket, stop reading one (pings go unanswered), refuse the next
 // authentication, delay outgoing frames, kick a player, expire held seats, send a raw frame, end a
-// room's game (also after a turn limit, a setting). Stopping and restarting on the same port is done
-// by making a new DevServer and GameServer on that port (state is not kept, like a restarted process).
+// room's game (also after a turn limit, a setting), force checksum failures, end the checksum
+// waits, answer the voice check "notEligible", choose the end's chest types. Stopping and restarting on the same port
+// is done by making a new DevServer and GameServer on that port (state is not kept, like a restarted process).
 // Connections without a socket take frames directly (attach, receive), for fuzzing.
 //
 // Thread safety: sessions run on the DevServer's I/O thread; every public operation may be called
@@ -69,6 +81,17 @@ struct GameServerOptions {
     std::function<std::int64_t(const std::string& pid)> coinsOf;
     std::int64_t defaultCoins = 100000;
     std::chrono::milliseconds turnTime{20000};
+    // How long the other players' checksums (and re-sent ones after a failure) are awaited once
+    // the turn player's arrived; 0: not at all. Below the clients' 2 s "late checksum" wait.
+    std::chrono::milliseconds checksumGrace{2000};
+    // The player-load data ("gameModes", "formations") the rooms' formations are read from; null:
+    // the stand-in backend's default data file's "data".
+    nlohmann::json playerLoad;
+    // The end positions' chest types.
+    std::string winnerChestType = "SILVER";
+    std::string otherChestType;
+    // The answer to "checkForOtherPlayerEligibility": "eligible", else "notEligible".
+    bool voiceEligible = true;
     // After the checksum that ends this turn a room ends, won by the player of that turn; 0: never.
     std::int32_t turnLimit = 0;
     // Deeper frames close their connection (1009).
@@ -97,6 +120,15 @@ struct GameFrame {
     std::string text;
     bool textCut = false;  // the text was longer than the record keeps
     nlohmann::json json;   // parsed, null when not JSON, too deep or cut
+};
+
+// The checksums of one turn of a room, as the server took them.
+struct TurnChecksums {
+    std::int32_t turn = 0;
+    std::string turnPid;
+    std::string authority;                     // the turn player's newest: the next lastValidChecksum
+    std::map<std::string, std::string> byPid;  // each player's newest checksum of the turn
+    std::vector<std::string> failures;         // the pids sent SCoinChecksumFailure, in order
 };
 
 struct GameConnection {
@@ -142,6 +174,14 @@ class GameServer {
     void sendRaw(const std::string& pid, const nlohmann::json& frame);
     // Ends the room's game: SGameEndMg to everyone in it, positions winner first.
     void endGame(const std::string& roomId, const std::string& winnerPid);
+    // The player's next count checksums get SCoinChecksumFailure whatever they say.
+    void forceChecksumFailure(const std::string& pid, int count = 1);
+    // The checksum grace time of every turn waiting on checksums ends now.
+    void endChecksumWaits();
+    // The answer to the voice eligibility check from now on.
+    void setVoiceEligible(bool eligible);
+    // The chest types of the end positions from now on.
+    void setChestTypes(const std::string& winner, const std::string& others);
 
     // ---- without a socket ----
     // A connection no socket backs, authenticated as pid (no token asked): what the server sends it
@@ -168,6 +208,12 @@ class GameServer {
     bool waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
     // The room the player sits in ("" when none).
     std::string roomOf(const std::string& pid) const;
+    // The checksums of the room's turns, oldest first (the newest recordLimit turns).
+    std::vector<TurnChecksums> checksums(const std::string& roomId) const;
+    // The coin formation a room of that mode and room card plays (bit n: coin n), as the client
+    // reads it from the player load: 8191 when the data names none.
+    static std::int64_t FormationOf(const nlohmann::json& playerLoad, const std::string& modeId,
+                                    const std::string& roomCardId);
 
     // A frame of the given direction, type and pid (empty pid: any).
     static std::function<bool(const GameFrame&)> Is(GameFrame::Direction direction, const std::string& type,

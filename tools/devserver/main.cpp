@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
         devserver::GameServerOptions gameOptions;
         gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
         gameOptions.turnLimit = turnLimit;
+        gameOptions.playerLoad = backend->loadData();
         gameOptions.logSink = [](const std::string& line) { std::cerr << line << "\n"; };
         game = std::make_unique<devserver::GameServer>(server, backend->players(), gameOptions);
         server.start();
