@@ -960,8 +960,10 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         if (turn != room.turnCntr) {
             // Another player's checksum after the grace time: the state that passed the turn
             // carried the valid board already, so it is only kept for the record.
-            if (!isTurnPlayer && turn >= 1 && turn < room.turnCntr) {
-                turnRecord(room, turn).byPid[pid] = sum;
+            auto late = std::find_if(room.turnLog.begin(), room.turnLog.end(),
+                                     [&](const TurnChecksums& r) { return r.turn == turn; });
+            if (turn < room.turnCntr && late != room.turnLog.end() && late->turnPid != pid) {
+                late->byPid[pid] = sum;
                 return log("gameserver: the checksum of turn " + std::to_string(turn) + " from " + pid +
                            " came after the turn passed");
             }
@@ -1163,12 +1165,10 @@ struct GameServer::State : std::enable_shared_from_this<State> {
             board.insert(coin);
             shot.returned[pid].push_back(coinId(coin));
             // A coin of this shot that goes back again is no longer among the pocketed.
-            auto& mine = shot.mycoins[pid];
-            for (auto it = mine.begin(); it != mine.end(); ++it)
-                if (*it == coinId(coin)) {
-                    mine.erase(it);
-                    break;
-                }
+            if (auto mine = shot.mycoins.find(pid); mine != shot.mycoins.end()) {
+                auto& list = mine->second;
+                if (auto it = std::find(list.begin(), list.end(), json(coinId(coin))); it != list.end()) list.erase(it);
+            }
         }
         for (auto& [member, held] : room.seats) {
             if (!freestyle) {
