@@ -500,6 +500,20 @@ INSTANTIATE_TEST_SUITE_P(GameServer, RoomState, ::testing::ValuesIn(kRoomCases),
 
 // ---- limits ----
 
+TEST_F(GameServerRulesTest, AReplacedConnectionIsReadOnUntilItsClientClosesIt) {
+    Player& a = connect("device-a");
+    Player& b = connect("device-b");
+    const std::string room = startRoom({&a, &b});
+    auto old = std::move(a.client);
+    reconnect(a, false);
+    // A client moving to another server sends its leave on the old connection, which may arrive
+    // after the new one authenticated.
+    old->send(a.record("CLeaveRoomMg", {{"roomId", room}}));
+    EXPECT_TRUE(b.client->await("SRoomLeaveMg", [&](const json& f) { return f.value("pid", "") == a.pid; }));
+    EXPECT_EQ(game.roomOf(a.pid), "");
+    EXPECT_FALSE(a.client->await("SRoomLeaveMg", nullptr, std::chrono::milliseconds(0)));
+}
+
 TEST_F(GameServerRulesTest, ATooDeepFrameClosesOnlyItsConnection) {
     Player& a = connect("device-a");
     Player& b = connect("device-b");
