@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "app/HeadlessPacer.h"
 #include "app/MatchScript.h"
 #include "app/NativeDialogs.h"
 #include "app/SceneScript.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
             engineOptions.paceWithWorkers = true;
         }
         engine::Engine engine(engineOptions);
+        // While an online match waits on another process, game time keeps to wall time.
+        if (options.fixedStep) app::InstallHeadlessPacing(engine, std::make_shared<engine::RealClock>());
         // The default folder, when it cannot be made: nothing of the player's could be kept.
         if (std::error_code ec; !std::filesystem::is_directory(engine::Application::persistentDataPath(), ec))
             throw std::runtime_error("cannot create the data folder " +

@@ -1,0 +1,77 @@
+// The pacing of a fixed-step run while an online match waits on the network, on manual clocks:
+// when frames wait, and that a turn clock on game time no longer runs out before a record that
+// comes in time by the wall clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "app/HeadlessPacer.h"
+#include "engine/Time.h"
+
+namespace {
+
+constexpr std::int64_t kFrame = 16'666'667;  // one frame at 60 fps, in nanoseconds
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+TEST(HeadlessPacing, WaitsOnlyWhileAnOnlineMatchWaitsOnAnotherProcess) {
+    struct Case {
+        app::MatchView view;
+        bool waits;
+    } cases[] = {
+        {{false, 3, false}, false},                            // no online match: offline play, the lobby
+        {{true, 4, false}, false},                             // a shot in motion is the local solver's work
+        {{true, 4, true}, false},   {{true, 3, true}, false},  // the own seat sets up its shot
+        {{true, 2, true}, false},   {{true, 3, false}, true},  // the opponent's turn: its input comes over the network
+        {{true, 2, false}, true},   {{true, 5, true}, true},   // the own shot ended: the server's next state is awaited
+        {{true, 0, false}, true},                              // before the first state
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::WaitsOnNetwork(c.view), c.waits)
+            << c.view.online << " state " << c.view.boardState << " own " << c.view.ownTurn;
+}
+
+TEST(HeadlessPacing, AWaitingFrameStartsNoEarlierThanTheWallTimeOfItsGameTime) {
+    auto wall = std::make_shared<engine::ManualClock>();
+    app::HeadlessPacer pacer(wall);
+    std::int64_t game = 40 * kSecond;  // far ahead of the wall clock from fast frames before
+    EXPECT_FALSE(pacer.Deadline(game, false));
+    EXPECT_FALSE(pacer.Deadline(game, true)) << "the first frame of a wait starts it";
+    game += kFrame;
+    auto due = pacer.Deadline(game, true);
+    ASSERT_TRUE(due);
+    EXPECT_EQ(*due, wall->NowNanoseconds() + kFrame);
+    // Wall time that already passed (a slow frame) is not waited for again.
+    wall->Advance(std::chrono::nanoseconds(3 * kFrame));
+    game += kFrame;
+    EXPECT_FALSE(pacer.Deadline(game, true));
+    // The local client's work runs back to back and ends the wait; the next wait starts afresh.
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(pacer.Deadline(game += kFrame, false));
+    EXPECT_FALSE(pacer.Deadline(game += kFrame, true));
+    due = pacer.Deadline(game += kFrame, true);
+    ASSERT_TRUE(due);
+    EXPECT_EQ(*due, wall->NowNanoseconds() + kFrame);
+}
+
+// A frame costs a tenth of a millisecond of wall time; the opponent's record leaves it 1.5 s of
+// wall time after the turn began, well inside a 2 s turn clock. Unpaced, the local clock would
+// have run out after 20 ms of wall time.
+TEST(HeadlessPacing, ATurnClockDoesNotRunOutBeforeARecordThatComesInWallTime) {
+    auto wall = std::make_shared<engine::ManualClock>();
+    app::HeadlessPacer pacer(wall);
+    const std::int64_t turnStart = 0, maxTurn = 2 * kSecond, arrives = 3 * kSecond / 2;
+    std::int64_t game = turnStart;
+    bool expired = false;
+    while (wall->NowNanoseconds() < arrives) {
+        game += kFrame;
+        if (auto due = pacer.Deadline(game, true))
+            wall->Advance(std::chrono::nanoseconds(*due - wall->NowNanoseconds()));
+        wall->Advance(std::chrono::microseconds(100));
+        if (game - turnStart > maxTurn) expired = true;
+    }
+    EXPECT_FALSE(expired);
+    EXPECT_LE(game - turnStart, arrives + kFrame);
+}
+
+}  // namespace
