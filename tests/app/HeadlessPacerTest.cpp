@@ -71,7 +71,8 @@ TEST(HeadlessPacing, ATurnClockDoesNotRunOutBeforeARecordThatComesInWallTime) {
         if (game - turnStart > maxTurn) expired = true;
     }
     EXPECT_FALSE(expired);
-    EXPECT_LE(game - turnStart, arrives + kFrame);
+    // At most the frame that began the wait and the one running ahead of the wall clock.
+    EXPECT_LE(game - turnStart, arrives + 2 * kFrame);
 }
 
 }  // namespace

@@ -1050,7 +1050,9 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                     waiting = true;
                 continue;
             }
-            if (report.force || report.checksum != settling.checksum) {
+            if (report.attempts >= 2) {
+                report.done = true;  // the client left the match after its second failure
+            } else if (report.force || report.checksum != settling.checksum) {
                 sendFailure(room, pid, report);
                 if (report.awaiting) waiting = true;
             } else {
@@ -1347,10 +1349,15 @@ json PhysicsOf(const json& physics, const char* map, const json& levelData) {
 
 namespace {
 GameServerOptions WithDocuments(GameServerOptions options) {
-    if (options.equipmentStore.is_null()) options.equipmentStore = GameServer::DefaultEquipmentStore();
-    if (options.playerLoad.is_null()) {
-        json document = ReadJsonFile(BackendRoutes::DefaultDataFile().string());
-        if (document.is_object()) options.playerLoad = document.value("data", json::object());
+    if (options.equipmentStore.is_null() || options.playerLoad.is_null()) {
+        // One read of the data file for both.
+        const json document = ReadJsonFile(BackendRoutes::DefaultDataFile().string());
+        const json data = document.is_object() && document.contains("data") && document["data"].is_object()
+                              ? document["data"]
+                              : json();
+        if (options.equipmentStore.is_null() && data.is_object())
+            options.equipmentStore = data.value("equipmentStore", json());
+        if (options.playerLoad.is_null()) options.playerLoad = data.is_object() ? data : json::object();
     }
     if (options.physics.is_null()) options.physics = GameServer::PackagedPhysics();
     return options;
