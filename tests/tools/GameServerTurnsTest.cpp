@@ -225,6 +225,13 @@ TEST_F(GameServerNoGraceTest, WithoutAGraceTheTurnPlayersChecksumPassesTheTurnAl
     Say(a, "CIssueInput", {{"turnCntr", 1}, {"attribute", Fire()}});
     Checksum(a, 1, "77");
     EXPECT_EQ(LastState(b)["turnCntr"], 2);
+    // A failure is still sent, but its re-sent checksum is not waited for.
+    game.forceChecksumFailure(a);
+    Say(b, "CIssueInput", {{"turnCntr", 2}, {"attribute", Fire()}});
+    Checksum(a, 2, "78");  // its replay ended first
+    Checksum(b, 2, "78");
+    EXPECT_EQ(Sent(a, "SCoinChecksumFailure").size(), 1u);
+    EXPECT_EQ(LastState(b)["turnCntr"], 3);
 }
 
 // ---- the rules of the next state ----

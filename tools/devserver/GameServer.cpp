@@ -1054,7 +1054,11 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                 report.done = true;  // the client left the match after its second failure
             } else if (report.force || report.checksum != settling.checksum) {
                 sendFailure(room, pid, report);
-                if (report.awaiting) waiting = true;
+                // Without a grace time the re-sent checksum is not waited for either.
+                if (report.awaiting && settling.graceOver)
+                    report.done = true;
+                else if (report.awaiting)
+                    waiting = true;
             } else {
                 report.done = true;
             }
