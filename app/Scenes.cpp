@@ -2,6 +2,8 @@
 // as far as they exist.
 #include "app/Scenes.h"
 
+#include "economy/IAPControlManager.h"
+#include "economy/PaymentSuccessfulPopup.h"
 #include "economy/PopupInsufficientCoinOrGem.h"
 #include "economy/PopupStrikerUpgrade.h"
 #include "engine/AudioSource.h"
@@ -66,6 +68,7 @@ void BuildPopups() {
     controller.popupStrikerUpgrade = &PopupStrikerUpgrade::Build(&popups);
     controller.inAppFbLoginPopUp = &InAppFbLoginPopUp::Build(&popups);
     controller.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&popups);
+    controller.paymentSuccessfulPopup = &PaymentSuccessfulPopup::Build(&popups);
     PopupGeneric::Build(&popups);
     RibbonText::Build(&canvas);
 }
@@ -108,6 +111,8 @@ void BuildLobby() {
     CoinVFXController::Build(nullptr);
     engine::GameObject::Create("FtueHandler").AddComponent<FtueHandler>();
     engine::GameObject::Create("lobbyScene").AddComponent<LobbySceneStart>();
+    // The purchase side: the first lobby's copy survives, later ones go at once.
+    engine::GameObject::Create("IAPControlManager").AddComponent<IAPControlManager>();
 }
 
 void BuildGame() { gameScene::BuildLayout(); }

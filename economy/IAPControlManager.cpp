@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "economy/PaymentSuccessfulPopup.h"
+#include "economy/PopupGameScenePurchase.h"
 #include "economy/PopupVoicePackRefil.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
@@ -175,6 +177,10 @@ engine::Task<void> IAPControlManager::ReloadUser() {
 
 void IAPControlManager::ResetSpinners() const {
     if (shopView.resetSpinner) shopView.resetSpinner();
+    if (!InGameScene()) return;
+    auto* popups = PopupController::GetInstance();
+    auto* offer = popups ? popups->popupGameScenePurchase : nullptr;
+    if (auto* card = offer ? offer->GetCurrentPack() : nullptr; card && card->spinRef) card->spinRef->stopSpinner();
 }
 
 void IAPControlManager::onSuccessCallback(std::shared_ptr<TW::PlayerLoadResponse> response,
@@ -211,7 +217,12 @@ void IAPControlManager::onSuccessCallback(std::shared_ptr<TW::PlayerLoadResponse
         reward.name = data->description_text;
         reward.specialType = data->special_type;
     }
-    if (showPaymentSuccessfulPopup) showPaymentSuccessfulPopup(reward);
+    if (showPaymentSuccessfulPopup) {
+        showPaymentSuccessfulPopup(reward);
+    } else if (auto* popup = popups ? popups->paymentSuccessfulPopup : nullptr) {
+        popup->SetPopupProperties(reward.amount, reward.type, reward.image, reward.name, reward.specialType);
+        popup->ShowView();
+    }
     ResetSpinners();
 }
 
@@ -221,7 +232,8 @@ void IAPControlManager::onFailureCallback(TW::TWPaymentErrorCode error, const st
     (void)productId;
     if (!Online()) ShowNoInternet();
     clog::error("Purrchase failed: " + TW::TWPaymentErrorCodeName(error));
-    if (shopView.exists()) ResetSpinners();
+    // The in-match offer's spinner stops too: a failure is that purchase's end as well.
+    ResetSpinners();
 }
 
 void IAPControlManager::Reset() {

@@ -522,7 +522,7 @@ LobbyBottomHUD& LobbyBottomHUD::Build(engine::GameObject* parent, LobbyMainHUD& 
     auto& settings = PageHolder("LobbySettingsViewHolder", content, kSettings);
     PageOf<FriendsView>("FriendsView", content, kFriends);
     EquipmentStoreManager::LayOut(PageOf<EquipmentStoreManager>("EquipmentStoreManager", content, kEquipment));
-    PageOf<ShopUiManager>("ShopUiManager", content, kShop);
+    ShopUiManager::LayOut(PageOf<ShopUiManager>("ShopUiManager", content, kShop));
     PageOf<LeaderboardManager>("LeaderboardManager", content, kBoard);
 
     auto& freeReward = engine::GameObject::CreateUI("FreeRewardButton", &home);

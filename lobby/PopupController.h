@@ -13,10 +13,12 @@
 #include "lobby/IDeviceBackButtonInterface.h"
 
 class InAppFbLoginPopUp;
+class PaymentSuccessfulPopup;
 class PopupBase;
 class PopupDebug;
 class PopupDeepeningLevel;
 class PopupFriends;
+class PopupGameScenePurchase;
 class PopupGenericReward;
 class PopupInsufficientCoinOrGem;
 class PopupLevelUp;
@@ -56,8 +58,8 @@ class PopupController : public engine::Component {
     PopupBase* popupMiniSettings = nullptr;
     PopupDebug* popupDebug = nullptr;
     PopupInsufficientCoinOrGem* popupInsufficientCoinOrGem = nullptr;
-    PopupBase* paymentSuccessfulPopup = nullptr;
-    PopupBase* popupGameScenePurchase = nullptr;
+    PaymentSuccessfulPopup* paymentSuccessfulPopup = nullptr;
+    PopupGameScenePurchase* popupGameScenePurchase = nullptr;
     PopupStrikerUpgrade* popupStrikerUpgrade = nullptr;
     PopupBase* dailyAdsPopUp = nullptr;
     PopupVoicePackRefil* popupVoicePackRefil = nullptr;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "economy/PaymentSuccessfulPopup.h"
+#include "economy/PopupGameScenePurchase.h"
 #include "economy/PopupInsufficientCoinOrGem.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
@@ -169,6 +171,8 @@ void BuildPopups(GameObject& canvas) {
     // The private-table join of an in-game link: the join dialog hands it the code.
     popups.popupPlayWithFriends = &AddPopup<PopupPlayWithFriends>("PopupPlayWithFriends", object);
     popups.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&object);
+    popups.popupGameScenePurchase = &PopupGameScenePurchase::Build(&object);
+    popups.paymentSuccessfulPopup = &PaymentSuccessfulPopup::Build(&object);
     // Last, so that the dialog lies over the other popups.
     PopupGeneric::Build(&object);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "economy/IAPControlManager.h"
+#include "economy/PaymentSuccessfulPopup.h"
 #include "economy/PopupInsufficientCoinOrGem.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
@@ -50,6 +51,7 @@ inline void BuildLobby() {
     auto& object = engine::GameObject::CreateUI("PopupController", &canvas);
     auto& popups = object.AddComponent<PopupController>();
     popups.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&object);
+    popups.paymentSuccessfulPopup = &PaymentSuccessfulPopup::Build(&object);
     PopupGeneric::Build(&object);
     RibbonText::Build(&canvas);
     ItemEffectFactory::Build(nullptr);
@@ -65,7 +67,9 @@ class ShopTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
         sdktest::ResetBackendClient();
         ConfigManager::Init();
         Stats();
-        engine::GameObject::Create("TWSDK").AddComponent<TW::TWSDK>();
+        auto& sdk = engine::GameObject::Create("TWSDK");
+        sdk.AddComponent<TW::TWSDK>();
+        engine::GameObject::DontDestroyOnLoad(&sdk);
         TW::TWServerConfigMgr::getInstance().registerConfigForVersionUpdateCheck("PaymentConfig", 0);
         IAPControlManager::Reset();
         LuckyShotHelper::Reset();
