@@ -90,6 +90,11 @@ AppOptions ParseOptions(const std::vector<std::string>& args) {
             options.fixedStep = true;
         } else if (arg == "--seed") {
             options.seed = ParseSeed(arg, value());
+        } else if (arg == "--store-answer") {
+            std::string v = value();
+            if (v != "paid" && v != "cancel" && v != "fail")
+                throw UsageError("--store-answer takes paid, cancel or fail, not '" + v + "'");
+            options.storeAnswer = v;
         } else if (arg == "--fps") {
             options.fps = static_cast<int>(ParseWhole(arg, value(), 1, 1000));
         } else {
@@ -101,7 +106,7 @@ AppOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return "usage: brinzel [--data-dir DIR] [--assets DIR] [--config FILE] [--frames N] [--seconds S] [--fps N]\n"
-           "               [--fixed-step] [--seed N] [--script FILE]\n"
+           "               [--fixed-step] [--seed N] [--script FILE] [--store-answer paid|cancel|fail]\n"
            "  --data-dir DIR  persistent data folder (default $XDG_DATA_HOME/brinzel)\n"
            "  --assets DIR    packaged assets folder (default: the source tree's assets/)\n"
            "  --config FILE   SDK deployment settings file (default: the packaged settings)\n"
@@ -114,7 +119,9 @@ std::string UsageText() {
            "  --seed N        seed of the game's random source (coin spots, the bot's choices); the run's\n"
            "                  first line names the seed it used, so any run can be played again\n"
            "  --script FILE   play the timed input actions of FILE (press, tap, drag, back, wait, quit,\n"
-           "                  dialog, match, formation, driver)\n"
+           "                  dialog, match, formation, driver, print-text)\n"
+           "  --store-answer A  how the local stand-in store answers purchases: paid, cancel or fail\n"
+           "                  (default: it fails them, as it can take no payment)\n"
            "Runs headless until a limit is reached or the game quits.\n";
 }
 

@@ -20,6 +20,7 @@ struct AppOptions {
     std::filesystem::path script;        // --script FILE (engine/ScriptDriver.h)
     std::filesystem::path config;        // --config FILE: the SDK's deployment settings (app/Startup.h)
     std::optional<std::uint64_t> seed;   // --seed N: engine::Random's seed; none: drawn from the machine
+    std::string storeAnswer;             // --store-answer paid|cancel|fail: the stand-in store's answer
     bool help = false;                   // --help
 };
 

@@ -1,11 +1,13 @@
-// The await-scene script action.
+// The await-scene and print-text script actions.
 #include "app/SceneScript.h"
 
 #include <memory>
 
 #include "engine/Application.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Text.h"
 
 namespace app {
 
@@ -32,6 +34,14 @@ void RegisterSceneAction(engine::ScriptDriver& driver) {
             engine::Log::Info("Script: reached " + name);
             engine::Application::Quit();
         });
+        return {};
+    });
+    driver.RegisterAction("print-text", [](const engine::ScriptAction& action) -> std::string {
+        if (action.rest.empty()) return "print-text needs an object path";
+        auto* object = engine::GameObject::Find(action.rest);
+        auto* text = object ? object->GetComponent<engine::ui::Text>() : nullptr;
+        if (!text) return "no text at " + action.rest;
+        engine::Log::Info("Script: " + action.rest + " shows \"" + text->text + "\"");
         return {};
     });
 }

@@ -1,5 +1,7 @@
 // The scripted driver's scene action: `1 await-scene lobbyScene` watches for the scene; when it
 // loads the run logs it and stops (a clean quit), and a run that stops without it has failed.
+// `1 print-text PATH` logs what the text at PATH shows ("Script: PATH shows \"...\""), so a run's
+// log can tell what the screen said.
 // Depends on engine/ScriptDriver.h.
 //
 // Thread safety: main thread only.

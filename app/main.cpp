@@ -28,6 +28,8 @@
 #include "engine/ScriptDriver.h"
 #include "engine/Time.h"
 #include "frame/NativeAlertDialog.h"
+#include "platform/device/Billing.h"
+#include "sdk/TWIAPManager.h"
 
 namespace {
 
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
     }
     // Named first, seeded or not: the line is all it takes to replay the run.
     const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
+    if (options.storeAnswer == "paid")
+        TW::TWIAPManager::SetLocalStoreAnswer(platform::BillingOutcome::Paid());
+    else if (options.storeAnswer == "cancel")
+        TW::TWIAPManager::SetLocalStoreAnswer(platform::BillingOutcome::Cancelled());
+    else if (options.storeAnswer == "fail")
+        TW::TWIAPManager::SetLocalStoreAnswer(platform::BillingOutcome::Failed(platform::BillingFailure::Unknown));
     engine::Log::Info("Random seed " + std::to_string(seed) + " (brinzel --seed " + std::to_string(seed) +
                       " replays this run)");
     engine::ScriptDriver script;

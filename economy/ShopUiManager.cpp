@@ -192,6 +192,8 @@ ShopItemType* ShopUiManager::SectionOf(const std::string& packType) const {
 
 ShopItemType& ShopUiManager::CreateSection(const std::string& packType) {
     auto& object = engine::GameObject::Instantiate(*shopItemTypePrefab, coinRoot);
+    // Named by type and product id, so that a path finds a section and a card.
+    object.SetName(packType);
     object.SetActive(true);
     auto* section = object.GetComponent<ShopItemType>();
     const std::string title = SectionTitle(packType);
@@ -241,6 +243,7 @@ void ShopUiManager::InstantiateCoinPackPrefab(const ShopDisplayItem& item) {
     section->OnPackAdd();
 
     auto& object = engine::GameObject::Instantiate(*commonCoinPackPrefab, section->root);
+    object.SetName(item.packId);
     object.SetActive(true);
     const std::int32_t columns = std::max(section->columnCount, 1);
     const float column = static_cast<float>(slot % columns) - static_cast<float>(columns - 1) / 2;

@@ -40,10 +40,16 @@ void OnMainThread(std::function<void(TWIAPManager&)> action) {
     });
 }
 
+std::optional<platform::BillingOutcome>& LocalStoreAnswer() {
+    static std::optional<platform::BillingOutcome> answer = platform::LocalBillingSettings{}.onPurchase;
+    return answer;
+}
+
 // The stand-in store lists every pack at its catalogue price in dollars and answers on the next
 // turns of the SDK queue.
 std::shared_ptr<platform::Billing> LocalStore(const ConfigObj& cfg) {
     platform::LocalBillingSettings settings;
+    settings.onPurchase = LocalStoreAnswer();
     for (const auto& [id, pack] : cfg.packs)
         if (!pack.price.empty()) settings.prices[id] = pack.price.front();
     settings.dispatch = [](std::function<void()> answer) { TWSDK::EnqueueOnMainThread(std::move(answer)); };
@@ -91,6 +97,10 @@ engine::Task<void> SendTokenTask(std::weak_ptr<TWIAPManager> weak, platform::Bil
 }  // namespace
 
 TWIAPManager* TWIAPManager::GetInstance() { return Holder().current().get(); }
+
+void TWIAPManager::SetLocalStoreAnswer(std::optional<platform::BillingOutcome> outcome) {
+    LocalStoreAnswer() = outcome;
+}
 
 void TWIAPManager::SetBilling(std::shared_ptr<platform::Billing> billing) {
     Holder();  // registered, so that a reset of every holder forgets this billing layer too

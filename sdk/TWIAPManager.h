@@ -50,6 +50,10 @@ class TWIAPManager {
                                        bool dispatchImmediately, SuccessCallback onSuccess, FailureCallback onFailure);
     // The billing layer the next InitializeTWIAPManager sets up (tests, platforms with a store).
     static void SetBilling(std::shared_ptr<platform::Billing> billing);
+    // How the local stand-in store (used when no billing layer was set) answers purchases from the
+    // next InitializeTWIAPManager on: by default it fails them with PurchasingUnavailable, as it
+    // can take no payment; headless runs may have it pay, cancel or fail. Unset: it never answers.
+    static void SetLocalStoreAnswer(std::optional<platform::BillingOutcome> outcome);
 
     // Every pack registered, by product id.
     std::map<std::string, ConfigItem> pkg_config;

@@ -391,4 +391,31 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
     EXPECT_EQ(coins(winner), initial - bet + 2 * bet);
 }
 
+TEST_F(RunScript, TheShopRoadBuysAPileOfGemsAndTheCounterWalksToTheBackendsTotal) {
+    Outcome run = Play("run-shop.script", 7200, "--store-answer paid");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows(" actions performed, 0 failed")) << run.output;
+    std::string pid;
+    int payments = 0;
+    for (const auto& request : server.requests()) {
+        if (!request.path.ends_with("/processPayment")) continue;
+        ++payments;
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_object()) pid = body.value("pid", "");
+        EXPECT_EQ(body.value("productId", ""), "brinzel.dev.gems.100");
+    }
+    ASSERT_EQ(payments, 1) << run.output;
+    auto player = backend->players().find(pid);
+    ASSERT_TRUE(player) << run.output;
+    const std::int64_t total = player->profile["economy"]["gems"];
+    const std::string counter = "LobbyCanvas/LobbyMainHUD/TopPanel/GemInfo/GemText shows ";
+    const std::size_t before = run.At(counter + "\"" + std::to_string(total - 100) + "\"");
+    ASSERT_NE(before, std::string::npos) << run.output;
+    const std::size_t popup =
+        run.At("PaymentSuccessfulPopup/Message shows \"You have successfully purchased Pile of Gems\"", before);
+    ASSERT_NE(popup, std::string::npos) << run.output;
+    EXPECT_NE(run.At("PaymentSuccessfulPopup/Amount shows \"100 Gems\"", popup), std::string::npos) << run.output;
+    EXPECT_NE(run.At(counter + "\"" + std::to_string(total) + "\"", popup), std::string::npos) << run.output;
+}
+
 }  // namespace
