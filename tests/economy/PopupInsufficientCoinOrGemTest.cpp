@@ -12,6 +12,7 @@
 #include "frame/GameModeConfig.h"
 #include "frame/Utils.h"
 #include "levels/LocalOfflineDeepeningGameplay.h"
+#include "levels/PopupDeepeningLevel.h"
 #include "match/Gameplay.h"
 #include "tests/economy/ShopTestSupport.h"
 
@@ -79,9 +80,15 @@ TEST_F(PopupInsufficientCoinOrGemTest, InTheLobbyBuyOpensTheShopOnTheMissingCurr
         const char* item;
         Tab tab;
     };
+    // The Deepening level popup (the energy shortage) gives way to the gem store.
+    auto& levelObject = engine::GameObject::CreateUI("PopupDeepeningLevel", &Popups().gameObject());
+    auto& level = levelObject.AddComponent<PopupDeepeningLevel>();
+    Popups().popupDeepeningLevel = &level;
     for (const auto& c : {Case{"coins", Tab::COIN_TAB}, Case{"gems", Tab::GEM_TAB}}) {
+        level.ShowView();
         Popup().SetInsufficientProperties(c.item, 40);
         Press(Popup().insufficientBuyButton);
+        EXPECT_EQ(level.IsViewVisible(), c.tab == Tab::COIN_TAB) << c.item;
         EXPECT_FALSE(Popup().IsViewVisible()) << c.item;
         EXPECT_EQ(Nav().state, LobbyBottomHUD::CURRENT_STATE::LOBBY_SHOP) << c.item;
         EXPECT_EQ(ShopUiManager::GetInstance()->currentTab, c.tab) << c.item;
