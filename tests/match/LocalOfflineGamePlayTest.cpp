@@ -350,7 +350,7 @@ TEST_F(OfflineMatch, StartSeatsTheTwoPlayersAndGivesTheBottomSeatTheFirstTurn) {
     EXPECT_EQ(game->roomId.rfind("off_", 0), 0u);
     EXPECT_GT(game->roomId.size(), 4u);
     EXPECT_TRUE(HasRow("game_start", "carrom", 1));
-    EXPECT_TRUE(popups->popupDebug->IsDebugViewCreated());
+    EXPECT_TRUE(popups->popupDebug->IsCreated());
 
     Begin(Type::OFFLINE_BOT);
     EXPECT_EQ(game->roomId.rfind("offbot_", 0), 0u);

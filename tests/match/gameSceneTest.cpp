@@ -195,7 +195,7 @@ TEST_F(gameSceneTest, AnOfflineMatchStartsOnTheLaidOutScene) {
     EXPECT_EQ(scene.board->CoinsOnBoard().size(), 19u);
     EXPECT_TRUE(scene.board->ingameTopHUD->gameObject().activeSelf());
     // The match reached the scene's popups and ribbon.
-    EXPECT_TRUE(PopupController::instance->popupDebug->IsDebugViewCreated());
+    EXPECT_TRUE(PopupController::instance->popupDebug->IsCreated());
     ASSERT_NE(RibbonText::instance, nullptr);
     EXPECT_EQ(RibbonText::instance->message, "Player 1's Turn");
     // The laid-out scene lacks nothing the match reaches for; the test has no logged-in player.
