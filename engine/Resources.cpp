@@ -104,6 +104,15 @@ AudioClipPtr Resources::LoadAudioClip(std::string_view path) {
     return file ? AudioClip::FromFile(*file) : nullptr;
 }
 
+VideoClipPtr Resources::LoadVideoClip(std::string_view path) {
+    return LoadVideoClipIn(Application::assetsPath(), path);
+}
+
+VideoClipPtr Resources::LoadVideoClipIn(const std::filesystem::path& root, std::string_view path) {
+    auto file = ResolveTyped(root, path, {".video"});
+    return file ? VideoClip::FromFile(*file) : nullptr;
+}
+
 std::optional<std::filesystem::path> Resources::Resolve(std::string_view path) {
     return ResolveText(Application::assetsPath(), path);
 }

@@ -4,7 +4,7 @@
 // preferred in that order). Absent, or a path that would leave the assets folder, gives null.
 // Sprites and audio clips resolve to their own file types. The same resolution serves other
 // folders of assets (downloaded bundles) through the ...In forms. Depends on engine/Application.h,
-// engine/Sprite.h and engine/AudioClip.h.
+// engine/Sprite.h, engine/AudioClip.h and engine/VideoClip.h.
 //
 // Thread safety: any thread.
 #pragma once
@@ -17,6 +17,7 @@
 
 #include "engine/AudioClip.h"
 #include "engine/Sprite.h"
+#include "engine/VideoClip.h"
 
 namespace engine {
 
@@ -37,10 +38,13 @@ class Resources {
     static SpritePtr LoadSprite(std::string_view path);
     // A sound: the exact file, else "<path>.wav". Null when absent or unreadable.
     static AudioClipPtr LoadAudioClip(std::string_view path);
+    // A video description: the exact file, else "<path>.video". Null when absent or damaged.
+    static VideoClipPtr LoadVideoClip(std::string_view path);
 
     // The same resolution below another folder than the assets folder.
     static std::shared_ptr<const TextAsset> LoadTextAssetIn(const std::filesystem::path& root, std::string_view path);
     static SpritePtr LoadSpriteIn(const std::filesystem::path& root, std::string_view path);
+    static VideoClipPtr LoadVideoClipIn(const std::filesystem::path& root, std::string_view path);
 };
 
 }  // namespace engine

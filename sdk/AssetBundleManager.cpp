@@ -84,6 +84,10 @@ engine::SpritePtr AssetBundle::LoadSprite(std::string_view name) const {
     return engine::Resources::LoadSpriteIn(folder_, name);
 }
 
+engine::VideoClipPtr AssetBundle::LoadVideoClip(std::string_view name) const {
+    return engine::Resources::LoadVideoClipIn(folder_, name);
+}
+
 AssetBundleManager& AssetBundleManager::GetInstance() {
     return Holder().get([] { return std::shared_ptr<AssetBundleManager>(new AssetBundleManager()); });
 }
@@ -142,6 +146,14 @@ std::shared_ptr<const engine::Sprite> AssetBundleManager::loadAsset<engine::Spri
     return Load<engine::Sprite>(
         resourcePath, [](const AssetBundle& bundle, std::string_view name) { return bundle.LoadSprite(name); },
         [](std::string_view path) { return engine::Resources::LoadSprite(path); });
+}
+
+template <>
+std::shared_ptr<const engine::VideoClip> AssetBundleManager::loadAsset<engine::VideoClip>(
+    std::string_view resourcePath) {
+    return Load<engine::VideoClip>(
+        resourcePath, [](const AssetBundle& bundle, std::string_view name) { return bundle.LoadVideoClip(name); },
+        [](std::string_view path) { return engine::Resources::LoadVideoClip(path); });
 }
 
 void AssetBundleManager::unloadAssetBundle(std::string_view bundlePath) {

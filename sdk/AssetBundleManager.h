@@ -32,6 +32,7 @@ class AssetBundle {
     const std::filesystem::path& folder() const { return folder_; }
     std::shared_ptr<const engine::TextAsset> LoadTextAsset(std::string_view name) const;
     engine::SpritePtr LoadSprite(std::string_view name) const;
+    engine::VideoClipPtr LoadVideoClip(std::string_view name) const;
 
   private:
     std::filesystem::path folder_;
@@ -41,7 +42,7 @@ class AssetBundleManager {
   public:
     static AssetBundleManager& GetInstance();
 
-    // The asset of the requested type (engine::TextAsset or engine::Sprite), or null.
+    // The asset of the requested type (engine::TextAsset, engine::Sprite or engine::VideoClip), or null.
     template <class T>
     std::shared_ptr<const T> loadAsset(std::string_view resourcePath);
 
@@ -80,5 +81,8 @@ std::shared_ptr<const engine::TextAsset> AssetBundleManager::loadAsset<engine::T
     std::string_view resourcePath);
 template <>
 std::shared_ptr<const engine::Sprite> AssetBundleManager::loadAsset<engine::Sprite>(std::string_view resourcePath);
+template <>
+std::shared_ptr<const engine::VideoClip> AssetBundleManager::loadAsset<engine::VideoClip>(
+    std::string_view resourcePath);
 
 }  // namespace TW

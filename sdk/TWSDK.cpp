@@ -408,6 +408,12 @@ std::shared_ptr<const engine::Sprite> TWSDK::LoadAsset<engine::Sprite>(std::stri
     return AssetBundleManager::GetInstance().loadAsset<engine::Sprite>(path);
 }
 
+template <>
+std::shared_ptr<const engine::VideoClip> TWSDK::LoadAsset<engine::VideoClip>(std::string_view path) {
+    Utility::AddDebugCrashLog("Assetbundle loadasset resourcepath: " + std::string(path));
+    return AssetBundleManager::GetInstance().loadAsset<engine::VideoClip>(path);
+}
+
 void TWSDK::UnLoadAsset(std::string_view bundlePath) {
     AssetBundleManager::GetInstance().unloadAssetBundle(bundlePath);
 }

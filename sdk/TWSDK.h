@@ -135,7 +135,7 @@ class TWSDK : public engine::Component {
     // The manager; without one, a fatal log "Downloader Parameters are not initialized" and
     // TW::TWException "Exception occured while fetching Downloader controller instance: \n".
     static DownLoadMgr& DLCInstance();
-    // An asset by resource path, engine::TextAsset (the default) or engine::Sprite: a downloaded
+    // An asset by resource path, engine::TextAsset (the default), engine::Sprite or engine::VideoClip: a downloaded
     // bundle's copy first, else the packaged one (see AssetBundleManager.h). Null when absent.
     template <class T = engine::TextAsset>
     static std::shared_ptr<const T> LoadAsset(std::string_view path);
@@ -246,5 +246,7 @@ template <>
 std::shared_ptr<const engine::TextAsset> TWSDK::LoadAsset<engine::TextAsset>(std::string_view path);
 template <>
 std::shared_ptr<const engine::Sprite> TWSDK::LoadAsset<engine::Sprite>(std::string_view path);
+template <>
+std::shared_ptr<const engine::VideoClip> TWSDK::LoadAsset<engine::VideoClip>(std::string_view path);
 
 }  // namespace TW
