@@ -55,6 +55,8 @@ DebugSlider& DebugSlider::Build(const std::string& name, engine::GameObject* par
     input.textComponent = &engine::GameObject::CreateUI("Text", &field).AddComponent<engine::ui::Text>();
     input.contentType = engine::ui::InputField::ContentType::Standard;
     debugSlider.propertyValue = &input;
+    // It awoke when added, before its widgets were there.
+    debugSlider.Bind();
     return debugSlider;
 }
 
@@ -63,15 +65,15 @@ void DebugSlider::Awake() { Bind(); }
 void DebugSlider::Start() { updateValue(); }
 
 void DebugSlider::Bind() {
-    if (bound_) return;
-    bound_ = true;
     engine::Ref<DebugSlider> self(this);
-    if (slider) {
+    if (slider && !sliderBound_) {
+        sliderBound_ = true;
         slider->onValueChanged.AddListener([self](float s) {
             if (self) self->sliderCallback(s);
         });
     }
-    if (propertyValue) {
+    if (propertyValue && !fieldBound_) {
+        fieldBound_ = true;
         propertyValue->onEndEdit.AddListener([self](const std::string& text) {
             if (self) self->inputTextEnter(text);
         });
@@ -83,7 +85,8 @@ void DebugSlider::RemapReferences(const engine::CopyMap& map) {
     map.Remap(propertyValue);
     map.Remap(slider);
     // The copy's widgets start without listeners: it binds its own when it awakes.
-    bound_ = false;
+    sliderBound_ = false;
+    fieldBound_ = false;
 }
 
 float DebugSlider::PositionOf(float value) const {

@@ -60,7 +60,8 @@ class DebugSlider : public engine::Component {
     // The position for value within the range (0 for an empty range).
     float PositionOf(float value) const;
 
-    bool bound_ = false;
+    bool sliderBound_ = false;
+    bool fieldBound_ = false;
     // The exact value and the slider position it was set at.
     std::optional<std::pair<float, float>> exact_;
 };

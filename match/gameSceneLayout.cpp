@@ -22,7 +22,9 @@
 #include "levels/DeepeningScorePanel.h"
 #include "levels/LuckyShotBoard.h"
 #include "lobby/CoinVFXController.h"
+#include "lobby/DebugIngame.h"
 #include "lobby/DropdownController.h"
+#include "lobby/FPSText.h"
 #include "lobby/GameScenePlayerStatsDisplay.h"
 #include "lobby/ItemEffectFactory.h"
 #include "lobby/PopupBase.h"
@@ -244,6 +246,11 @@ void gameScene::BuildLayout() {
     auto& debugView = UI("DebugView", canvasObject);
     auto& resetButton = UI("ResetGamePlay", debugView).AddComponent<engine::ui::Button>();
     auto& physicsButton = UI("OpenDebugView", debugView).AddComponent<engine::ui::Button>();
+    // Laid out before the scene object, so the panel starts (and hides itself) before the scene's
+    // start hides the root.
+    DebugIngame::Build(debugView, &board);
+    auto& fps = UI("FPSText", debugView, {-440, 900});
+    fps.AddComponent<FPSText>().fpsTxt = &MakeText("Text", fps);
     auto& debugToggle = UI("DebugToggle", canvasObject).AddComponent<engine::ui::Toggle>();
     debugToggle.SetIsOnWithoutNotify(false);
 
