@@ -5,12 +5,15 @@
 // take only well-formed texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/Application.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
 #include "frame/Globals.h"
 #include "lobby/DebugIngame.h"
 #include "lobby/FPSText.h"
@@ -24,6 +27,7 @@
 #include "realtime/WormHole.h"
 #include "tests/lobby/DebugToolsTestSupport.h"
 #include "tests/realtime/WormHoleTestSupport.h"
+#include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/Rendezvous.h"
 
 namespace {
@@ -363,6 +367,32 @@ TEST_F(DebugIngameTest, PlacementsTakeTheLowestFreeIdsAndOnlyWholePairs) {
     Choose("wild");
     EXPECT_TRUE(CallsOf("PluginCarrom_setFormation").empty());
     EXPECT_TRUE(CallsOf("PluginCarrom_addCoinToBoardWithPosx").empty());
+}
+
+TEST_F(DebugIngameTest, TheStandInsTestVideosArePackagedAndItsSetUpRuns) {
+    std::ifstream in(devserver::BackendRoutes::DefaultDataFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto data = platform::json::parse(text.str());
+    ASSERT_TRUE(data && data->contains("data"));
+    const platform::json::Json reply = {{"solverConfigs", data->at("data").at("solverConfigs")}};
+    CacheReply(reply.dump());
+    const auto& debugData = Globals::carromPlayerLoadResponse->solverConfigs->debugData;
+    ASSERT_TRUE(debugData && debugData->testConfigs && debugData->testVideos);
+    EXPECT_TRUE(debugData->testConfigs->count(debugData->defaultTestSolverConfig.value_or("")));
+    for (const auto& [name, video] : *debugData->testVideos) {
+        auto clip = engine::Resources::LoadVideoClip("debug/testCaseVideos/" + name);
+        ASSERT_NE(clip, nullptr) << name;
+        EXPECT_GT(clip->length(), video.startframetime) << name;
+    }
+    Load();
+    Choose("setup");
+    engine().Step();
+    std::set<int> expected = Range(0, 8);
+    EXPECT_EQ(SolverCoinIds(), expected);
+    Choose("break");
+    engine().Step();
+    EXPECT_EQ(SolverCoinIds(), expected) << "its touch commands are ignored";
 }
 
 // ---- Clipboard simulation ---------------------------------------------------------------------------------
