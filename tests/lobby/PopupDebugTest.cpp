@@ -4,6 +4,7 @@
 // configurations, printing and sharing, and a configuration pasted on the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
