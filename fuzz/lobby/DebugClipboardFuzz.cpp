@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/testing/TestEngine.h"
+#include "frame/ConfigManager.h"
 #include "frame/Globals.h"
 #include "lobby/DebugIngame.h"
 #include "lobby/PopupDebug.h"
@@ -41,6 +42,8 @@ engine::testing::TestEngine& Engine() {
         engine::testing::TestEngineOptions options;
         options.logToStderr = false;
         auto* made = new engine::testing::TestEngine(options);
+        // As at start-up: the packaged configurations (the physics the equipment reads) are there.
+        ConfigManager::Init();
         P::PluginCarrom_init(false, 2, 540, 540, 0x7FFFF);
         return made;
     }();
