@@ -235,6 +235,20 @@ TEST_F(DebugIngameTest, AVideoTheReplyLacksWarnsAndKeepsTheOverlay) {
     EXPECT_TRUE(panel.videoObject->gameObject().activeSelf());
 }
 
+TEST_F(DebugIngameTest, AVideoNameFromTheServerPicksAClipOfTheTestFolderOnly) {
+    CacheReply(R"({"solverConfigs": {"debugData": {"testVideos": {
+        "../../locale/break.mp4": {"startframetime": 0.25}, "elsewhere/locale_en": {}}}}})");
+    Load();
+    DebugIngame& panel = Panel();
+    Choose("../../locale/break.mp4");
+    ASSERT_NE(panel.videoPlayer->clip(), nullptr);
+    EXPECT_EQ(panel.videoPlayer->clip()->file.parent_path().filename(), "testCaseVideos");
+    EXPECT_EQ(panel.videoPlayer->clip()->name, "break");
+    Choose("elsewhere/locale_en");
+    EXPECT_EQ(panel.videoPlayer->clip(), nullptr);
+    EXPECT_GE(Lines("Video clip not found : locale_en"), 1u);
+}
+
 TEST_F(DebugIngameTest, NudgesMoveAndScaleTheOverlayAndTheEntryFollows) {
     CacheReply(kSolverReply);
     Load();
