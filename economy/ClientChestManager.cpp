@@ -1,0 +1,3 @@
+#include "economy/ClientChestManager.h"
+
+void ClientChestManager::UpdateView() {}
