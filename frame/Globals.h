@@ -198,8 +198,8 @@ class Globals {
     // for a mode without rooms in the table or a room id that is not a number.
     static std::string CreateRoomcode(const std::string& modeId, const std::string& roomId);
     // The range [lo, hi) CreateRoomcode draws c from for a room of a mode with that many rooms:
-    // int(100000 / n) up to int(999999 / n - n), raised where needed so that every code has six
-    // digits after its mode. Throws std::invalid_argument when no c fits.
+    // the ceiling of 100000 / n up to int(999999 / n - n), so that every code has six digits after
+    // its mode whatever the room. Throws std::invalid_argument when no c fits.
     static std::pair<std::int64_t, std::int64_t> RoomCodeDrawRange(std::size_t rooms, std::int64_t room);
     // The room a code of 6 or 7 digits stands for (1..n); absent, with an error line, for any other
     // code or a mode not in the table.

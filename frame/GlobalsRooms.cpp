@@ -59,13 +59,13 @@ std::pair<std::int64_t, std::int64_t> Globals::RoomCodeDrawRange(std::size_t roo
     const float loValue = 100000.0f / n;
     const float hiValue = 999999.0f / n - n;
     if (!(hiValue > loValue)) throw std::invalid_argument("Too many rooms for a room code");
-    auto lo = static_cast<std::int64_t>(loValue);
-    const auto hi = static_cast<std::int64_t>(hiValue);
-    // The truncated lower bound can leave room + n * c at five digits (6 rooms: 99997 for room 1).
-    // Such a code is one character short, so its mode digit is read as part of the number: it
-    // comes back as another room, and another mode too unless the mode is "2".
+    (void)room;  // the bound no longer depends on the room
+    // From the ceiling of 100000 / n rather than its truncation: n * c then never falls below
+    // 100000, so every code has six digits after its mode (with 6 rooms, c = 16666 and room 1 gave
+    // 99997: one character short, read back as classic and as another room).
     const auto count = static_cast<std::int64_t>(rooms);
-    if (room < 100000) lo = std::max(lo, (100000 - room + count - 1) / count);
+    const std::int64_t lo = (100000 + count - 1) / count;
+    const auto hi = static_cast<std::int64_t>(hiValue);
     if (hi <= lo) throw std::invalid_argument("Too many rooms for a room code");
     return {lo, hi};
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "frame/Globals.h"
 #include "frame/clog.h"
 #include "platform/device/CrashReporter.h"
 #include "sdk/TWLogger.h"
@@ -63,6 +64,7 @@ bool Utils::PrepareSceneSwitch(std::string_view name, bool force, bool checkPend
     const std::string& active = engine::SceneManager::GetActiveSceneName();
     if (!force && active == name) return false;
     SetCrashCustomKey("prevScene", active);
+    if (active == "gameScene" && name == "lobbyScene") Globals::isBackToLobbyFromGameScene = true;
     SetCrashCustomKey("currentScene", std::string(name));
     listenerCheckPending = checkPending;
     clog::log("Loading Scene - " + std::string(name) + ", force : " + (force ? "True" : "False"), clog::LEVEL::LEVEL0);

@@ -72,6 +72,10 @@ bool ListenerHelper::AddAction(const std::string& key, std::function<void()> act
 
 bool ListenerHelper::HasAction(const std::string& key) { return allActionItems_.contains(key); }
 
+bool ListenerHelper::IsFtueYetToExecute() { return !allActionItems_.empty() && HasAction(FTUE_KEY); }
+
+bool ListenerHelper::IsAnyChallengePending() { return HasAction(CHALLENGE_KEY) || HasAction(DEEP_LINK_KEY); }
+
 std::size_t ListenerHelper::PendingCount() { return allActionItems_.size(); }
 
 void ListenerHelper::AddLnListener() { AddAction(LN_KEY, RunPendingLn); }

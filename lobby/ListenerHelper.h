@@ -37,6 +37,10 @@ class ListenerHelper {
     // the table are refused (false).
     static bool AddAction(const std::string& key, std::function<void()> action);
     static bool HasAction(const std::string& key);
+    // The queue holds the first-time tutorial's entry.
+    static bool IsFtueYetToExecute();
+    // The queue holds a challenge accepted from a push or a deep-linked table.
+    static bool IsAnyChallengePending();
     static std::size_t PendingCount();
 
     static void ResetState();

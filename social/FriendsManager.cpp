@@ -8,7 +8,11 @@
 #include "platform/Singleton.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
+#include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
+#include "frame/Globals.h"
+#include "frame/clog.h"
+#include "platform/json/JsonRecord.h"
 
 namespace TW {
 
@@ -84,6 +88,35 @@ void FriendsManager::ResetChallenge() {
     CHALLENGE_PID.clear();
 }
 
+void FriendsManager::SendChallenge(const std::string& roomCode) {
+    if (CHALLENGE_PID.empty()) {
+        clog::warn("No Challenge PID found!!!");
+        return;
+    }
+    isJoiningFbRoom = true;
+    if (IsPlayerOnline(CHALLENGE_PID)) {
+        Challenge challenge;
+        challenge.senderPid = Globals::getPlayerPID();
+        challenge.roomCode = roomCode;
+        outgoingPeerChallenges.emplace_back(CHALLENGE_PID, std::move(challenge));
+        clog::log("Challenge Send");
+        return;
+    }
+    auto manager = TW::TWSDK::GetUserMgr();
+    if (!manager) return;
+    try {
+        platform::json::Json payload = {
+            {"sendToPidList", platform::json::Json::array({CHALLENGE_PID})},
+            {"message", {{"pnType", "challenge_pn"}, {"playerId", Globals::getPlayerPID()}, {"roomId", roomCode}}}};
+        auto call = manager->callGameMethod("sendChallengePN", std::move(payload));
+        (void)call;
+        ++challengePushRequests;
+        clog::log("Challenge: PN Send");
+    } catch (const std::exception& e) {
+        clog::error(e, " Exception");
+    }
+}
+
 void FriendsManager::OnPnInteraction(const std::string& pid, const std::string& roomCode) {
     const std::string& scene = engine::SceneManager::GetActiveSceneName();
     if (scene == "lobbyScene" || scene == "gameScene") {
@@ -131,6 +164,8 @@ void FriendsManager::ResetState() {
     friendRequestNotif.reset();
     isJoiningFbRoom = false;
     isChallengeGoingOn = false;
+    challengePushRequests = 0;
+    outgoingPeerChallenges.clear();
     allChallenges.clear();
     friendsOnline.clear();
     fbpictures.clear();

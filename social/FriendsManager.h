@@ -118,6 +118,14 @@ class FriendsManager {
     static void ResetAllIncomingChallenge();
     // Drops the pending outgoing challenge's type and pid; its room code and mode stay.
     static void ResetChallenge();
+    // Sends the pending challenge for the room code: an offline friend gets a push through the game
+    // method "sendChallengePN" (not awaited); an online friend a peer message on the friends
+    // channel. Without a pending pid only the warning "No Challenge PID found!!!".
+    static void SendChallenge(const std::string& roomCode);
+    // The pushes "sendChallengePN" was asked for (tests and the friends feature look at it).
+    static inline std::int32_t challengePushRequests = 0;
+    // The challenges handed to the friends channel; its peer message comes with the friends feature.
+    static inline std::deque<std::pair<std::string, Challenge>> outgoingPeerChallenges;
     // A tapped challenge push: in the lobby or game scene it becomes the accepted challenge; before
     // the lobby it is kept as the push-accepted challenge until the lobby's queue takes it.
     static void OnPnInteraction(const std::string& pid, const std::string& roomCode);

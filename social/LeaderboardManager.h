@@ -1,5 +1,5 @@
 // `LeaderboardManager`: the lobby's leaderboard page (static `instance`, null outside the lobby).
-// So far its holder; the boards come with the leaderboard feature.
+// So far its holder and its start entry; the boards come with the leaderboard feature.
 // Depends on engine/Component.h.
 //
 // Thread safety: main thread only.
@@ -16,6 +16,12 @@ class LeaderboardManager : public engine::Component {
     static inline LeaderboardManager* instance = nullptr;
 
     engine::GameObject* viewHolder = nullptr;
+    // The weekly assignments asked for; the assignment call itself comes with the boards.
+    std::int32_t assignRequests = 0;
+
+    // The page's start after the lobby opens: with the leaderboard experiment above 1, the week's
+    // assignment; nothing otherwise.
+    void UnlockAndInitializeLb();
 
     void Awake() override { instance = this; }
     void OnDestroy() override {

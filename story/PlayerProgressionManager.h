@@ -52,6 +52,8 @@ class PlayerProgressionManager {
 
     // Gates.
     static bool IsLobbyAccessible();
+    // The player takes part in the chapter programme.
+    static bool IsEligible() { return isEligible_; }
     static bool IsPrivateTableAccessible();
     static bool IsProgressionBotGame();
     // The story's progression chest is on: the trainer-chest lesson (variant 2 or more) has not been

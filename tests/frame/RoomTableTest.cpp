@@ -140,8 +140,8 @@ TEST_F(RoomTableTest, CreatedCodesReadBackToTheirModeAndRoomForOneToSixRooms) {
                 const std::string code = Globals::CreateRoomcode("2", std::to_string(room));
                 ASSERT_EQ(code.size(), 7u) << code;
                 const int number = std::stoi(code.substr(1));
-                // c is drawn from [100000 / n, 999999 / n - n).
-                EXPECT_GE(number, room + n * (100000 / n)) << code;
+                // c is drawn from [ceil(100000 / n), 999999 / n - n).
+                EXPECT_GE(number, room + n * ((100000 + n - 1) / n)) << code;
                 EXPECT_LT(number, room + n * static_cast<int>(999999.0f / n - n)) << code;
                 EXPECT_EQ(Globals::GetModeIDFromRoomCode(code), "2");
                 EXPECT_EQ(Globals::GetRoomIDFromRoomCode(code, "2"), std::to_string(room)) << code;
@@ -170,9 +170,10 @@ TEST_F(RoomTableTest, CodesAtBothEndsOfTheDrawHaveSixDigitsAndReadBackToTheirMod
             }
         }
     }
-    // Only the five-digit end moved: room 4 of 6 rooms already had six digits at the truncated bound.
-    EXPECT_EQ(Globals::RoomCodeDrawRange(6, 1).first, 16667);
-    EXPECT_EQ(Globals::RoomCodeDrawRange(6, 4).first, 16666);
+    // The lower end is the ceiling of 100000 / n for every room (the truncation, 16666 for 6 rooms,
+    // gave room 1 a five-digit number).
+    for (std::int64_t room = 1; room <= 6; ++room) EXPECT_EQ(Globals::RoomCodeDrawRange(6, room).first, 16667);
+    EXPECT_EQ(Globals::RoomCodeDrawRange(3, 2).first, 33334);
 }
 
 TEST_F(RoomTableTest, NoCodeIsMadeForAModeWithoutRoomsOrABadRoomId) {

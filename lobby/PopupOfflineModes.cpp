@@ -1,0 +1,56 @@
+#include "lobby/PopupOfflineModes.h"
+
+#include <functional>
+
+#include "engine/GameObject.h"
+#include "engine/RectTransform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "frame/Globals.h"
+#include "lobby/PopupLayout.h"
+#include "lobby/lobbyScene.h"
+
+void PopupOfflineModes::onShowView() {
+    if (arenaButton) arenaButton->gameObject().SetActive(Globals::GetArenaModeVariant() > 1);
+    if (rushButton) rushButton->gameObject().SetActive(Globals::GetRushModeVariant() > 1);
+}
+
+PopupOfflineModes& PopupOfflineModes::Build(engine::GameObject* parent, lobbyScene* lobby) {
+    auto& root = engine::GameObject::CreateUI("PopupOfflineModes", parent);
+    root.rectTransform()->SetAnchors({0, 0}, {1, 1});
+    root.rectTransform()->SetSizeDelta({0, 0});
+    auto& popup = root.AddComponent<PopupOfflineModes>();
+    popup.lobby = lobby;
+    engine::Ref<PopupOfflineModes> self(&popup);
+    auto button = [&root, self](const char* name, float y, void (lobbyScene::*start)()) {
+        auto& object = engine::GameObject::CreateUI(name, &root);
+        object.rectTransform()->SetAnchoredPosition({0, y});
+        object.rectTransform()->SetSizeDelta({400, 120});
+        auto& image = object.AddComponent<engine::ui::Image>();
+        auto& b = object.AddComponent<engine::ui::Button>();
+        b.targetGraphic = &image;
+        PopupLayout::AddText("Label", object, {0, 0})->text = name;
+        b.onClick.AddListener([self, start] {
+            if (!self) return;
+            self->OnOfflineModeSlect();
+            if (self->lobby && start) (self->lobby->*start)();
+        });
+        return &b;
+    };
+    popup.offlineButton = button("OfflineButton", 200, &lobbyScene::OnPlayOfflineCarrom);
+    popup.botButton = button("BotButton", 60, &lobbyScene::OnPlayOfflineBotCarrom);
+    popup.rushButton = button("RushButton", -80, &lobbyScene::OnPlayOfflineDevilCarrom);
+    // Arena has no match of its own yet: the button only closes the picker.
+    popup.arenaButton = button("ArenaButton", -220, nullptr);
+    auto& cross = engine::GameObject::CreateUI("CrossButton", &root);
+    cross.rectTransform()->SetAnchoredPosition({300, 400});
+    cross.rectTransform()->SetSizeDelta({100, 100});
+    auto& crossImage = cross.AddComponent<engine::ui::Image>();
+    auto& crossButton = cross.AddComponent<engine::ui::Button>();
+    crossButton.targetGraphic = &crossImage;
+    crossButton.onClick.AddListener([self] {
+        if (self) self->CrossButtonClicked();
+    });
+    root.SetActive(false);
+    return popup;
+}
