@@ -25,6 +25,8 @@ namespace {
 
 using T = Gameplay::GAMEPLAY_TYPE;
 
+constexpr float kCardStep = 640;
+
 bool PrivateSelected() {
     const auto type = gameScene::GetSelectedGamePlayType();
     return type == T::ONLINE_PVT_PLAY || type == T::ONLINE_PVT_FREE_STYLE_PLAY;
@@ -61,12 +63,19 @@ void RoomView::CreatView(const std::string& modeType, const std::string& modeId)
     gameModesViewMap[name] = &view;
     auto table = GameModeConfig::getInstance();
     if (!table) return;
+    int cards = 0;
     for (const auto& mode : table->gameModes) {
         if (mode.modeId != std::optional<std::string>(modeId) || !mode.rooms) continue;
         for (const auto& room : *mode.rooms) {
             const std::string roomId = room.roomid.value_or("");
             if (!RoomCard::IsAssetsAvailable(modeId, roomId)) continue;
             auto& card = RoomCard::Build(view.holder, room.roomname.value_or(roomId));
+            // Side by side along the scroll, one card width apart.
+            if (auto* rect = card.gameObject().rectTransform()) {
+                rect->SetAnchors({0, 0.5f}, {0, 0.5f});
+                rect->SetAnchoredPosition({kCardStep * (static_cast<float>(cards) + 0.5f), 0});
+            }
+            ++cards;
             card.modeId = modeId;
             card.roomId = roomId;
             if (card.piecesText)
@@ -77,6 +86,8 @@ void RoomView::CreatView(const std::string& modeType, const std::string& modeId)
             card.UpdateView();
         }
     }
+    if (auto* content = view.holder ? view.holder->rectTransform() : nullptr)
+        content->SetSizeDelta({kCardStep * static_cast<float>(cards), 0});
 }
 
 void RoomView::CreateOnlineCarromView() {

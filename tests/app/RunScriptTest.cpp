@@ -318,8 +318,9 @@ TEST_F(RunScript, ASeededRushRoadReplaysItsCoinsShotsAndLevelsAndAnyRunNamesItsS
     EXPECT_EQ(ReplayLines(replay), ReplayLines(drawn));
 }
 
-// Two clients, each a new guest on the paced clock, play the online road against one stand-in: they
-// meet at one table and each shows the other's name; the stand-in's end knob gives one the win and
+// Two clients, each a new guest on the paced clock, play the online road against one stand-in: from
+// the lobby's classic play button and the room card their 5000 coins scroll to (the second room,
+// fee 500) they meet at one table and each shows the other's name; the stand-in's end knob gives one the win and
 // the other the loss; the backend's records hold the fee and the winnings.
 TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheLoss) {
     devserver::GameServerOptions options;
@@ -369,6 +370,8 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
     for (const Outcome* run : {&first, &second}) {
         EXPECT_EQ(run->status, 0) << run->output;
         EXPECT_TRUE(run->Shows("Selected GamePlay - ONLINE_PLAY")) << run->output;
+        EXPECT_TRUE(run->Shows("Room for 5000 coins: card 1")) << run->output;
+        EXPECT_TRUE(run->Shows("Bet Place for - 2 : 2")) << run->output;
     }
     // Which run was whom: its own join line names its pid.
     const Outcome& won = first.Shows("My pid " + winner) ? first : second;
@@ -380,7 +383,7 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
     EXPECT_TRUE(won.Shows("Show Ribbon - You Won")) << won.output;
     EXPECT_TRUE(lost.Shows("Show Ribbon - Opponent Won")) << lost.output;
 
-    const std::int64_t bet = 100;
+    const std::int64_t bet = 500;
     auto coins = [&](const std::string& pid) {
         auto player = backend->players().find(pid);
         return player ? player->profile["economy"].value("coins", std::int64_t{-1}) : std::int64_t{-1};
