@@ -52,6 +52,17 @@ bool PopupPlayWithFriends::IsAcceptableCode(const std::string& trimmed) {
     return true;
 }
 
+std::optional<PopupPlayWithFriends::JoinTarget> PopupPlayWithFriends::ReadJoinCode(const std::string& text) {
+    JoinTarget target;
+    target.code = Trim(text);
+    // Codes come from other players and links: only 6 or 7 digits of a private mode are a table.
+    if (!IsAcceptableCode(target.code)) return std::nullopt;
+    target.mode = Globals::GetModeIDFromRoomCode(target.code);
+    if (target.mode != "1" && target.mode != "2") return std::nullopt;
+    target.room = Globals::GetRoomIDFromRoomCode(target.code, target.mode);
+    return target;
+}
+
 std::string PopupPlayWithFriends::GetCode() const { return inputField ? inputField->GetText() : roomCodeField; }
 
 void PopupPlayWithFriends::SetCode(const std::string& code) {
@@ -141,18 +152,18 @@ void PopupPlayWithFriends::ShowJoinPvtBoard(const std::string& roomcode, bool fo
 void PopupPlayWithFriends::OnJoinGame(bool forceReloadGameScene) {
     Globals::sendStats(Counter::button, 1, "Join", "", "", "play_with_friends_popup", SceneName::lobby_screen);
     Crumb(Globals::CRASH_ACTION::BUTTON, "join");
-    const std::string code = Trim(GetCode());
-    if (static_cast<int>(code.size()) < MAX_CODE_LENGTH)
+    if (static_cast<int>(Trim(GetCode()).size()) < MAX_CODE_LENGTH)
         clog::debug("Minimum  chars for room join " + std::to_string(MAX_CODE_LENGTH));
-    // Codes come from other players and links: only 6 or 7 digits of a private mode are a table.
-    const std::string mode = IsAcceptableCode(code) ? Globals::GetModeIDFromRoomCode(code) : "0";
-    if (mode != "1" && mode != "2") {
+    const auto target = ReadJoinCode(GetCode());
+    if (!target) {
         clog::error("modeID not acceptable");
         SetHint("Room code not acceptable", redColor);
         Crumb(Globals::CRASH_ACTION::BUTTON, "joinError");
         return;
     }
-    const std::string room = Globals::GetRoomIDFromRoomCode(code, mode).value_or("");
+    const std::string& code = target->code;
+    const std::string& mode = target->mode;
+    const std::string room = target->room.value_or("");
     if (RoomCard::CanSpendFromMyWallet(mode, room)) {
         RoomCard::MicrophoneFollowUp(SceneName::lobby_screen);
         gameJoined = true;

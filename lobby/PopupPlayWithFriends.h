@@ -7,6 +7,7 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/Math.h"
@@ -64,6 +65,14 @@ class PopupPlayWithFriends : public PopupBase {
 
     // A code the join accepts: after trimming, 6 or 7 digits.
     static bool IsAcceptableCode(const std::string& trimmed);
+    // What the join reads from a typed or linked text: the trimmed code, its private mode ("1" or
+    // "2") and its room (absent when the table does not have the mode); none for any other text.
+    struct JoinTarget {
+        std::string code;
+        std::string mode;
+        std::optional<std::string> room;
+    };
+    static std::optional<JoinTarget> ReadJoinCode(const std::string& text);
     static std::string Trim(const std::string& text);
 
   protected:

@@ -158,7 +158,9 @@ void lobbyScene::ApplyModeOrder() {
     const std::int32_t sequence = Globals::GetGameModeSeq();
     const auto order = ModeOrder(sequence);
     if (!order) {
-        if (sequence != 12345) clog::warn("Game mode sequence " + std::to_string(sequence) + " is not five digits 1 to 5; the laid-out order stays");
+        if (sequence != 12345)
+            clog::warn("Game mode sequence " + std::to_string(sequence) +
+                       " is not five digits 1 to 5; the laid-out order stays");
         return;
     }
     std::array<engine::GameObject*, 5> buttons = {playOnlineCarrom, playFreestyle, playFriends, play2v2,
@@ -344,7 +346,8 @@ void lobbyScene::OnTWUpdateView(const std::any& status) {
         if (!handled) return;
         Crumb(Globals::CRASH_ACTION::START, "OnTWUpdateView" + word);
         if (error)
-            if (auto* ribbon = RibbonText::instance) ribbon->ShowRibbon("Network Error", "Check your connection !!!", 2);
+            if (auto* ribbon = RibbonText::instance)
+                ribbon->ShowRibbon("Network Error", "Check your connection !!!", 2);
         self->UpdateView();
         Globals::RecordCurrentUserDataToCache();
         if (sound)
@@ -380,7 +383,8 @@ void lobbyScene::OnDestroy() {
     if (auto* audio = AudioController::getInstance()) audio->stopLobbyBg();
     if (loginListener_) TW::UserManager::RemoveListener(*loginListener_);
     if (picObserver_)
-        if (auto* hub = GlobalObserver::GetInstance()) hub->UnRegisterObserver(GlobalObserver::FB_PIC_FETCH, *picObserver_);
+        if (auto* hub = GlobalObserver::GetInstance())
+            hub->UnRegisterObserver(GlobalObserver::FB_PIC_FETCH, *picObserver_);
     clog::log("Un-Registering observables TW events");
     Crumb(Globals::CRASH_ACTION::END, "OnDestroy");
     if (instance == this) instance = nullptr;
@@ -432,9 +436,10 @@ void lobbyScene::DecideRoomBasedOnCoins(const std::string& modeId) {
 void lobbyScene::OnCreateFriendsBoard() {
     auto* rooms = RoomView::instance;
     const std::string m = rooms ? rooms->currentMode : RoomView::GAMEMODE_CLASSIC;
-    gameScene::SetGamePlayType(m == "2" ? T::ONLINE_PVT_PLAY : T::ONLINE_PVT_FREE_STYLE_PLAY, Globals::DEFAULT_ROOM_CODE);
-    Globals::sendStats(Counter::visit, 1, "room_screen", "online_private", m == "2" || m == "4" ? "carrom" : "freestyle",
-                       "", SceneName::none);
+    gameScene::SetGamePlayType(m == "2" ? T::ONLINE_PVT_PLAY : T::ONLINE_PVT_FREE_STYLE_PLAY,
+                               Globals::DEFAULT_ROOM_CODE);
+    Globals::sendStats(Counter::visit, 1, "room_screen", "online_private",
+                       m == "2" || m == "4" ? "carrom" : "freestyle", "", SceneName::none);
     Globals::sendStats(Counter::button, 1, "Create", "", "", "play_with_friends_popup", SceneName::lobby_screen);
     Crumb(Globals::CRASH_ACTION::BUTTON, "playPvt");
     if (rooms) {
@@ -486,7 +491,8 @@ void lobbyScene::OnPlayOfflineDevilCarrom() {
     gameScene::SetGamePlayType(T::Rush, Globals::DEFAULT_ROOM_CODE);
     Crumb(Globals::CRASH_ACTION::BUTTON, "playOffline");
     Globals::sendStatWithRoomId(Counter::button, 1, "Rush", "", "", "lobby_screen");
-    Globals::sendStats(Counter::button, 1, "play_rush", "", "game_mode", "offline_modes_popup", SceneName::lobby_screen);
+    Globals::sendStats(Counter::button, 1, "play_rush", "", "game_mode", "offline_modes_popup",
+                       SceneName::lobby_screen);
     Globals::cacheCurrentTimeForStats();
     Utils::LoadScene("gameScene", false, false);
 }
@@ -498,7 +504,8 @@ void lobbyScene::OnPlayOfflineBotCarrom() {
 }
 
 void lobbyScene::OnPlayDeepeningLevels() {
-    Globals::sendStats(Counter::button, 1, "play_singleplayer_progression", "", "game_mode", "", SceneName::lobby_screen);
+    Globals::sendStats(Counter::button, 1, "play_singleplayer_progression", "", "game_mode", "",
+                       SceneName::lobby_screen);
     auto* top = LobbyMainHUD::getInstance();
     if (top && top->homeViewHolder) top->homeViewHolder->SetActive(false);
     if (popupController && popupController->popupDeepeningLevel) popupController->popupDeepeningLevel->ShowView();
@@ -553,9 +560,10 @@ void lobbyScene::OnWhatsAppButtonClicked() {
 }
 
 void lobbyScene::ShowAppExitConfirmationPopup() {
-    Globals::sendStats(Counter::popup, 1, "exit_popup",
-                       gameScene::GetSelectedGamePlayTypeString() + "_" + gameScene::modeId + "_" + gameScene::roomTypeId,
-                       "", "show", SceneName::lobby_screen);
+    Globals::sendStats(
+        Counter::popup, 1, "exit_popup",
+        gameScene::GetSelectedGamePlayTypeString() + "_" + gameScene::modeId + "_" + gameScene::roomTypeId, "", "show",
+        SceneName::lobby_screen);
     if (popupController) popupController->ShowAppExitConfirmationPopup();
     Crumb(Globals::CRASH_ACTION::POPUP, "ExitConfirmation");
 }

@@ -104,8 +104,8 @@ class lobbyScene : public engine::Component {
     // 12345 and for anything that is not five distinct digits 1 to 5.
     static std::optional<std::array<int, 5>> ModeOrder(std::int32_t sequence);
     // Whether the rating popup shows, for the stored day, submitted and shown-today values.
-    static bool ShouldShowRating(std::int32_t day, std::int32_t submitted, std::int32_t shownToday,
-                                 bool backFromGame, std::int32_t onlineGames);
+    static bool ShouldShowRating(std::int32_t day, std::int32_t submitted, std::int32_t shownToday, bool backFromGame,
+                                 std::int32_t onlineGames);
     static std::string GetAvailableOfflineModes();
     static std::string GetTimeFormated(std::int64_t millisec);
     static std::string AddZeroIfLessThanTen(std::int64_t value);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 
 #include "economy/PopupVoicePackRefil.h"
 #include "engine/GameObject.h"
@@ -30,8 +29,8 @@
 #include "online/RoomView.h"
 #include "platform/device/Permissions.h"
 #include "platform/json/JsonRecord.h"
-#include "sdk/TWSDK.h"
 #include "sdk/JsonConvert.h"
+#include "sdk/TWSDK.h"
 #include "social/FriendsManager.h"
 
 namespace {
@@ -56,17 +55,11 @@ std::int64_t SubscriptionLeft() {
     return hub ? Globals::differenceTimeFromNow(hub->voiceChatSubscriptionRemainingTime) : 0;
 }
 
-// "#RRGGBB" (or "#RRGGBBAA"); white for anything else.
+// A theme colour "#RRGGBB" as the frame reads hexadecimal colours.
 engine::Color ParseColor(const std::string& text) {
-    unsigned r = 255, g = 255, b = 255, a = 255;
-    if (text.size() == 7 && text[0] == '#') {
-        if (std::sscanf(text.c_str() + 1, "%02x%02x%02x", &r, &g, &b) != 3) return engine::Color::white();
-    } else if (text.size() == 9 && text[0] == '#') {
-        if (std::sscanf(text.c_str() + 1, "%02x%02x%02x%02x", &r, &g, &b, &a) != 4) return engine::Color::white();
-    } else {
-        return engine::Color::white();
-    }
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    if (text.empty()) return engine::Color::white();
+    const Globals::Color c = Globals::GetColorFromHexaDecimal(text);
+    return {c.r, c.g, c.b, c.a};
 }
 
 LobbyHUDVoicePackInfo* Wallet() {
@@ -157,7 +150,8 @@ void RoomCard::MicrophoneFollowUp(SceneName scene) {
 
 void RoomCard::Start() {
     if (auto* wallet = Wallet()) {
-        walletListener_ = static_cast<int>(wallet->onWalltetUpdateCallback.AddListener([this] { OnVoiceChatWalletUpdate(); }));
+        walletListener_ =
+            static_cast<int>(wallet->onWalltetUpdateCallback.AddListener([this] { OnVoiceChatWalletUpdate(); }));
         walletSubscribed_ = true;
     }
     UpdateView();
@@ -211,7 +205,8 @@ void RoomCard::UpdateView() {
         engine::GameObject::Destroy(&Anim->gameObject());
         Anim = nullptr;
     }
-    if (config.anim && animHolder) Anim = &engine::GameObject::CreateUI("RoomCardAnim", animHolder).AddComponent<RoomCardAnim>();
+    if (config.anim && animHolder)
+        Anim = &engine::GameObject::CreateUI("RoomCardAnim", animHolder).AddComponent<RoomCardAnim>();
     if (roomIcons[0] && roomIcons[0]->gameObject().parent()) Show(roomIcons[0]->gameObject().parent(), !config.anim);
 
     const auto title = engine::Resources::LoadSprite(path + "/title");
@@ -245,7 +240,8 @@ void RoomCard::UpdateView() {
     }
     const int stacks = static_cast<int>(allCoinStacks.size());
     coinStackIndex = stacks == 0 ? -1 : std::clamp(std::min(stacks, index) - 1, 0, stacks - 1);
-    if (coinStackImage && coinStackIndex >= 0) coinStackImage->sprite = allCoinStacks[static_cast<std::size_t>(coinStackIndex)];
+    if (coinStackImage && coinStackIndex >= 0)
+        coinStackImage->sprite = allCoinStacks[static_cast<std::size_t>(coinStackIndex)];
 
     if (cardType == CARDTYPE::PVT_TABLE && IsVoiceChatAvailable()) {
         if (piecesText) piecesText->gameObject().SetActive(false);

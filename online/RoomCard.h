@@ -43,8 +43,8 @@ struct RoomCardConfig {
     std::string patternSprite;
     bool anim = false;
 };
-BRINZEL_JSON_RECORD(RoomCardConfig, background, gradientTop, gradientBottom, header, footer, patternColor,
-                    patternScale, patternSprite, anim)
+BRINZEL_JSON_RECORD(RoomCardConfig, background, gradientTop, gradientBottom, header, footer, patternColor, patternScale,
+                    patternSprite, anim)
 
 class RoomCard : public engine::Component {
   public:

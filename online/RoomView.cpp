@@ -114,9 +114,9 @@ void RoomView::CreateOnlinePvtCarromView() {
 void RoomView::ShowPrivateSwitch(bool on) {
     if (!privateTableGameModesHolder) return;
     privateTableGameModesHolder->SetActive(on);
-    if (on) privateTableGameModesHolder->SetSiblingIndex(static_cast<int>(privateTableGameModesHolder->parent()
-                                                                               ? privateTableGameModesHolder->parent()->children().size()
-                                                                               : 0));
+    if (on)
+        privateTableGameModesHolder->SetSiblingIndex(static_cast<int>(
+            privateTableGameModesHolder->parent() ? privateTableGameModesHolder->parent()->children().size() : 0));
 }
 
 void RoomView::UpdateView(bool fromLobby) {
@@ -206,7 +206,8 @@ void RoomView::LayOut(RoomView& view) {
     auto& handler = view.gameObject().AddComponent<PrivateTableGameModeHandler>();
     view.ptgh = &handler;
     auto side = [&](const char* name, float x, std::function<void()> click, engine::ui::Image*& colour,
-                    engine::ui::Image*& grey, engine::ui::Text*& label, engine::ui::Button*& btn) -> engine::GameObject& {
+                    engine::ui::Image*& grey, engine::ui::Text*& label,
+                    engine::ui::Button*& btn) -> engine::GameObject& {
         auto& parent = engine::GameObject::CreateUI(std::string(name) + "Parent", &holder);
         parent.rectTransform()->SetAnchoredPosition({x, 80});
         auto& object = button(name, parent, std::move(click));
@@ -218,11 +219,12 @@ void RoomView::LayOut(RoomView& view) {
         label->raycastTarget = false;
         return parent;
     };
-    handler.carromButtonParent = &side("CarromButton", -150, [self] { self->OnCarromSelected(); }, handler.carromImg,
-                                       handler.DesaturatedcarromImg, handler.carromText, handler.carromBtn);
-    handler.freeStyleButtonParent =
-        &side("FreestyleButton", 150, [self] { self->OnFreestyleSelected(); }, handler.freestleImg,
-              handler.DesaturatedfreestleImg, handler.freestyleText, handler.freestleBtn);
+    handler.carromButtonParent = &side(
+        "CarromButton", -150, [self] { self->OnCarromSelected(); }, handler.carromImg, handler.DesaturatedcarromImg,
+        handler.carromText, handler.carromBtn);
+    handler.freeStyleButtonParent = &side(
+        "FreestyleButton", 150, [self] { self->OnFreestyleSelected(); }, handler.freestleImg,
+        handler.DesaturatedfreestleImg, handler.freestyleText, handler.freestleBtn);
     holder.SetActive(false);
     view.privateTableGameModesHolder = &holder;
 }

@@ -5,14 +5,14 @@
 
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "frame/Globals.h"
+#include "frame/clog.h"
 #include "platform/Singleton.h"
+#include "platform/json/JsonRecord.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
-#include "frame/Globals.h"
-#include "frame/clog.h"
-#include "platform/json/JsonRecord.h"
 
 namespace TW {
 

@@ -1,11 +1,15 @@
 // `LeaderboardManager`: the lobby's leaderboard page (static `instance`, null outside the lobby).
 // So far its holder and its start entry; the boards come with the leaderboard feature.
-// Depends on engine/Component.h.
+// Depends on engine/Component.h, frame/Globals.h and frame/clog.h.
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Component.h"
+#include "frame/Globals.h"
+#include "frame/clog.h"
 
 namespace engine {
 class GameObject;
@@ -21,7 +25,11 @@ class LeaderboardManager : public engine::Component {
 
     // The page's start after the lobby opens: with the leaderboard experiment above 1, the week's
     // assignment; nothing otherwise.
-    void UnlockAndInitializeLb();
+    void UnlockAndInitializeLb() {
+        if (Globals::GetLeaderboardVariant() <= 1) return;
+        ++assignRequests;
+        clog::debug("Leaderboard assignment asked for");
+    }
 
     void Awake() override { instance = this; }
     void OnDestroy() override {

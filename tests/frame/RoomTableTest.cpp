@@ -97,20 +97,14 @@ TEST_F(RoomTableTest, RoomCodesOfTheClassicModeWithSixRooms) {
         std::string mode;
     };
     const Case cases[] = {
-        {"2100006", "4", "2"},  // 100006 % 6 == 4
-        {"2100003", "1", "2"},
-        {"2100002", "6", "2"},  // remainder 0 is the last room
-        {"2600000", "6", "2"},
-        {"100006", "4", "2"},   // six digits: the classic mode
-        {"10000", std::nullopt, "0"},
-        {"21000040", std::nullopt, "0"},
-        {"", std::nullopt, "0"},
-        {"2a00004", std::nullopt, "0"},
+        {"2100006", "4", "2"},                                  // 100006 % 6 == 4
+        {"2100003", "1", "2"},          {"2100002", "6", "2"},  // remainder 0 is the last room
+        {"2600000", "6", "2"},          {"100006", "4", "2"},   // six digits: the classic mode
+        {"10000", std::nullopt, "0"},   {"21000040", std::nullopt, "0"},
+        {"", std::nullopt, "0"},        {"2a00004", std::nullopt, "0"},
         {"x100006", "4", "0"},  // the mode digit is not a digit: no mode; the room part reads
-        {"2-10000", std::nullopt, "0"},
-        {"2 10000", std::nullopt, "0"},
-        {"+100006", "4", "0"},
-        {"10000\xc3\xa9", std::nullopt, "0"},
+        {"2-10000", std::nullopt, "0"}, {"2 10000", std::nullopt, "0"},
+        {"+100006", "4", "0"},          {"10000\xc3\xa9", std::nullopt, "0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Globals::GetRoomIDFromRoomCode(c.code, "2"), c.room) << c.code;
