@@ -207,6 +207,7 @@ void lobbyScene::RatingRule() {
 }
 
 void lobbyScene::Start() {
+    clog::log("lobbyScene");
     ApplyModeOrder();
     Crumb(Globals::CRASH_ACTION::START, "lobbyStart");
     Globals::CalCulateLoginDay();

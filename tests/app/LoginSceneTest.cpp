@@ -199,7 +199,8 @@ TEST_F(LoginSceneTest, AFreshInstallGoesFromTheGuestChoiceToTheLobby) {
         900));
     EXPECT_FALSE(activatedEarly);
     EXPECT_GE(lastLoginBar, 0.9f);
-    engine().Step(2);
+    // The lobby fills its queue a tenth of a second after it starts.
+    engine().StepSeconds(0.3);
     EXPECT_GE(Lines("bz-client : lobbyScene"), 1u);
     EXPECT_TRUE(Utils::listenerCheckPending == false);  // the lobby's queue took it
 
@@ -402,7 +403,8 @@ TEST_F(LoginSceneTest, ALinkBeforeTheFirstLoginToAModeTheTableLacksIsRefusedInTh
     loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "9000001"}});
     EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "9000001");
     GuestToFirstScene("lobbyScene");
-    engine().Step(2);
+    // The lobby runs its queue a little after it starts.
+    engine().StepSeconds(0.3);
     EXPECT_EQ(Scene(), "lobbyScene");
     EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "");
     EXPECT_EQ(gameScene::roomCode, Globals::DEFAULT_ROOM_CODE);

@@ -147,7 +147,7 @@ TEST_F(RunScript, TheOfflineRoadPlaysBothSeatsOfAFullBoardToTheResult) {
     EXPECT_TRUE(Won(run)) << run.output;
     // The popup opens once the ribbon's 2 s are over, not before.
     EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
-    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 12 actions performed, 0 failed")) << run.output;
 }
 
 TEST_F(RunScript, TheBotRoadPlaysTheBottomSeatAgainstTheBotToTheResult) {
@@ -158,13 +158,14 @@ TEST_F(RunScript, TheBotRoadPlaysTheBottomSeatAgainstTheBotToTheResult) {
     for (const char* step :
          {"bz-client : Splash", R"(buttons 0 "Login using Facebook" 1 "Continue as Guest")",
           R"(answered: button 1 "Continue as Guest")", "login suceeded.", "for scene lobbyScene",
-          "Selected GamePlay - OFFLINE_BOT", "PlayDriver: seat 0 shoots", "Bot state changed to SHOOT"}) {
+          "for object Canvas/PopupController/PopupOfflineModes/BotButton", "Selected GamePlay - OFFLINE_BOT",
+          "PlayDriver: seat 0 shoots", "Bot state changed to SHOOT"}) {
         at = run.At(step, at);
         ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
     }
     EXPECT_TRUE(run.Shows("Show Ribbon - You Won") || run.Shows("Show Ribbon - Opponent Won")) << run.output;
     EXPECT_GE(WaitedFrames(run, "object Canvas/PopupController/PopupResult"), kRibbonFrames) << run.output;
-    EXPECT_TRUE(run.Shows("Script: 10 actions performed, 0 failed")) << run.output;
+    EXPECT_TRUE(run.Shows("Script: 12 actions performed, 0 failed")) << run.output;
 }
 
 TEST_F(RunScript, ASmallFormationPlaysToItsResultAndPlayAgainStartsANewGame) {
