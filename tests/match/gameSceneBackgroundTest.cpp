@@ -36,8 +36,17 @@ struct BoardArt {
     BoardArt() : root(fs::temp_directory_path() / ("brinzel-board-art-" + std::to_string(::getpid()))) {
         fs::remove_all(root);
         fs::create_directories(root);
-        for (const auto& entry : fs::directory_iterator(fs::path(BRINZEL_SOURCE_DIR) / "assets"))
+        // The folder the board pictures go into is made here and only its entries are linked, so
+        // that the pictures never land in the packaged assets through a link.
+        const fs::path assets = fs::path(BRINZEL_SOURCE_DIR) / "assets";
+        for (const auto& entry : fs::directory_iterator(assets)) {
+            if (entry.path().filename() == "gamemodes") continue;
             fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+        }
+        fs::create_directories(root / "gamemodes");
+        if (fs::is_directory(assets / "gamemodes"))
+            for (const auto& entry : fs::directory_iterator(assets / "gamemodes"))
+                fs::create_directory_symlink(entry.path(), root / "gamemodes" / entry.path().filename());
         for (const char* picture :
              {"gamemodes/boards/b0/boardBg", "gamemodes/boards/b0/gamebg", "gamemodes/boards/b0/boardGlow",
               "gamemodes/boards/b7/boardBg", "gamemodes/boards/b7/gamebg", "gamemodes/boards/b7/boardGlow",
