@@ -236,7 +236,9 @@ void lobbyScene::Start() {
     clog::log("Registering observables for TW events");
     loginListener_ = TW::TWListener::Method(this, &lobbyScene::OnTWUpdateView);
     TW::UserManager::AddListener(*loginListener_);
-    TW::URIHandler::getInstance().AddListener(TW::TWListener::Method(this, &lobbyScene::OnDeepLinkInteraction));
+    // The deep-link listener stays registered when the lobby goes; it reaches only a live lobby, on
+    // the main thread, and registers once (equal listeners are kept once).
+    TW::URIHandler::getInstance().AddListener(TW::TWListener::Function(&lobbyScene::DeepLinkListener));
     if (auto* chests = ClientChestManager::instance) chests->UpdateView();
 
     StartCoroutine(LateReloadUser());
@@ -358,6 +360,12 @@ void lobbyScene::OnTWUpdateView(const std::any& status) {
 }
 
 void lobbyScene::OnDeepLinkInteraction(const std::any&) { UpdateView(); }
+
+void lobbyScene::DeepLinkListener(const std::any& obj) {
+    MainThreadDispatcher::Enqueue([obj] {
+        if (auto* lobby = instance) lobby->OnDeepLinkInteraction(obj);
+    });
+}
 
 void lobbyScene::ListenToFBPicFetch(const std::string&, const GlobalObserver::GlobalObserverContext&) {
     Crumb(Globals::CRASH_ACTION::START, "FB fetch");

@@ -77,6 +77,8 @@ class lobbyScene : public engine::Component {
     // The Login listener: any thread; its work runs on the main thread.
     void OnTWUpdateView(const std::any& status);
     void OnDeepLinkInteraction(const std::any& obj);
+    // The deep-link event's listener (any thread): the live lobby's OnDeepLinkInteraction.
+    static void DeepLinkListener(const std::any& obj);
     void ListenToFBPicFetch(const std::string& key, const GlobalObserver::GlobalObserverContext& context);
 
     void OnPlayOnlineCarrom();

@@ -189,6 +189,22 @@ TEST_F(LobbySceneTest, AnErrorReplyShowsTheNetworkRibbonForTwoSecondsAndACollect
     EXPECT_EQ(Breadcrumbs().size(), after);
 }
 
+TEST_F(LobbySceneTest, ADeepLinkAfterTheLobbyWentReachesNoLobbyAndTheNextLobbyRefreshesOnce) {
+    LogIn(5000);
+    Load("lobbyScene");
+    engine::SceneManager::LoadScene("gameScene");
+    engine().Step(2);
+    ASSERT_EQ(lobbyScene::instance, nullptr);
+    TW::TWObservable::Instance().ExecuteListener(std::string("link"), TW::TWObservableType::DeepLink);
+    engine().Step();  // the lobby that registered is gone: nothing is touched
+    Load("lobbyScene");
+    Load("lobbyScene");
+    const auto refreshes = Lines("Update lobby view");
+    TW::TWObservable::Instance().ExecuteListener(std::string("link"), TW::TWObservableType::DeepLink);
+    engine().Step();
+    EXPECT_EQ(Lines("Update lobby view"), refreshes + 1);
+}
+
 TEST_F(LobbySceneTest, ThePlayerIsReloadedATenthOfASecondAfterArrivingFromAnOnlineGameOnly) {
     LogIn(5000);
     for (const auto& [type, reloads] : std::vector<std::pair<T, bool>>{{T::ONLINE_PLAY, true},
