@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "economy/PopupInsufficientCoinOrGem.h"
 #include "frame/clog.h"
-#include "lobby/PopupBase.h"
 #include "lobby/PopupController.h"
 
 void ShowCoinShortage(std::int64_t missing) {
     clog::log("Need " + std::to_string(missing) + " more Coins");
     auto* popups = PopupController::GetInstance();
-    if (popups && popups->popupInsufficientCoinOrGem) popups->popupInsufficientCoinOrGem->ShowView();
+    auto* popup = popups ? dynamic_cast<PopupInsufficientCoinOrGem*>(popups->popupInsufficientCoinOrGem) : nullptr;
+    if (popup) popup->SetInsufficientProperties("coins", missing);
 }

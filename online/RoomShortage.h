@@ -6,5 +6,6 @@
 
 #include <cstdint>
 
-// Logs "Need <missing> more Coins" and shows the scene's insufficient-coins popup when it has one.
+// Logs "Need <missing> more Coins" and shows the scene's insufficient-coins popup, when it has one,
+// with the coins missing.
 void ShowCoinShortage(std::int64_t missing);

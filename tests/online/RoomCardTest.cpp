@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "economy/PopupInsufficientCoinOrGem.h"
 #include "economy/PopupVoicePackRefil.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Scrollbar.h"
@@ -63,6 +64,10 @@ TEST_F(RoomCardTest, TheExactFeeEntersAndOneCoinLessAsksForTheMissingCoin) {
         } else {
             EXPECT_EQ(RoomCard::randomRoomSelectionForStats, 0);
             EXPECT_EQ(Lines("Need 1 more Coins"), shortages + 1);
+            auto* shortage = dynamic_cast<PopupInsufficientCoinOrGem*>(Popups().popupInsufficientCoinOrGem);
+            ASSERT_NE(shortage, nullptr);
+            EXPECT_TRUE(shortage->IsViewVisible());
+            EXPECT_EQ(shortage->insufficientTxt->text, "Need 1 more Coins");
             EXPECT_EQ(Globals::insufficientPopUpRoomID, "2");
             engine().Step();
             EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "lobbyScene");
