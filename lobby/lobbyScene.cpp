@@ -41,6 +41,7 @@
 #include "online/OnlineGamePlay.h"
 #include "online/RoomView.h"
 #include "sdk/ErrorResponse.h"
+#include "sdk/FBUserData.h"
 #include "sdk/LoginResponse.h"
 #include "sdk/MethodCallResponse.h"
 #include "sdk/TWSDK.h"
@@ -218,7 +219,14 @@ void lobbyScene::Start() {
 
     engine::Ref<lobbyScene> self(this);
     picObserver_ = GlobalObserver::CallbackDelegate_GlobalObserver::Method(this, &lobbyScene::ListenToFBPicFetch);
-    if (auto* hub = GlobalObserver::GetInstance()) hub->RegisterObserver(GlobalObserver::FB_PIC_FETCH, *picObserver_);
+    if (auto* hub = GlobalObserver::GetInstance()) {
+        hub->RegisterObserver(GlobalObserver::FB_PIC_FETCH, *picObserver_);
+        auto player = Globals::getCarromPlayerProfile();
+        const auto& fb = player ? player->fbData : nullptr;
+        const std::string url =
+            fb && fb->picture && fb->picture->data ? fb->picture->data->url.value_or("") : std::string();
+        if (!url.empty()) StartCoroutine(hub->GetFbProfilePic(url, Globals::getPlayerPID(), nullptr));
+    }
     Globals::sendStats(Counter::visit, 1, "lobby_screen", "", "", std::to_string(static_cast<std::int64_t>(loadTime)),
                        SceneName::none);
 
