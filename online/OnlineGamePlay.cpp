@@ -183,7 +183,10 @@ void OnlineGamePlay::OnUpdate() {
         const auto dt = static_cast<float>(engine::Time::deltaTime());
         elapsedTimeSinceLastSentMoveOrAimMsgOnMg += dt;
         elapsedTimeSinceLastSentMoveOrAimMsgOnWh += dt;
+        CarromPlayer* turnPlayer = GetCurrentTurnPlayer();
+        if (turnPlayer && !turnPlayer->IsSelf()) InterpolateRemoteInputs();
     }
+    CheckOpponentConnection();
 }
 
 bool OnlineGamePlay::IsStrikerMovementEnabled(engine::Vector3) {
@@ -332,11 +335,6 @@ void OnlineGamePlay::OnRoomStart(mg::sdk::GameRoomContext& context, const mg::co
     CountDebug("gameplay.c.roomstart", Globals::GetModeName(), context.roomId);
 }
 
-void OnlineGamePlay::OnWormHoleMessage(const std::shared_ptr<TW::WormHoleMessage>&,
-                                       const std::shared_ptr<TW::WormHoleMember>&) {
-    // Peer inputs are replayed with the turn rules.
-}
-
 // ---- Equipment -----------------------------------------------------------------------------------
 
 void OnlineGamePlay::SetPlayerEquipment(const std::optional<CarromGameStartContext>& context) {
@@ -408,25 +406,27 @@ void OnlineGamePlay::SetPlayerEquipment(const std::optional<CarromGameStartConte
 void OnlineGamePlay::OnServerMessage(const mg::common::ServerRoomMessage& message) {
     using namespace mg::common;
     if (auto* state = dynamic_cast<const SGameStateMessage*>(&message)) {
-        // The turn rules take the state over; the first one fits the seats with their equipment.
-        if (state->state.isFirst) SetPlayerEquipment(cachedGameStartContext);
+        HandleGameStateMsg(state->state);
         return;
     }
-    if (dynamic_cast<const SIssueInput*>(&message) || dynamic_cast<const SCoinChecksumFailure*>(&message) ||
-        dynamic_cast<const STurnReject*>(&message) || dynamic_cast<const SEmoji*>(&message) ||
-        dynamic_cast<const SVoiceChat*>(&message) || dynamic_cast<const STextChat*>(&message)) {
+    if (auto* input = dynamic_cast<const SIssueInput*>(&message)) {
+        HandleIssueInputMsg(*input);
+        return;
+    }
+    if (auto* failure = dynamic_cast<const SCoinChecksumFailure*>(&message)) {
+        HandleCheckSumFailure(*failure);
+        return;
+    }
+    if (auto* reject = dynamic_cast<const STurnReject*>(&message)) {
+        HandleTurnReject(*reject);
+        return;
+    }
+    if (dynamic_cast<const SEmoji*>(&message) || dynamic_cast<const SVoiceChat*>(&message) ||
+        dynamic_cast<const STextChat*>(&message)) {
         clog::debug("Room message " + message.type + " is handled with the turn and chat rules");
         return;
     }
     clog::error("Message not handled !!! " + message.ToJson().dump());
-}
-
-void OnlineGamePlay::HandleReconnect(const mg::common::SBrinzelReconnectMg& message) {
-    clog::debug("Reconnect reply for room " + message.roomId + " is handled with the reconnect rules");
-}
-
-void OnlineGamePlay::OnHeartBeatStatusUpdate(mg::sdk::HeartBeatStatus status) {
-    clog::debug("HeartBeat status " + std::to_string(static_cast<int>(status)));
 }
 
 // ---- Room end and result -------------------------------------------------------------------------

@@ -5,15 +5,20 @@
 // the peer channel tuned in), the seats' equipment at the first server state, the room's end with
 // the result ribbon and, two seconds later, the result popup, then play again (rematch, the next
 // game, or a reconnect to the finished room's server at the four-player table) or the way out.
-// Turn inputs, turn states, checksums and chat come with their own rules; their fields are here.
-// Depends on match/GameplayHooks.h, online/CarromGameStartContext.h and realtime/ (records, room
-// context, client).
+// During play it sends the own striker's inputs to the other players (peer channel or server),
+// replays theirs through the solver's remote entry points, applies the server's turn states,
+// answers turn ends with the board checksum, repairs the board after a checksum failure and
+// recovers after a reconnect (online/OnlineGamePlayTurns.cpp). Chat comes with its own rules.
+// Depends on match/GameplayHooks.h, online/CarromGameStartContext.h, online/TurnContext.h,
+// online/CustomRemoteCommand.h, online/OnlineStrickerInterpolation.h and realtime/ (records, room
+// context, client, peer channel).
 //
 // Thread safety: main thread only.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,8 +26,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Object.h"
 #include "match/GameplayHooks.h"
 #include "online/CarromGameStartContext.h"
+#include "online/CustomRemoteCommand.h"
+#include "online/OnlineStrickerInterpolation.h"
+#include "online/TurnContext.h"
 #include "realtime/HeartBeatStatus.h"
 #include "realtime/Message.h"
 
@@ -33,15 +42,10 @@ class GameRoomContext;
 }
 }  // namespace mg
 namespace TW {
+class WormHole;
 class WormHoleMessage;
 class WormHoleMember;
 }  // namespace TW
-
-// The record of the running turn, the received inputs waiting for their replay and the replay's
-// end points; their rules come with the turn inputs.
-struct TurnContext;
-struct CustomRemoteCommand;
-struct OnlineStrickerInterpolation;
 
 class OnlineGamePlay : public GameplayHooks {
   public:
@@ -54,8 +58,9 @@ class OnlineGamePlay : public GameplayHooks {
     // ---- Fields, in declaration order ----------------------------------------------------------
     // The game server's root URL; set from the login reply's `gsRoot`, handed to the transport.
     static inline std::string debugGameServerURL;
-    Coin* waitingRed = nullptr;
-    std::vector<Coin*> pocketedCoinForAnimation;
+    // Weak handles: a pocketed coin's view may be destroyed by the board before the next state.
+    engine::Ref<Coin> waitingRed;
+    std::vector<engine::Ref<Coin>> pocketedCoinForAnimation;
     engine::Vector3 strickerPrevSendPos{0, 0, 0};
     float strickerPrevSendAimAngle = 0;
     float strickerLastReceivedAimAngle = 0;
@@ -81,7 +86,7 @@ class OnlineGamePlay : public GameplayHooks {
     float opponentDisconnectedTime = 0;
     std::deque<std::shared_ptr<CustomRemoteCommand>> remoteCommandsToExecute;
     std::deque<std::shared_ptr<CustomRemoteCommand>> remoteExecutionQueue;
-    std::shared_ptr<OnlineStrickerInterpolation> interpolationVars;
+    std::shared_ptr<OnlineStrickerInterpolation> interpolationVars = std::make_shared<OnlineStrickerInterpolation>();
     float timeElapsedSinceCommandExecutionStart = 0;
     std::int64_t strikerShootTime = 0;
     mg::sdk::GameRoomContext* roomContext = nullptr;
@@ -161,16 +166,76 @@ class OnlineGamePlay : public GameplayHooks {
     void SetOpponentRematchRequestStatus(bool flag) { opponentRejectedRematchRequest = !flag; }
     // The connection-quiet threshold of the settings file (default 6 s).
     static float GetWifiLowIndicatorThreshold();
-    // The connection-quiet clock (its checks come with the connection status rules).
-    void StartWifiBlinkTimer() {
-        wifiBlinktimer = 0;
-        runWifiBlinkTimer = true;
-    }
+    // The connection-quiet clock: seconds without a sign from the other side.
+    void StartWifiBlinkTimer() { RunWifiBlinkTimer(); }
     void StopWifiBlinkTimer() { runWifiBlinkTimer = false; }
+    void StopWifiBlink(bool runWifiTimerAgain);
+    void RunWifiBlinkTimer();
+    void ResetWifiBlinkTimer();
 
-  private:
+    // ---- Turn inputs (sent and replayed) -------------------------------------------------------
+    void OnStateChangeToPlaceStricker(CarromPlayer* turnPlayer) override;
+    void OnStateChangeToGrab(CarromPlayer* turnPlayer) override;
+    void OnStateChangeToReleaseGrab(CarromPlayer* turnPlayer) override;
+    void OnStateChangeToStrickerMove(CarromPlayer* turnPlayer) override;
+    void OnStateChangeToStrickerAim(CarromPlayer* turnPlayer, bool releaseAim) override;
+    void OnStrickerMoving(CarromPlayer* turnPlayer) override;
+    void OnStrickerAiming(CarromPlayer* turnPlayer, float angle, float powerScale, float powerLength) override;
+    void OnStrickerShoot(CarromPlayer* turnPlayer) override;
+    // Sends one input to every other player: a peer with a working pairing over the peer channel,
+    // all others by one server send; a fire always reaches the server. Throttled inputs wait for
+    // their channel's window.
+    void sendOnWormHoleOrMG(const mg::common::StrikeAttribute& attribute, bool throttled);
+    void HandleIssueInputMsg(const mg::common::SIssueInput& input);
     void OnWormHoleMessage(const std::shared_ptr<TW::WormHoleMessage>& message,
                            const std::shared_ptr<TW::WormHoleMember>& sender);
+    void InterpolateRemoteInputs();
+    void CheckAndMoveToNextCommandIfElapsed();
+    void InterPolateRemoteExecutionQValue();
+    void ProcessRemoteStriketAttribute(const mg::common::StrikeAttribute& attr);
+    // The AIMING input's three arguments for an aim as the board reports it.
+    static std::vector<std::int32_t> EncodeAiming(float angle, float powerScale, float powerLength);
+    // A remote seat's angle turned into the local view.
+    static float SeatRotationOffset(std::int32_t seat);
+    static float RotateRemoteAngle(float angle, std::int32_t seat);
+    // The peer channel the match sends on; tests put a stand-in there.
+    static inline std::function<std::shared_ptr<TW::WormHole>()> peerChannelSource;
+
+    // ---- Turn states ---------------------------------------------------------------------------
+    void HandleGameStateMsg(const mg::common::CarromGameState& state);
+    virtual void OnHandleGameStateMsg(const mg::common::CarromGameState& state);
+    virtual void OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, bool whitePlayer);
+    virtual void OnHandleStateTooltip();
+    virtual void HandleBoardSate(const mg::common::CarromGameState& state);
+    std::int32_t CheckSimilarityOfStateAndBoard(const std::vector<std::string>& coins) const;
+    void CheckForMissingCoinAndAdd(const mg::common::CarromGameState& state);
+    void ForceArrangeBoard(const std::vector<std::int32_t>& coininfo, const std::string& expectedChecksum);
+    void ClearPocketedCoinAnimationArray();
+    float CalculateElapsedTurnTimerValue() override;
+    void OnBoardCoinReseted() override;
+    void OnFoul(CarromPlayer* turnPlayer, bool isStrikerFoul) override;
+    void OnQueenJustPocketed(CarromPlayer* turnPlayer) override;
+    void OnQueenCoverFailed(CarromPlayer* turnPlayer) override;
+    void OnQueenCoverSucccess(CarromPlayer* turnPlayer) override;
+
+    // ---- Checksums, refusals, reconnect, connection --------------------------------------------
+    void OnFinishTurn(CarromPlayer* turnPlayer, bool expiredOnlineTimer) override;
+    void SendChecksum(const std::string& checksum, const std::string& reason);
+    void DumpCurrentTurnDignosticsToServer();
+    void HandleCheckSumFailure(const mg::common::SCoinChecksumFailure& failure);
+    void HandleTurnReject(const mg::common::STurnReject& reject);
+    void OnClientTurnTimerExpiry() override;
+    // The opponent's connection checks of every frame (after the replay step).
+    void CheckOpponentConnection();
+
+  private:
+    // Turn helpers (online/OnlineGamePlayTurns.cpp).
+    std::string TurnCounterText() const;
+    std::string TurnPlayerPid() const;
+    std::string OwnPid() const;
+    void SendTurnSummary(bool repaired, bool matching);
+    void QueueRemoteCommand(const std::string& pid, const mg::common::StrikeAttribute& attr, bool fromWH);
+    void ShowChecksumFailureDialog();
     // Leaves the match to the lobby, then counts the exit with its reason (statics only after).
     static void ExitWithReason(const std::string& phylum, const std::string& reason);
     void ShowRoomJoin(bool rematch, const std::string& exitReason);

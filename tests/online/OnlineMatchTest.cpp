@@ -167,9 +167,11 @@ TEST_F(OnlineMatchTest, TheRoomStartBindsTheSeatsInPlayOrderAndTunesTheRoomIn) {
     EXPECT_EQ(Match()->otherPlayersIdsOnBoard, std::vector<std::string>{opponent->pid});
     EXPECT_EQ(Match()->wormholeChannelForRoom, roomId);
     EXPECT_FALSE(Match()->opponentRejectedRematchRequest);
-    EXPECT_TRUE(Match()->runWifiBlinkTimer);
     EXPECT_EQ(Globals::gameCount, 1);
-    EXPECT_FALSE(Match()->IsGameStarted());
+    // The stand-in's first state follows the start at once and opens the first turn; the quiet
+    // clock runs while the other player has the turn.
+    EXPECT_TRUE(Match()->IsGameStarted());
+    EXPECT_EQ(Match()->runWifiBlinkTimer, !self->IsMyTurn());
     EXPECT_TRUE(HasRow("debug", "gameplay.c.roomstart", roomId));
 }
 
