@@ -84,6 +84,7 @@ class OnlineTurnsTest : public onlinetest::OnlineMatchTest {
         Join(*opponent);
         ASSERT_TRUE(Started());
         roomId = Context()->roomId;
+        pids = {ownPid, opponent->pid};
         ASSERT_TRUE(PumpStill([&] { return Match()->currentTurnContext != nullptr; }));
         self = Match()->GetCarromPlayer(Seat::PLAYER_SELF);
         top = Match()->GetCarromPlayer(Seat::PLAYER_TOP);
@@ -100,7 +101,7 @@ class OnlineTurnsTest : public onlinetest::OnlineMatchTest {
     // A state as the server words it; turnPid has the turn.
     Json State(std::int32_t turn, const std::string& turnPid, const std::string& checksum, bool first = false) {
         Json players = Json::array();
-        for (const auto& pid : {ownPid, opponent->pid})
+        for (const auto& pid : pids)
             players.push_back({{"pid", pid},
                                {"myturn", pid == turnPid},
                                {"mycoins", Json::array()},
@@ -173,6 +174,7 @@ class OnlineTurnsTest : public onlinetest::OnlineMatchTest {
     CarromPlayer* self = nullptr;
     CarromPlayer* top = nullptr;
     std::string roomId;
+    std::vector<std::string> pids;  // in play order
 };
 
 // ---- Encoding and seat rotation --------------------------------------------------------------
@@ -475,6 +477,38 @@ TEST_F(OnlineTurnsTest, ANewTurnCountsTheOldTurnsSummaryOnce) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].classs, "1");
     EXPECT_TRUE(rows[0].family.starts_with("T:CN:BN:FN:RN:SY:0:0:0:0:I:")) << rows[0].family;
+}
+
+TEST_F(OnlineTurnsTest, AtTheFourPlayerTableTheBoardFacesTheFirstTurnAndReturnedCoinsSetTheTeamsScores) {
+    Start(T::ONLINE_PLAY, "4");
+    std::vector<rttest::Player*> others;
+    for (const char* device : {"device-b", "device-c", "device-d"}) {
+        others.push_back(&AddScripted(device));
+        Join(*others.back());
+    }
+    ASSERT_TRUE(Started());
+    roomId = Context()->roomId;
+    opponent = others[0];
+    pids = {ownPid, others[0]->pid, others[1]->pid, others[2]->pid};
+    ASSERT_TRUE(PumpStill([&] { return Match()->currentTurnContext != nullptr; }));
+    // The player after the own one sits on the left.
+    ASSERT_EQ(Match()->GetCarromPlayerByPid(others[0]->pid)->whichPlayer, Seat::PLAYER_LEFT);
+    Apply(State(1, others[0]->pid, "CARROM_OKEY", true));
+    EXPECT_FLOAT_EQ(Match()->board->gameObject().transform().localEulerAngles().z, 270.0f);
+    EXPECT_EQ(Lines("FIRST TURN ---> LEFT PLAYER"), 1u);
+
+    // A coin goes back to the board from the partner across (no turn); both of that team take
+    // their states' scores.
+    auto state = State(2, others[0]->pid, Gameplay::GetBoardChecksum());
+    for (std::size_t i = 0; i < pids.size(); ++i) state["carromPlayers"][i]["score"] = static_cast<int>(10 * (i + 1));
+    state["carromPlayers"][0]["returnCoinsToBoard"] = {"c-1"};
+    Apply(state);
+    auto* own = Match()->GetCarromPlayer(Seat::PLAYER_SELF);
+    auto* partner = Match()->GetCarromPlayerByPid(others[1]->pid);
+    EXPECT_EQ(own->GetScore(), 10);
+    EXPECT_EQ(partner->GetScore(), 30);
+    EXPECT_EQ(Match()->GetCarromPlayerByPid(others[2]->pid)->GetScore(), 0);
+    EXPECT_EQ(Lines("FORCE SCORE FOR TEAM"), 2u);
 }
 
 // ---- Checksums -----------------------------------------------------------------------------------
