@@ -112,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         setup.engine.StepWith(SecondsOf(item), 3);
         match = dynamic_cast<OnlineGamePlay*>(Gameplay::GetInstance());
-        if (!match) return 0;  // the match left to the lobby
+        if (!match) break;  // the match left to the lobby
     }
     engine::SceneManager::LoadScene("lobbyScene");
     setup.engine.Step();
+    // The capture keeps every line; a long run would otherwise only grow.
+    setup.engine.log().Clear();
     return 0;
 }
