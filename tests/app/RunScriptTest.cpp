@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
@@ -210,8 +212,7 @@ TEST_F(RunScript, TheSettingsRoadOpensTheSettingsPageSavesTheMusicSwitchOnceAndR
     ASSERT_EQ(run.status, 0) << run.output;
     const std::size_t lobby = run.At("for scene lobbyScene");
     ASSERT_NE(lobby, std::string::npos) << run.output;
-    const std::size_t page =
-        run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
+    const std::size_t page = run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
     ASSERT_NE(page, std::string::npos) << run.output;
     EXPECT_NE(run.At("for object LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/HomeViewHolder", page),
               std::string::npos)
