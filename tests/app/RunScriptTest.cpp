@@ -488,4 +488,75 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
     }
 }
 
+// The turn player's link drops right after its fire: it reconnects into the same turn, sends that
+// fire again and then its checksum, shows "Reconnecting" once, and the match goes on to its result.
+TEST_F(RunScript, ATurnPlayerDroppedAfterItsFireResendsTheFireThenTheChecksumAndPlaysOn) {
+    devserver::GameServerOptions options;
+    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    options.turnLimit = 4;
+    options.recordLimit = 100000;
+    devserver::GameServer game(server, backend->players(), options);
+    const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
+    auto play = [&](const std::string& name, Outcome& outcome) {
+        const auto data = folder / name;
+        std::filesystem::create_directories(data);
+        const std::string command = "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
+                                    Quote(script) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+        const int raw = pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    Outcome first, second;
+    std::thread a([&] { play("data-a", first); });
+    std::thread b([&] { play("data-b", second); });
+    std::string dropped;
+    std::int64_t turn = -1;
+    const bool fired = game.waitForFrame(
+        [&](const devserver::GameFrame& f) {
+            if (f.direction != devserver::GameFrame::Direction::In || !f.json.is_object() ||
+                f.json.value("type", "") != "CIssueInput" || f.json["attribute"].value("typeofinput", -1) != 6)
+                return false;
+            dropped = f.pid;
+            turn = f.json.value("turnCntr", -1);
+            return true;
+        },
+        std::chrono::seconds(150));
+    if (fired) game.dropSocket(dropped);
+    a.join();
+    b.join();
+    ASSERT_TRUE(fired) << first.output << second.output;
+    for (const Outcome* run : {&first, &second}) EXPECT_EQ(run->status, 0) << run->output;
+    const Outcome& own = first.Shows("My pid " + dropped) ? first : second;
+    std::size_t shown = 0;
+    for (auto at = own.At("Show Ribbon - Reconnecting"); at != std::string::npos;
+         at = own.At("Show Ribbon - Reconnecting", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 1u) << own.output;
+    EXPECT_TRUE(own.Shows("Reconnection state : My turn")) << own.output;
+    EXPECT_TRUE(own.Shows("Reconnection : Sending pending shoot msg")) << own.output;
+
+    // After its reconnect request: the turn's fire, then the turn's checksum.
+    std::vector<std::string> after;
+    bool reconnected = false;
+    for (const auto& frame : game.frames()) {
+        if (frame.direction != devserver::GameFrame::Direction::In || frame.pid != dropped || !frame.json.is_object())
+            continue;
+        const std::string type = frame.json.value("type", "");
+        if (type == "CGetReconnectMg") reconnected = true;
+        if (!reconnected || frame.json.value("turnCntr", -2) != turn) continue;
+        if (type == "CCoinChecksum" || (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6))
+            after.push_back(type);
+    }
+    ASSERT_TRUE(reconnected);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "CIssueInput");
+    EXPECT_NE(std::find(after.begin(), after.end(), "CCoinChecksum"), after.end());
+    EXPECT_NE(first.Shows("Show Ribbon - You Won"), second.Shows("Show Ribbon - You Won"));
+}
+
 }  // namespace
