@@ -426,65 +426,80 @@ TEST_F(RunScript, TheShopRoadBuysAPileOfGemsAndTheCounterWalksToTheBackendsTotal
 // Two clients play a whole online match on the paced clock, the play driver on each own seat, until
 // the stand-in's turn limit ends the room: every turn both boards end on the same checksum, the
 // server takes exactly one fire per turn, no checksum fails, and one client wins as the other loses.
+// Again with the rendezvous silent: every input goes over the server, a continuous move or aim at
+// most once per 1.2 s.
 TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
-    devserver::GameServerOptions options;
-    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
-    options.turnLimit = 6;
-    options.recordLimit = 100000;
-    devserver::GameServer game(server, backend->players(), options);
-    const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
-    auto play = [&](const std::string& name, Outcome& outcome) {
-        const auto data = folder / name;
-        std::filesystem::create_directories(data);
-        const std::string command = "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
-                                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
-                                    Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
-                                    Quote(script) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    };
-    Outcome first, second;
-    std::thread a([&] { play("data-a", first); });
-    std::thread b([&] { play("data-b", second); });
-    a.join();
-    b.join();
-    if (const char* keep = getenv("ONLINE_RUN_LOGS")) {
-        std::ofstream(std::string(keep) + "-a.log") << first.output;
-        std::ofstream(std::string(keep) + "-b.log") << second.output;
-    }
-    for (const Outcome* run : {&first, &second}) EXPECT_EQ(run->status, 0) << run->output;
-    EXPECT_NE(first.Shows("Show Ribbon - You Won"), second.Shows("Show Ribbon - You Won"));
-    EXPECT_NE(first.Shows("Show Ribbon - Opponent Won"), second.Shows("Show Ribbon - Opponent Won"));
-    for (const Outcome* run : {&first, &second}) {
-        EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
-        EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
-    }
-
-    // checksums[turn][pid]; fires[turn]
-    std::map<std::int64_t, std::map<std::string, std::string>> checksums;
-    std::map<std::int64_t, int> fires;
-    for (const auto& frame : game.frames()) {
-        if (!frame.json.is_object()) continue;
-        const std::string type = frame.json.value("type", "");
-        if (frame.direction == devserver::GameFrame::Direction::Out) {
-            EXPECT_NE(type, "SCoinChecksumFailure");
-            continue;
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
+        rendezvous.setSilent(silent);
+        devserver::GameServerOptions options;
+        options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        options.turnLimit = 6;
+        options.recordLimit = 100000;
+        devserver::GameServer game(server, backend->players(), options);
+        const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
+        auto play = [&](const std::string& name, Outcome& outcome) {
+            const auto data = folder / name;
+            std::filesystem::create_directories(data);
+            const std::string command = "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " +
+                                        Quote(data.string()) + " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") +
+                                        " --config " + Quote((folder / "settings.json").string()) +
+                                        " --seconds 280 --script " + Quote(script) + " 2>&1";
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe) return;
+            std::array<char, 4096> buffer{};
+            while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+                outcome.output.append(buffer.data(), n);
+            const int raw = pclose(pipe);
+            outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        };
+        const std::string tag = silent ? "silent" : "paired";
+        Outcome first, second;
+        std::thread a([&] { play("data-a-" + tag, first); });
+        std::thread b([&] { play("data-b-" + tag, second); });
+        a.join();
+        b.join();
+        if (const char* keep = getenv("ONLINE_RUN_LOGS")) {
+            std::ofstream(std::string(keep) + "-" + tag + "-a.log") << first.output;
+            std::ofstream(std::string(keep) + "-" + tag + "-b.log") << second.output;
         }
-        if (type == "CCoinChecksum")
-            checksums[frame.json.value("turnCntr", -1)][frame.pid] = frame.json.value("checksum", "");
-        if (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6)
-            fires[frame.json.value("turnCntr", -1)] += 1;
-    }
-    ASSERT_EQ(checksums.size(), 6u);
-    for (const auto& [turn, byPid] : checksums) {
-        SCOPED_TRACE(turn);
-        ASSERT_EQ(byPid.size(), 2u);
-        EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
-        EXPECT_EQ(fires[turn], 1);
+        for (const Outcome* run : {&first, &second}) EXPECT_EQ(run->status, 0) << run->output;
+        EXPECT_NE(first.Shows("Show Ribbon - You Won"), second.Shows("Show Ribbon - You Won"));
+        EXPECT_NE(first.Shows("Show Ribbon - Opponent Won"), second.Shows("Show Ribbon - Opponent Won"));
+        for (const Outcome* run : {&first, &second}) {
+            EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
+            EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
+        }
+
+        // checksums[turn][pid]; fires[turn]; the send times of each pid's continuous inputs
+        std::map<std::int64_t, std::map<std::string, std::string>> checksums;
+        std::map<std::int64_t, int> fires;
+        std::map<std::string, std::vector<std::int64_t>> continuous;
+        for (const auto& frame : game.frames()) {
+            if (!frame.json.is_object()) continue;
+            const std::string type = frame.json.value("type", "");
+            if (frame.direction == devserver::GameFrame::Direction::Out) {
+                EXPECT_NE(type, "SCoinChecksumFailure");
+                continue;
+            }
+            if (type == "CCoinChecksum")
+                checksums[frame.json.value("turnCntr", -1)][frame.pid] = frame.json.value("checksum", "");
+            if (type != "CIssueInput") continue;
+            const int input = frame.json["attribute"].value("typeofinput", -1);
+            if (input == 6) fires[frame.json.value("turnCntr", -1)] += 1;
+            if (input == 4 || input == 5) continuous[frame.pid].push_back(frame.json.value("sendTime", 0LL));
+        }
+        ASSERT_EQ(checksums.size(), 6u);
+        for (const auto& [turn, byPid] : checksums) {
+            SCOPED_TRACE(turn);
+            ASSERT_EQ(byPid.size(), 2u);
+            EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
+            EXPECT_EQ(fires[turn], 1);
+        }
+        if (silent) {
+            for (const auto& [pid, times] : continuous)
+                for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 1200) << pid;
+        }
     }
 }
 
