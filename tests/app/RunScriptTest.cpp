@@ -574,4 +574,58 @@ TEST_F(RunScript, ATurnPlayerDroppedAfterItsFireResendsTheFireThenTheChecksumAnd
     EXPECT_NE(first.Shows("Show Ribbon - You Won"), second.Shows("Show Ribbon - You Won"));
 }
 
+// The game server restarts mid-match (a new one on the same port, which holds no room): both clients
+// reconnect into an expired room, show the dialog of a game lost to the connection and go back to the
+// lobby by its button.
+TEST_F(RunScript, AGameServerRestartMidMatchEndsTheGameOnBothClientsWithTheDialog) {
+    devserver::GameServerOptions options;
+    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    options.recordLimit = 100000;
+    auto game = std::make_unique<devserver::GameServer>(server, backend->players(), options);
+    const std::string script = Write(
+        "1 match ONLINE_PLAY 2 1\n"
+        "1 wait 60s log OnRoomStart\n"
+        "1 driver bottom\n"
+        "1 wait 120s log Room expired, show error and exit to lobby\n"
+        "1 wait 10s object Canvas/PopupController/PopupGeneric\n"
+        "30 press Canvas/PopupController/PopupGeneric/Panel/SinglePositiveButton\n"
+        "31 wait 30s scene lobbyScene\n"
+        "1 quit\n");
+    auto play = [&](const std::string& name, Outcome& outcome) {
+        const auto data = folder / name;
+        std::filesystem::create_directories(data);
+        const std::string command = "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
+                                    Quote(script) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+        const int raw = pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    Outcome first, second;
+    std::thread a([&] { play("data-a", first); });
+    std::thread b([&] { play("data-b", second); });
+    // The first turn's checksum is in: the match is under way.
+    const bool playing = game->waitForFrame(
+        [](const devserver::GameFrame& f) {
+            return f.direction == devserver::GameFrame::Direction::In && f.json.is_object() &&
+                   f.json.value("type", "") == "CCoinChecksum";
+        },
+        std::chrono::seconds(150));
+    game.reset();
+    game = std::make_unique<devserver::GameServer>(server, backend->players(), options);
+    a.join();
+    b.join();
+    ASSERT_TRUE(playing) << first.output << second.output;
+    for (const Outcome* run : {&first, &second}) {
+        EXPECT_EQ(run->status, 0) << run->output;
+        EXPECT_TRUE(run->Shows("Room expired, show error and exit to lobby")) << run->output;
+        // The dialog's button took it to the lobby.
+        EXPECT_TRUE(run->Shows("Script line 11: waited")) << run->output;
+    }
+}
+
 }  // namespace
