@@ -324,6 +324,7 @@ void OnlineGamePlay::OnStrickerShoot(CarromPlayer* turnPlayer) {
         fire.attribute = attr;
         lastShootMessageSent = fire;
         sendOnWormHoleOrMG(attr, false);
+        clog::log("Fire sent for turn " + TurnCounterText());
         if (currentTurnContext) currentTurnContext->time_SendFire = Now();
         Count("gameplay.c.shootfire", 1, JoinNumbers(attr.args, ":"), TurnCounterText(), GetBoardChecksum());
     }
@@ -503,6 +504,7 @@ void OnlineGamePlay::CheckAndMoveToNextCommandIfElapsed() {
 
     switch (attr.typeofinput) {
         case Input::FIRE: {
+            clog::log("Remote fire replay starts for turn " + TurnCounterText());
             const auto a2 = static_cast<float>(Arg(attr, 2));
             const auto a3 = static_cast<float>(Arg(attr, 3));
             const bool two = !IsFourPlayer();
