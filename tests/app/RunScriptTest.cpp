@@ -469,6 +469,7 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
         for (const Outcome* run : {&first, &second}) {
             EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
             EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
+            EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
         }
 
         // checksums[turn][pid]; fires[turn]; the send times of each pid's continuous inputs
