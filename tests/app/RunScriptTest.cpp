@@ -629,4 +629,65 @@ TEST_F(RunScript, AGameServerRestartMidMatchEndsTheGameOnBothClientsWithTheDialo
     }
 }
 
+// Forced checksum failures on the first turn's player: its first failure rearranges its board to the
+// server's layout and sends a "CheckFail" checksum, the second in the same turn shows the dialog,
+// whose only button takes it to the lobby; the other client is left the winner.
+TEST_F(RunScript, TwoChecksumFailuresInATurnRearrangeOnceThenShowTheDialogAndLeaveToTheLobby) {
+    devserver::GameServerOptions options;
+    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    options.recordLimit = 100000;
+    devserver::GameServer game(server, backend->players(), options);
+    const std::string failing = Write(
+        "1 match ONLINE_PLAY 2 1\n"
+        "1 wait 60s log OnRoomStart\n"
+        "1 driver bottom\n"
+        "1 wait 120s log Checksum failure\n"
+        "1 wait 60s log Checksum failure\n"
+        "30 press Canvas/PopupController/PopupGeneric/Panel/SinglePositiveButton\n"
+        "31 wait 30s scene lobbyScene\n"
+        "1 quit\n");
+    auto play = [&](const std::string& name, const std::string& script, Outcome& outcome) {
+        const auto data = folder / name;
+        std::filesystem::create_directories(data);
+        const std::string command = "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
+                                    Quote(script) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+        const int raw = pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    // The failing client joins first, so it sits first in play order and has the first turn.
+    Outcome first, second;
+    std::thread a([&] { play("data-a", failing, first); });
+    std::string pid;
+    const bool joined = game.waitForFrame(
+        [&](const devserver::GameFrame& f) {
+            if (f.direction != devserver::GameFrame::Direction::In || !f.json.is_object() ||
+                f.json.value("type", "") != "CJoinRoomMg")
+                return false;
+            pid = f.pid;
+            return true;
+        },
+        std::chrono::seconds(150));
+    if (joined) game.forceChecksumFailure(pid, 2);
+    std::thread b([&] { play("data-b", BRINZEL_SOURCE_DIR "/scripts/run-online.script", second); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(joined) << first.output;
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_TRUE(first.Shows("Script line 11: waited")) << first.output;
+    EXPECT_TRUE(second.Shows("Show Ribbon - You Won")) << second.output;
+    // The turn-end checksum and one "CheckFail" checksum after the first failure.
+    int sent = 0;
+    for (const auto& frame : game.frames())
+        if (frame.direction == devserver::GameFrame::Direction::In && frame.pid == pid && frame.json.is_object() &&
+            frame.json.value("type", "") == "CCoinChecksum" && frame.json.value("turnCntr", -1) == 1)
+            ++sent;
+    EXPECT_EQ(sent, 2);
+}
+
 }  // namespace
