@@ -638,7 +638,7 @@ TEST_F(RunScript, TwoChecksumFailuresInATurnRearrangeOnceThenShowTheDialogAndLea
     options.recordLimit = 100000;
     devserver::GameServer game(server, backend->players(), options);
     const std::string failing = Write(
-        "1 match ONLINE_PLAY 2 1\n"
+        "1 match ONLINE_PLAY 2 2\n"
         "1 wait 60s log OnRoomStart\n"
         "1 driver bottom\n"
         "1 wait 120s log Checksum failure\n"
@@ -660,7 +660,8 @@ TEST_F(RunScript, TwoChecksumFailuresInATurnRearrangeOnceThenShowTheDialogAndLea
         const int raw = pclose(pipe);
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
-    // The failing client joins first, so it sits first in play order and has the first turn.
+    // The failing client joins first, so it sits first in play order and has the first turn. It asks
+    // for the room the other client's lobby picks for its coins, so both meet at one table.
     Outcome first, second;
     std::thread a([&] { play("data-a", failing, first); });
     std::string pid;
