@@ -49,6 +49,8 @@
 #include "online/PopupResult.h"
 #include "online/PopupRoomJoin.h"
 #include "social/PopupFriends.h"
+#include "social/TextchatAndEmojiController.h"
+#include "social/VoiceChatManager.h"
 
 namespace {
 
@@ -166,6 +168,8 @@ void BuildPopups(GameObject& canvas) {
     popups.popupMiniSettings = &PopupMiniSettings::Build(object);
     popups.popupRoomJoin = &PopupRoomJoin::Build(&object);
     popups.popupResult = &PopupResult::Build(&object);
+    popups.popupHighlightSharing = &PopupHighlightSharing::Build(&object);
+    AddPopup<TextchatAndEmojiController>("TextchatAndEmojiController", object);
     popups.popupDebug = &PopupDebug::Build(&object);
     popups.popupFriends = &AddPopup<PopupFriends>("PopupFriends", object);
     popups.popupLevelUp = &PopupLevelUp::Build(&object);
@@ -227,6 +231,7 @@ void gameScene::BuildLayout() {
     CoinVFXController::Build(nullptr);
     GameObject::Create("AudioController").AddComponent<AudioController>();
     GameObject::Create("GameSessionController").AddComponent<GameSessionController>();
+    GameObject::Create("VoiceChatManager").AddComponent<VoiceChatManager>();
 
     auto& rewardRoot = UI("RewardRoot", canvasObject, {0, 30});
     auto& rewardAmount = MakeText("RewardAmount", rewardRoot);

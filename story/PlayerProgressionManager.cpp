@@ -105,6 +105,15 @@ bool PlayerProgressionManager::IsProgressionChestEnable() {
            Globals::GetPlayerChestFirstVarient() == 3;
 }
 
+bool PlayerProgressionManager::IsRoomScrollAnimationAccessible() {
+    return !isEligible_ || Globals::GetPlayerProgressionVarient() <= 1 || ProgressNumber() > 4;
+}
+
+bool PlayerProgressionManager::IsProgressionChestAvailable() {
+    return isEligible_ && Globals::GetPlayerProgressionVarient() > 1 && currentProgress_ == "6" &&
+           Globals::GetPlayerChestFirstVarient() == 3;
+}
+
 bool PlayerProgressionManager::IsProgressionBotGame() {
     return isEligible_ && Globals::GetPlayerProgressionVarient() >= 2 && currentProgress_ == "3";
 }

@@ -56,6 +56,11 @@ class PlayerProgressionManager {
     static bool IsEligible() { return isEligible_; }
     static bool IsPrivateTableAccessible();
     static bool IsProgressionBotGame();
+    // The room carousel may play its unlock animation: a player outside the chapters, variant 1 or
+    // below, or past chapter "4".
+    static bool IsRoomScrollAnimationAccessible();
+    // The chest-first story (variant 3) has reached its chest chapter "6".
+    static bool IsProgressionChestAvailable();
     // The story's progression chest is on: the trainer-chest lesson (variant 2 or more) has not been
     // done, or the chest-first story (variant 3) has reached chapter "5".
     static bool IsProgressionChestEnable();

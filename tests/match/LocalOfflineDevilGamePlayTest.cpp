@@ -355,7 +355,7 @@ TEST_F(RushTest, ClearingTheLastLevelWinsWithTheBanner) {
     EXPECT_TRUE(m.resultGenerated);
     EXPECT_EQ(m.winner, board->GetCarromPlayer(CarromPlugin::PLAYER_SELF));
     EXPECT_EQ(Coins(), 0) << "no level 151";
-    EXPECT_EQ(popups->popupResult->legendText->text, PopupResult::kLegendText);
+    EXPECT_EQ(popups->popupResult->rushModeLegendText->text, PopupResult::kLegendText);
     EXPECT_FALSE(m.shouldTimerBeRunning());
     RunFor(2.2);
     EXPECT_TRUE(popups->popupResult->IsViewVisible());

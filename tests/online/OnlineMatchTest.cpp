@@ -36,16 +36,6 @@ class OnlineMatchTest : public onlinetest::OnlineMatchTest {
         ASSERT_TRUE(Result()->IsViewVisible());
     }
 
-    // The result popup's two seat views (laid out with its full form), bound to the two players.
-    void GiveResultSeats() {
-        for (auto [view, pid] :
-             {std::pair{&Result()->playerLeft, ownPid}, std::pair{&Result()->playerRight, opponent->pid}}) {
-            auto& object = engine::GameObject::CreateUI("SeatView", &Result()->gameObject());
-            *view = &object.AddComponent<CarromPlayer>();
-            (*view)->tooltip = &Tooltip::Build(object, true);
-            (*view)->SetSDKPlayer(mg::common::PlayerDisplayInfo{pid, pid, 0, {}});
-        }
-    }
     // The opponent refuses the rematch while the result popup is open.
     void RefuseOnResult(bool askedFirst) {
         Match()->playerRequestedRematch = askedFirst;
@@ -328,7 +318,7 @@ TEST_F(OnlineMatchTest, TheRoomEndShowsTheRibbonOfTheSideThatWonAndTheResultPopu
     engine().StepSeconds(1.9);
     EXPECT_FALSE(Result()->IsViewVisible());
     ToResultPopup();
-    EXPECT_TRUE(Result()->playAgainButton->gameObject().activeSelf());
+    EXPECT_TRUE(Result()->playAgainBtn->gameObject().activeSelf());
     EXPECT_TRUE(HasRow("debug", "gameplay.c.roomend", ""));
 }
 
@@ -343,7 +333,7 @@ TEST_F(OnlineMatchTest, PlayAgainAsksOnceForTheFinishedRoomsRematch) {
     StartTwoPlayerRoom();
     EndRoom(ownPid);
     ToResultPopup();
-    Result()->playAgainButton->onClick.Invoke();
+    Result()->playAgainBtn->onClick.Invoke();
     ASSERT_TRUE(gameServer.waitForFrame(
         [&](const devserver::GameFrame& f) {
             return f.direction == Dir::In && f.pid == ownPid && f.json.is_object() &&
@@ -391,7 +381,7 @@ TEST_F(OnlineMatchTest, ExitFromTheResultRefusesTheRematchDisconnectsAndLoadsThe
     StartTwoPlayerRoom();
     EndRoom(ownPid);
     ToResultPopup();
-    Result()->exitButton->onClick.Invoke();
+    Result()->exitToLobbyBtn->onClick.Invoke();
     ASSERT_TRUE(Pump([&] { return FramesIn("CRejectRematch", ownPid) == 1 && Scene() == "lobbyScene"; }));
     EXPECT_EQ(Mg()->mgSocket, nullptr);
     EXPECT_TRUE(HasRow("debug", "gameplay.c.exittolobby", "reason.resultpopup_exit"));
@@ -401,14 +391,13 @@ TEST_F(OnlineMatchTest, ExitFromTheResultRefusesTheRematchDisconnectsAndLoadsThe
 
 TEST_F(OnlineMatchTest, AnOpponentLeavingTheResultScreenDisablesPlayAgain) {
     StartTwoPlayerRoom();
-    GiveResultSeats();
     EndRoom(ownPid);
     ToResultPopup();
     RefuseOnResult(false);
     CarromPlayer* seat = Result()->GetCPlayerInstanceOfResultScreen(opponent->pid);
     ASSERT_NE(seat, nullptr);
     EXPECT_EQ(seat->tooltip->message, "Opponent left");
-    EXPECT_FALSE(Result()->playAgainButton->interactable);
+    EXPECT_FALSE(Result()->playAgainBtn->interactable);
     EXPECT_TRUE(Match()->opponentRejectedRematchRequest);
     EXPECT_TRUE(HasRow("popup", "rematch", "carrom", -1));
     engine().StepSeconds(5);
@@ -418,14 +407,13 @@ TEST_F(OnlineMatchTest, AnOpponentLeavingTheResultScreenDisablesPlayAgain) {
 
 TEST_F(OnlineMatchTest, ARefusalOfTheRematchThePlayerAskedForApologisesThenLeaves) {
     StartTwoPlayerRoom();
-    GiveResultSeats();
     EndRoom(ownPid);
     ToResultPopup();
     RefuseOnResult(true);
     CarromPlayer* seat = Result()->GetCPlayerInstanceOfResultScreen(opponent->pid);
     ASSERT_NE(seat, nullptr);
     EXPECT_EQ(seat->tooltip->message, "Sorry, I can\u2019t\nplay now");
-    EXPECT_TRUE(Result()->playAgainButton->interactable);
+    EXPECT_TRUE(Result()->playAgainBtn->interactable);
     EXPECT_TRUE(HasRow("popup", "rematch", "carrom", -2));
     engine().StepSeconds(11.5);
     EXPECT_NE(Scene(), "lobbyScene");
@@ -442,7 +430,7 @@ TEST_F(OnlineMatchTest, AnOpponentWhoRefusedBeforeTheResultPopupLeavesNoPlayAgai
     reject.pid = opponent->pid;
     Mg()->gameHandler->OnRematchReject(reject);
     ToResultPopup();
-    EXPECT_FALSE(Result()->playAgainButton->gameObject().activeSelf());
+    EXPECT_FALSE(Result()->playAgainBtn->gameObject().activeSelf());
 }
 
 }  // namespace

@@ -64,11 +64,11 @@ TEST_F(PopupResultTest, PlayAgainShowsOnlyWithAnAnswerToGive) {
         nullptr, nullptr, [this] { ++exits; }, nullptr, nullptr);
     ASSERT_TRUE(popup->IsViewVisible());
     EXPECT_TRUE(OnStack(*popups, popup));
-    EXPECT_FALSE(popup->playAgainButton->gameObject().activeSelf());
-    EXPECT_TRUE(popup->exitButton->gameObject().activeSelf());
+    EXPECT_FALSE(popup->playAgainBtn->gameObject().activeSelf());
+    EXPECT_TRUE(popup->exitToLobbyBtn->gameObject().activeSelf());
 
     ShowWithPlayAgain(true);
-    EXPECT_TRUE(popup->playAgainButton->gameObject().activeSelf());
+    EXPECT_TRUE(popup->playAgainBtn->gameObject().activeSelf());
 }
 
 TEST_F(PopupResultTest, PlayAgainAsksForARematchExceptAtTheFourPlayerTableAndHidesOnYes) {
@@ -83,7 +83,7 @@ TEST_F(PopupResultTest, PlayAgainAsksForARematchExceptAtTheFourPlayerTableAndHid
         gameScene::modeId = c.modeId;
         asked.clear();
         ShowWithPlayAgain(c.answer);
-        popup->playAgainButton->onClick.Invoke();
+        popup->playAgainBtn->onClick.Invoke();
         ASSERT_EQ(asked.size(), 1u) << c.modeId;
         EXPECT_EQ(asked[0], std::make_pair(c.rematch, false)) << c.modeId;
         EXPECT_EQ(popup->IsViewVisible(), c.visibleAfter) << c.modeId;
@@ -94,7 +94,7 @@ TEST_F(PopupResultTest, PlayAgainAsksForARematchExceptAtTheFourPlayerTableAndHid
 
 TEST_F(PopupResultTest, TheExitButtonAndTheBackKeyLeave) {
     ShowWithPlayAgain(true);
-    popup->exitButton->onClick.Invoke();
+    popup->exitToLobbyBtn->onClick.Invoke();
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(asked.empty());
 
@@ -121,10 +121,10 @@ TEST_F(PopupResultTest, TheOneWinnerBannerHidesTheOpponentAndLiftsTheAvatarOnce)
     const float y = popup->leftAvatar->transform().localPosition().y;
     popup->NewModeWinBanner();
     popup->NewModeWinBanner();
-    EXPECT_FALSE(popup->versusText->activeSelf());
-    EXPECT_FALSE(popup->rightPlayer->activeSelf());
-    EXPECT_TRUE(popup->legendText->gameObject().activeSelf());
-    EXPECT_EQ(popup->legendText->text, "You are a Legend");
+    EXPECT_FALSE(popup->vsText->activeSelf());
+    EXPECT_FALSE(popup->playerRightObject->activeSelf());
+    EXPECT_TRUE(popup->rushModeLegendText->gameObject().activeSelf());
+    EXPECT_EQ(popup->rushModeLegendText->text, "You are a Legend");
     EXPECT_FLOAT_EQ(popup->leftAvatar->transform().localPosition().y, y + PopupResult::kBannerAvatarRise);
 }
 
@@ -149,10 +149,10 @@ TEST_F(PopupResultTest, SeatLookupPlayAgainSwitchAndTheVoiceFlagGoingWithThePopu
 
         ShowWithPlayAgain(false);
         popup->SetActivePlayAgainBtn(false);
-        EXPECT_EQ(popup->playAgainButton->gameObject().activeSelf(), !c.lookedUpInFourLayout);
-        EXPECT_FALSE(popup->playAgainButton->interactable && !c.lookedUpInFourLayout);
+        EXPECT_EQ(popup->playAgainBtn->gameObject().activeSelf(), !c.lookedUpInFourLayout);
+        EXPECT_FALSE(popup->playAgainBtn->interactable && !c.lookedUpInFourLayout);
         popup->SetActivePlayAgainBtn(true);
-        EXPECT_EQ(popup->playAgainButton->interactable, true);
+        EXPECT_EQ(popup->playAgainBtn->interactable, true);
     }
     popup->isVoiceChatSelected = true;
     EXPECT_TRUE(popup->GetVoiceChatStatus());
