@@ -48,9 +48,11 @@
 #include "match/gameScene.h"
 #include "online/PopupResult.h"
 #include "online/PopupRoomJoin.h"
+#include "social/EmoticonMenu.h"
 #include "social/PopupFriends.h"
 #include "social/TextchatAndEmojiController.h"
 #include "social/VoiceChatManager.h"
+#include "social/playerEmoticon.h"
 
 namespace {
 
@@ -120,6 +122,7 @@ CarromPlayer& BuildSeatPanel(const char* name, GameObject& parent, bool leftTool
     seat.timer = &UI("Timer", object).AddComponent<engine::ui::Image>();
     seat.playerNameNormal = &MakeText("Name", object);
     seat.tooltip = &Tooltip::Build(object, leftTooltip);
+    seat.playerEmoticonView = &UI("Emoticon", object).AddComponent<playerEmoticon>();
     return seat;
 }
 
@@ -241,6 +244,7 @@ void gameScene::BuildLayout() {
     auto& textChat = UI("TextChat", canvasObject, {-320, -880});
     board.burgerMenu = &burger;
     board.emoticonMenu = &emoji;
+    emoji.gameObject().AddComponent<EmoticonMenu>();
 
     auto& deepeningObject = GameObject::Create("DeepeningBoard");
     auto& deepening = deepeningObject.AddComponent<DeepeningBoard>();

@@ -261,7 +261,6 @@ std::map<std::size_t, std::int32_t> OnlineGamePlay::GetCPViewOrderForIncompleteL
 // ---- Room start ----------------------------------------------------------------------------------
 
 void OnlineGamePlay::OnRoomStart(mg::sdk::GameRoomContext& context, const mg::common::SGameStartMg& start) {
-    // The voice eligibility check of private rooms comes with the room's voice rules.
     cachedGameStartContext = CarromGameStartContext::FromGameStart(start);
 
     auto game = GetMg();
@@ -331,6 +330,7 @@ void OnlineGamePlay::OnRoomStart(mg::sdk::GameRoomContext& context, const mg::co
     }
 
     StartWifiBlinkTimer();
+    if (VoiceChatEnabled() && gameScene::isGameVoiceChatEnabled) StartVoiceChatRoomProcess();
     if (board && board->ingameTopHUD) board->ingameTopHUD->RefreshTeamLabels();
     CountDebug("gameplay.c.roomstart", Globals::GetModeName(), context.roomId);
 }
@@ -409,6 +409,7 @@ void OnlineGamePlay::OnServerMessage(const mg::common::ServerRoomMessage& messag
         HandleGameStateMsg(state->state);
         return;
     }
+    if (HandleChatMessage(message)) return;
     if (auto* input = dynamic_cast<const SIssueInput*>(&message)) {
         HandleIssueInputMsg(*input);
         return;

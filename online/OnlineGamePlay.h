@@ -138,6 +138,17 @@ class OnlineGamePlay : public GameplayHooks {
     void OnHeartBeatStatusUpdate(mg::sdk::HeartBeatStatus status);
     void HandleReconnect(const mg::common::SBrinzelReconnectMg& message);
 
+    // ---- Room chat, emoji and voice (online/OnlineGamePlayChat.cpp) ------------------------------
+    void HandleEmojis(const mg::common::SEmoji& message);
+    void HandleTextChatMsg(const mg::common::STextChat& message);
+    // The voice host of a private room asks the server whether the others can talk.
+    void StartVoiceChatRoomProcess();
+    void HandleVoiceChatMsg(const mg::common::SVoiceChat& message);
+    // A peer's typing indication, for the chat panel.
+    static void HandleTextTypeIndication(const std::string& msgType, const std::string& senderPid);
+    // Chat, emoji and voice records of the room; false for any other record.
+    bool HandleChatMessage(const mg::common::ServerRoomMessage& message);
+
     // ---- Join parameters -----------------------------------------------------------------------
     ConnectionLabels GetConnectionLabels() const;
     static std::string GetRoomJoinSpecName();
@@ -229,6 +240,7 @@ class OnlineGamePlay : public GameplayHooks {
     void CheckOpponentConnection();
 
   private:
+    void SendVoiceChatMessage(const std::string& msgType);
     // Turn helpers (online/OnlineGamePlayTurns.cpp).
     std::string TurnCounterText() const;
     std::string TurnPlayerPid() const;

@@ -471,7 +471,7 @@ void OnlineGamePlay::OnWormHoleMessage(const std::shared_ptr<TW::WormHoleMessage
             }
         }
     } else if (auto* typing = dynamic_cast<const mg::common::TextChatTypeIndicationMsg*>(message.get())) {
-        if (auto* chat = TextchatAndEmojiController::instance) chat->HandleTextTypeMsg(typing->msgType, from);
+        HandleTextTypeIndication(typing->msgType, from);
     } else {
         clog::log("No handler for message " + message->ty);
     }

@@ -47,12 +47,12 @@ void AVTalk::SetMuted(const std::string& pid, bool muted) {
         provider_->MuteRemote(pid, muted);
 }
 
-void AVTalk::JoinChannel(const std::string& channel) {
+void AVTalk::JoinChannel(const std::string& channel, const VoiceProvider::ChannelKeys& keys) {
     if (channel_ == channel) return;
     if (!channel_.empty()) LeaveChannel();
     channel_ = channel;
     TWLogger::info("AVTalk", "Joining voice channel " + channel);
-    if (provider_) provider_->JoinChannel(channel);
+    if (provider_) provider_->JoinChannel(channel, keys);
 }
 
 void AVTalk::LeaveChannel() {
@@ -84,7 +84,18 @@ void LocalVoiceProvider::MuteRemote(const std::string& pid, bool muted) {
     Record(std::string(muted ? "mute:" : "unmute:") + pid);
 }
 void LocalVoiceProvider::DestroyEngine() { Record("destroy"); }
-void LocalVoiceProvider::JoinChannel(const std::string& channel) { Record("join:" + channel); }
+void LocalVoiceProvider::JoinChannel(const std::string& channel, const ChannelKeys& keys) {
+    {
+        std::lock_guard lock(mutex_);
+        lastJoinKeys_ = keys;
+    }
+    Record("join:" + channel);
+}
+
+VoiceProvider::ChannelKeys LocalVoiceProvider::lastJoinKeys() const {
+    std::lock_guard lock(mutex_);
+    return lastJoinKeys_;
+}
 void LocalVoiceProvider::LeaveChannel(const std::string& channel) { Record("leave:" + channel); }
 
 std::vector<std::string> LocalVoiceProvider::calls() const {

@@ -7,6 +7,7 @@
 // Thread safety: main thread.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +24,13 @@ class VoiceProvider {
     virtual void MuteLocalMicrophone(bool muted) = 0;
     virtual void MuteRemote(const std::string& pid, bool muted) = 0;
     virtual void DestroyEngine() = 0;
+    // The channel's keys (the room's voice token) as the game server gave them.
+    using ChannelKeys = std::map<std::string, std::string>;
     // Joins (leaves) the named channel; a provider without channels does nothing.
-    virtual void JoinChannel(const std::string& channel) { (void)channel; }
+    virtual void JoinChannel(const std::string& channel, const ChannelKeys& keys) {
+        (void)channel;
+        (void)keys;
+    }
     virtual void LeaveChannel(const std::string& channel) { (void)channel; }
 };
 
@@ -36,10 +42,12 @@ class LocalVoiceProvider final : public VoiceProvider {
     void MuteLocalMicrophone(bool muted) override;
     void MuteRemote(const std::string& pid, bool muted) override;
     void DestroyEngine() override;
-    void JoinChannel(const std::string& channel) override;
+    void JoinChannel(const std::string& channel, const ChannelKeys& keys) override;
     void LeaveChannel(const std::string& channel) override;
 
     std::vector<std::string> calls() const;
+    // The keys of the last join (kept, never recorded in the journal or a log).
+    ChannelKeys lastJoinKeys() const;
     std::string pid() const;
 
   private:
@@ -47,6 +55,7 @@ class LocalVoiceProvider final : public VoiceProvider {
     mutable std::mutex mutex_;
     std::string pid_;
     std::vector<std::string> calls_;
+    ChannelKeys lastJoinKeys_;
 };
 
 class AVTalk {
@@ -66,7 +75,7 @@ class AVTalk {
 
     // Joins the channel (a room id), leaving the one joined before; LeaveChannel leaves the current
     // channel, nothing when none is joined.
-    void JoinChannel(const std::string& channel);
+    void JoinChannel(const std::string& channel, const VoiceProvider::ChannelKeys& keys = {});
     void LeaveChannel();
     // The joined channel, empty when none.
     const std::string& currentChannel() const { return channel_; }

@@ -1,7 +1,8 @@
-// `VoiceChatManager`: the voice chat of an online room. There is one while a room runs (static
-// `instance`, null outside rooms); the event hub asks it to join the room's channel once the voice
-// pack is settled and the microphone permission is granted. This first form counts the joins it is
-// asked for; the channel itself comes with the voice-chat feature.
+// `VoiceChatManager`: the voice chat of an online room. There is one while a room scene runs
+// (static `instance`, null outside); the event hub asks it to join the room's channel once the
+// voice pack is settled and the microphone permission is granted. The channel is named by the
+// joined room's id and joined with the keys of the own join acknowledgement, through the voice
+// facade (social/AVTalk.h).
 // Depends on engine/Component.h.
 //
 // Thread safety: main thread only.
@@ -15,7 +16,8 @@ class VoiceChatManager : public engine::Component {
   public:
     static inline VoiceChatManager* instance = nullptr;
 
-    // Joins the room's voice channel.
+    // Joins the room's voice channel; without a joined room or a voice facade it logs and does
+    // nothing.
     void JoinChannel();
     std::int32_t joinRequests = 0;
 
