@@ -483,10 +483,11 @@ TEST_F(OfflineMatch, AResultShowsItsRibbonAndOpensThePopupAfterTwoSeconds) {
     EXPECT_FALSE(popup->IsViewVisible()) << "exactly 2 s is not yet past the delay";
     engine().StepWith(0.1, 1);
     ASSERT_TRUE(popup->IsViewVisible());
-    EXPECT_TRUE(popup->playAgainButton->gameObject().activeSelf());
-    EXPECT_EQ(popup->winnerNameText->text, "Player1");
+    EXPECT_TRUE(popup->playAgainBtn->gameObject().activeSelf());
+    EXPECT_EQ(popup->playerLeft->playerNameNormal->text, "Player1");
+    EXPECT_TRUE(popup->leftWinnerProfileDecoration->activeSelf()) << "the own seat won";
 
-    popup->playAgainButton->onClick.Invoke();
+    popup->playAgainBtn->onClick.Invoke();
     EXPECT_FALSE(popup->IsViewVisible());
     EXPECT_FALSE(game->IsResultGenerated());
     EXPECT_EQ(ribbon->message, "Player 1's Turn");
@@ -531,7 +532,7 @@ TEST_F(OfflineMatch, LeavingFromTheResultRunsTheExitOnce) {
     engine().StepWith(0.5, 5);
     PopupResult* popup = popups->popupResult;
     ASSERT_TRUE(popup->IsViewVisible());
-    popup->exitButton->onClick.Invoke();
+    popup->exitToLobbyBtn->onClick.Invoke();
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(HasRow("debug", "reason.resultpopup_exit_offline", 1));
     bool gameEnd = false;

@@ -221,7 +221,17 @@ TEST_F(RoomChatTest, OnlyThePrivateRoomsVoiceHostAsksForTheOthersEligibility) {
         gameScene::isGameVoiceChatEnabled = true;
         const auto before = VoiceSent(ownPid).size();
         StartTable(c.type, c.code, c.opponentFirst);
-        engine().Step(3);
+        // Frames of one socket arrive in order: once a later one is in, a check sent at the room's
+        // start would be too.
+        mg::common::CEmoji marker;
+        marker.roomId = roomId;
+        marker.emojiid = "marker-" + std::string(c.code);
+        Mg()->SendMessage(marker);
+        ASSERT_TRUE(gameServer.waitForFrame(
+            [&](const devserver::GameFrame& f) {
+                return f.direction == Dir::In && f.pid == ownPid && f.text.find(marker.emojiid) != std::string::npos;
+            },
+            rttest::kBound));
         const auto sent = VoiceSent(ownPid);
         const std::vector<std::string> expected =
             c.asks ? std::vector<std::string>{"checkForOtherPlayerEligibility"} : std::vector<std::string>{};
