@@ -123,6 +123,9 @@ CarromPlayer& BuildSeatPanel(const char* name, GameObject& parent, bool leftTool
     seat.playerNameNormal = &MakeText("Name", object);
     seat.tooltip = &Tooltip::Build(object, leftTooltip);
     seat.playerEmoticonView = &UI("Emoticon", object).AddComponent<playerEmoticon>();
+    seat.freestyleScoreHolder = &UI("FreestyleScore", object);
+    seat.freeStyleScore = &MakeText("Score", *seat.freestyleScoreHolder);
+    seat.freestyleMaxScore = &MakeText("MaxScore", *seat.freestyleScoreHolder);
     return seat;
 }
 
