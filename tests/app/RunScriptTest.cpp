@@ -14,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -322,8 +323,9 @@ TEST_F(RunScript, ASeededRushRoadReplaysItsCoinsShotsAndLevelsAndAnyRunNamesItsS
 
 // Two clients, each a new guest on the paced clock, play the online road against one stand-in: from
 // the lobby's classic play button and the room card their 5000 coins scroll to (the second room,
-// fee 500) they meet at one table and each shows the other's name; the stand-in's end knob gives one the win and
-// the other the loss; the backend's records hold the fee and the winnings.
+// fee 500) they meet at one table and each shows the other's name; the stand-in's end knob gives one
+// the win and the other the loss; both play again and meet in a second room, which ends the same
+// way; the backend's records hold both fees and both winnings.
 TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheLoss) {
     devserver::GameServerOptions options;
     options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
@@ -366,9 +368,33 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
         std::this_thread::sleep_for(std::chrono::seconds(2));
         game.endGame(start["roomId"].get<std::string>(), winner);
     }
+    // Both play again: the rematch starts a second room with the same players, which the knob
+    // ends too, won by the same player.
+    nlohmann::json rematch;
+    const bool restarted = started && game.waitForFrame(
+                                          [&](const devserver::GameFrame& f) {
+                                              if (f.direction != devserver::GameFrame::Direction::Out ||
+                                                  !f.json.is_object() || f.json.value("type", "") != "SGameStartMg" ||
+                                                  f.json.value("roomId", "") == start["roomId"])
+                                                  return false;
+                                              rematch = f.json;
+                                              return true;
+                                          },
+                                          std::chrono::seconds(150));
+    if (restarted) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        game.endGame(rematch["roomId"].get<std::string>(), winner);
+    }
     a.join();
     b.join();
     ASSERT_TRUE(started) << first.output << second.output;
+    ASSERT_TRUE(restarted) << first.output << second.output;
+    std::set<std::string> players;
+    for (const auto& player : rematch["playerDisplayInfo"]) players.insert(player["pid"].get<std::string>());
+    EXPECT_EQ(players, (std::set<std::string>{winner, loser}));
+    // The first to press asked for the rematch; the other saw it on the result screen.
+    EXPECT_TRUE(first.Shows("Show tooltip1 - Let\u2019s play again") ||
+                second.Shows("Show tooltip1 - Let\u2019s play again"));
     for (const Outcome* run : {&first, &second}) {
         EXPECT_EQ(run->status, 0) << run->output;
         EXPECT_TRUE(run->Shows("Selected GamePlay - ONLINE_PLAY")) << run->output;
@@ -392,8 +418,9 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
     };
     const auto newPlayer = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
     const std::int64_t initial = newPlayer["newPlayer"]["economy"]["coins"].get<std::int64_t>();
-    EXPECT_EQ(coins(loser), initial - bet);
-    EXPECT_EQ(coins(winner), initial - bet + 2 * bet);
+    // Two games: the fee twice, the winnings twice to the winner.
+    EXPECT_EQ(coins(loser), initial - 2 * bet);
+    EXPECT_EQ(coins(winner), initial - 2 * bet + 2 * 2 * bet);
 }
 
 TEST_F(RunScript, TheShopRoadBuysAPileOfGemsAndTheCounterWalksToTheBackendsTotal) {
