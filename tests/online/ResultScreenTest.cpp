@@ -1,9 +1,12 @@
 // The result screen of an online match, fed by the in-process stand-in servers: which buttons a
 // table gets, the winnings, the level-up with the room it unlocks, and the chest shown.
+#include <algorithm>
+
 #include "OnlineMatchTestSupport.h"
 #include "frame/Utils.h"
 #include "lobby/PopupLevelUp.h"
 #include "lobby/PopupUnlock.h"
+#include "lobby/Tooltip.h"
 #include "match/CarromPlayer.h"
 #include "match/solver/CarromPlugin.h"
 
@@ -210,6 +213,42 @@ TEST_F(ResultScreenTest, TheChestShowsItsLabelOnlyOutsideEquipmentVariantsZeroAn
             EXPECT_TRUE(Result()->chestShine->activeSelf());
         }
     }
+}
+
+TEST_F(ResultScreenTest, BothPlayingAgainMeetInANewRoomAndPayTheFeeAgain) {
+    StartTable(T::ONLINE_PLAY, "2", "default", 1);
+    auto& other = *opponents[0];
+    const std::int64_t fee = 100;
+    const std::int64_t shownAtStart = PopupRoomJoin::CachedCoin();
+    auto coins = [&](const std::string& pid) {
+        auto player = backend.players().find(pid);
+        return player ? player->profile["economy"].value("coins", std::int64_t{-1}) : std::int64_t{-1};
+    };
+    const std::int64_t ownAtStart = coins(ownPid);
+    // The server's own end: its room is finished, so a join with its id asks for the rematch.
+    gameServer.endGame(roomId, other.pid);
+    ASSERT_TRUE(PumpStill([&] { return Match() && Match()->IsResultGenerated(); }));
+    engine().StepSeconds(2.1);
+    ASSERT_TRUE(Result()->IsViewVisible());
+
+    // The opponent asks first: its seat on the result screen says so.
+    other.game->RemetchCurrentroom(fee, "2", {{"roomCardId", "1"}});
+    CarromPlayer* seat = nullptr;
+    ASSERT_TRUE(Pump([&] {
+        seat = Result()->GetCPlayerInstanceOfResultScreen(other.pid);
+        return seat && seat->tooltip->message == "Let\u2019s play again";
+    }));
+    Result()->playAgainBtn->onClick.Invoke();
+    ASSERT_TRUE(Pump([&] { return Context() && Context()->roomId != roomId && Context()->IsGameStarted(); }));
+    std::vector<std::string> seated;
+    for (const auto& player : Room()->joinedPlayers) seated.push_back(player.pid);
+    std::sort(seated.begin(), seated.end());
+    std::vector<std::string> both = {ownPid, other.pid};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(seated, both);
+    // The shown balance lost the fee at each matchmaking; the backend took it at each start.
+    EXPECT_EQ(PopupRoomJoin::CachedCoin(), shownAtStart - fee);
+    EXPECT_EQ(coins(ownPid), ownAtStart - fee);
 }
 
 }  // namespace
