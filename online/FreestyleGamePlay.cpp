@@ -42,7 +42,7 @@ void FreestyleGamePlay::OnBoardCoinReseted() {
         if (auto* panel = GetCarromPlayer(seat)) panel->SetFreestyleMaxScore();
 }
 
-void FreestyleGamePlay::OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, CarromPlayer*) {
+void FreestyleGamePlay::OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, bool) {
     auto* ribbon = RibbonText::instance;
     if (!ribbon) return;
     if (turnPlayer && IsMyTeam(turnPlayer))

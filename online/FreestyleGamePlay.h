@@ -30,7 +30,7 @@ class FreestyleGamePlay : public OnlineGamePlay {
     // The online reset, then the seats SELF and TOP show the mark of the maximum score.
     void OnBoardCoinReseted() override;
     // The first state's ribbon: "Your Turn" with the goal for the own team, else "Opponents Turn".
-    void OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, CarromPlayer* whitePlayer);
+    void OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, bool whitePlayer);
     // The first state's tooltip on the own seat.
     void OnHandleStateTooltip();
     // Every seat plays the catalogue's default puck with its own striker and physics; a seat

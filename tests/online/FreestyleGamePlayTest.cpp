@@ -58,7 +58,7 @@ TEST_F(FreestyleGamePlayTest, TheFirstTurnsRibbonNamesTheGoalOnlyForTheOwnTeamAn
     };
     for (const Case c : {Case{Seat::PLAYER_TOP, "Opponents Turn", ""},
                          Case{Seat::PLAYER_SELF, "Your Turn", "Score maximum point to win"}}) {
-        match->OnHandleStateRibbonMsg(SeatOf(c.turn), SeatOf(c.turn));
+        match->OnHandleStateRibbonMsg(SeatOf(c.turn), true);
         EXPECT_EQ(RibbonText::instance->message, c.message);
         EXPECT_EQ(RibbonText::instance->secondaryMessage, c.second);
     }
