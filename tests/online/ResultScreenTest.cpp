@@ -204,7 +204,11 @@ TEST_F(ResultScreenTest, TheChestShowsItsLabelOnlyOutsideEquipmentVariantsZeroAn
         first = false;
         StartTable(T::ONLINE_PLAY, "2", "default", 1);
         SetExperiment("bz_equipment_varient_v0", c.variant);
-        EndWith(ownPid, 1, 0, c.chest);
+        gameServer.setChestTypes(c.chest, "");
+        gameServer.endGame(roomId, ownPid);
+        ASSERT_TRUE(PumpStill([&] { return Match() && Match()->IsResultGenerated(); }));
+        engine().StepSeconds(2.1);
+        ASSERT_TRUE(Result()->IsViewVisible());
         EXPECT_EQ(Result()->chestHolder->activeSelf(), c.shown);
         EXPECT_EQ(Result()->chestTxt->text, c.label);
         if (c.shown) {

@@ -65,14 +65,10 @@ class RoomChatTest : public onlinetest::OnlineMatchTest {
         fields["roomId"] = roomId;
         gameServer.sendRaw(ownPid, fields);
     }
-    void VoiceToOwn(const std::string& msgType, const std::string& from) {
-        ToOwn("SVoiceChat", {{"voiceChatMsg",
-                              {{"type", "CVoiceChat"},
-                               {"gameId", "brinzel"},
-                               {"srcPid", from},
-                               {"roomId", roomId},
-                               {"msgType", msgType},
-                               {"destinationPid", ""}}}});
+    // The opponent's voice record, relayed by the server to the own client.
+    void VoiceFromOpponent(const std::string& msgType) {
+        mg::common::CVoiceChat record(std::string(Gameplay::GAME_ID), opponent->pid, roomId, msgType, ownPid);
+        opponent->game->SendMessage(record);
     }
     std::vector<std::string> VoiceSent(const std::string& pid) const {
         std::vector<std::string> types;
@@ -80,6 +76,12 @@ class RoomChatTest : public onlinetest::OnlineMatchTest {
         return types;
     }
     CarromPlayer* SeatOf(std::int32_t seat) const { return Match()->GetCarromPlayer(seat); }
+    // The scripted player, as the room's voice host, asks the server about the others.
+    void HostAsksForEligibility() {
+        mg::common::CVoiceChat check(std::string(Gameplay::GAME_ID), opponent->pid, roomId,
+                                     "checkForOtherPlayerEligibility", "");
+        opponent->game->SendMessage(check);
+    }
     // Room records reach the match in order: once a text line sent after them is in the panel,
     // the records before it were handled.
     bool Settle() {
@@ -239,7 +241,7 @@ TEST_F(RoomChatTest, OnlyThePrivateRoomsVoiceHostAsksForTheOthersEligibility) {
     }
 }
 
-TEST_F(RoomChatTest, EligibleJoinsTheRoomsVoiceChannelAndAnnouncesIt) {
+TEST_F(RoomChatTest, TheServersEligibleJoinsTheRoomsVoiceChannelAndAnnouncesIt) {
     GrantMicrophone();
     engine::GameObject::Create("GlobalObserver").AddComponent<GlobalObserver>();
     gameScene::isGameVoiceChatEnabled = true;
@@ -249,7 +251,7 @@ TEST_F(RoomChatTest, EligibleJoinsTheRoomsVoiceChannelAndAnnouncesIt) {
     auto provider = std::make_shared<TW::LocalVoiceProvider>();
     voice->SetProvider(provider);
 
-    VoiceToOwn("eligible", opponent->pid);
+    HostAsksForEligibility();
     ASSERT_TRUE(Pump([&] { return VoiceSent(ownPid) == std::vector<std::string>{"voiceChatEnabled"}; }));
     EXPECT_TRUE(PopupResult::wasLastGameVoiceChatEnabled);
     // The voice pack is taken at the backend, then the room's channel is joined with its keys.
@@ -271,11 +273,12 @@ TEST_F(RoomChatTest, EligibleJoinsTheRoomsVoiceChannelAndAnnouncesIt) {
         rttest::kBound));
 }
 
-TEST_F(RoomChatTest, NotEligibleSwitchesVoiceOffAndSaysSo) {
+TEST_F(RoomChatTest, TheServersNotEligibleSwitchesVoiceOffAndSaysSo) {
     gameScene::isGameVoiceChatEnabled = true;
     PopupResult::wasLastGameVoiceChatEnabled = true;
-    StartTable(T::ONLINE_PVT_PLAY, "2123456");
-    VoiceToOwn("notEligible", opponent->pid);
+    gameServer.setVoiceEligible(false);
+    StartTable(T::ONLINE_PVT_PLAY, "2123456", true);
+    HostAsksForEligibility();
     ASSERT_TRUE(Pump([&] { return Dialog()->IsViewVisible(); }));
     EXPECT_EQ(Dialog()->title, "Oops!");
     EXPECT_EQ(Dialog()->msgText->text, "Voice chat not available for opponent.");
@@ -290,7 +293,7 @@ TEST_F(RoomChatTest, AMuteShowsWhoMutedYouForThreeSeconds) {
     StartTable(T::ONLINE_PVT_PLAY, "2123456");
     for (auto [type, word] : {std::pair{"mute", "Muted"}, std::pair{"unMute", "Unmuted"}}) {
         SCOPED_TRACE(type);
-        VoiceToOwn(type, opponent->pid);
+        VoiceFromOpponent(type);
         Tooltip* tooltip = SeatOf(Seat::PLAYER_SELF)->tooltip;
         const std::string expected = SeatOf(Seat::PLAYER_TOP)->GetDisplayName() + " has " + word + " you";
         ASSERT_TRUE(PumpStill([&] { return tooltip->message == expected; }));
@@ -304,12 +307,12 @@ TEST_F(RoomChatTest, AMuteShowsWhoMutedYouForThreeSeconds) {
 TEST_F(RoomChatTest, VoiceChatEnabledChangesNothingWhileTheVoiceKillSwitchIsOn) {
     StartTable(T::ONLINE_PVT_PLAY, "2123456");
     Globals::carromPlayerLoadResponse->voiceChatClientData->killSwitchTurnedOn = true;
-    VoiceToOwn("voiceChatEnabled", opponent->pid);
+    VoiceFromOpponent("voiceChatEnabled");
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(gameScene::isGameVoiceChatEnabled);
     EXPECT_FALSE(PopupResult::wasLastGameVoiceChatEnabled);
     Globals::carromPlayerLoadResponse->voiceChatClientData->killSwitchTurnedOn = false;
-    VoiceToOwn("voiceChatEnabled", opponent->pid);
+    VoiceFromOpponent("voiceChatEnabled");
     ASSERT_TRUE(Pump([&] { return gameScene::isGameVoiceChatEnabled; }));
     EXPECT_TRUE(PopupResult::wasLastGameVoiceChatEnabled);
 }
