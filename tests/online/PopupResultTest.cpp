@@ -13,6 +13,10 @@
 #include "match/CarromPlayer.h"
 #include "match/gameScene.h"
 #include "online/PopupResult.h"
+#include "platform/device/ShareSheet.h"
+#include "sdk/TWRecorder.h"
+#include "sdk/TWSDK.h"
+#include "tests/frame/GlobalsTestSupport.h"
 #include "tests/sdk/SdkTestSupport.h"
 
 namespace {
@@ -159,6 +163,96 @@ TEST_F(PopupResultTest, SeatLookupPlayAgainSwitchAndTheVoiceFlagGoingWithThePopu
     PopupResult::wasLastGameVoiceChatEnabled = true;
     engine::GameObject::DestroyImmediate(&popup->gameObject());
     EXPECT_FALSE(PopupResult::wasLastGameVoiceChatEnabled);
+}
+
+// The voice choice for the next private match and the highlight share, with a reply in Globals.
+class PopupResultChoicesTest : public frametest::GlobalsFixture<sdktest::SdkTest> {
+  protected:
+    PopupResultChoicesTest() {
+        auto& root = engine::GameObject::CreateUI("PopupController");
+        popups = &root.AddComponent<PopupController>();
+        popup = &PopupResult::Build(&root);
+        sharing = &PopupHighlightSharing::Build(&root);
+        popups->popupResult = popup;
+        popups->popupHighlightSharing = sharing;
+        engine().Step();
+        reply = std::make_shared<CarromPlayerLoadResponse>();
+        reply->voiceChatClientData = std::make_shared<VoiceChatClientData>();
+        reply->voiceChatClientData->numberOfActiveVoicePack = 3;
+        Globals::setCarromPlayerLoadResponse(reply);
+        Stats();
+        sheet = std::make_shared<platform::LocalShareSheet>();
+        TW::TWSDK::SetShareSheet(sheet);
+    }
+    ~PopupResultChoicesTest() override { TW::TWSDK::SetShareSheet(nullptr); }
+
+    void Show() {
+        popup->ShowResult(
+            nullptr, nullptr, [] {}, nullptr, nullptr);
+    }
+    bool HasRow(const std::string& counter, const std::string& kingdom) {
+        for (const auto& row : Rows())
+            if (row.counter == counter && row.kingdom == kingdom) return true;
+        return false;
+    }
+
+    PopupController* popups = nullptr;
+    PopupResult* popup = nullptr;
+    PopupHighlightSharing* sharing = nullptr;
+    std::shared_ptr<CarromPlayerLoadResponse> reply;
+    std::shared_ptr<platform::LocalShareSheet> sheet;
+};
+
+TEST_F(PopupResultChoicesTest, APrivateResultOffersVoiceChosenAndTheToggleFlipsIt) {
+    gameScene::SetGamePlayType(Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_PLAY, "2123456");
+    Show();
+    EXPECT_TRUE(popup->voiceChatHolder->activeSelf());
+    EXPECT_TRUE(popup->GetVoiceChatStatus());
+    EXPECT_EQ(popup->voiceChatText->text, "Disable");
+    EXPECT_FLOAT_EQ(popup->voiceChatToogle->value(), 1.0f);
+
+    popup->voiceChatToogle->SetValue(0.0f);
+    EXPECT_FALSE(popup->GetVoiceChatStatus());
+    EXPECT_TRUE(popup->isVoiceChatTogglePressed);
+    EXPECT_EQ(popup->voiceChatText->text, "Enable");
+    EXPECT_FLOAT_EQ(popup->voiceChatToogle->value(), 0.0f);
+    ASSERT_TRUE(HasRow("button", "disable_vc"));
+    for (const auto& row : Rows())
+        if (row.kingdom == "disable_vc") EXPECT_EQ(row.family, "3g");
+
+    // With the voice kill switch on the holder goes and the choice is cleared.
+    reply->voiceChatClientData->killSwitchTurnedOn = true;
+    popup->isVoiceChatSelected = true;
+    Show();
+    EXPECT_FALSE(popup->voiceChatHolder->activeSelf());
+    EXPECT_FALSE(popup->GetVoiceChatStatus());
+    EXPECT_EQ(popup->voiceChatText->text, "Enable");
+}
+
+TEST_F(PopupResultChoicesTest, TheHighlightShareUsesTheServersTextsAndSharesAMissingOneEmpty) {
+    struct Case {
+        std::map<std::string, std::string> config;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {{{{"title", "My shot"}, {"message", "Look at this"}}, "My shot", "Look at this"},
+                          {{{"title", "My shot"}}, "My shot", ""},
+                          {{}, "", ""}};
+    std::size_t shown = 0;
+    for (const auto& c : cases) {
+        reply->highlightShareConfig = c.config;
+        popup->OnGIFShareButtonClicked();
+        ASSERT_TRUE(sharing->IsVisible());
+        EXPECT_TRUE(sharing->previewPlaying);
+        sharing->shareButton->onClick.Invoke();
+        const auto sheets = sheet->shown();
+        ASSERT_EQ(sheets.size(), ++shown);
+        EXPECT_EQ(sheets.back().subject, c.title);
+        EXPECT_EQ(sheets.back().message, c.message);
+        sharing->HideView();
+        EXPECT_FALSE(sharing->previewPlaying);
+    }
+    EXPECT_TRUE(HasRow("gifshare", "sent_share_gif"));
 }
 
 }  // namespace
