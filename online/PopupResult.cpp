@@ -573,7 +573,6 @@ void PopupResult::OnCoinAnimationEnd() {
     }
     engine::ui::Image* image = fourPlayer_ ? chestImage2vs2 : chestImg;
     engine::ui::Text* text = fourPlayer_ ? chestTxt2vs2 : chestTxt;
-    engine::GameObject* holder = fourPlayer_ ? chestViewRoot2vs2 : chestHolder;
     const auto known = std::find(std::begin(kChestTypes), std::end(kChestTypes), *chestType);
     if (known != std::end(kChestTypes)) {
         const auto index = static_cast<std::size_t>(known - std::begin(kChestTypes));
@@ -582,11 +581,10 @@ void PopupResult::OnCoinAnimationEnd() {
     if (text) text->text = ChestLabel(*chestType);
 
     if (fourPlayer_) {
-        if (text) text->gameObject().SetActive(isRoomUnlockPending || text->gameObject().activeSelf());
+        if (text && isRoomUnlockPending) text->gameObject().SetActive(true);
         StartCoroutine(ShowChest2vs2());
         if (isRoomUnlockPending) StartCoroutine(LateUnlockPopupShow(kUnlockPopupDelay));
     } else {
-        (void)holder;
         FlyChest1vs1();
     }
     if (auto* audio = AudioController::getInstance()) audio->PlayChestGrantSFX();
