@@ -372,7 +372,9 @@ TEST_F(OnlineMatchTest, FourPlayerPlayAgainReconnectsAndJoinsWithTheFinishedRoom
     ASSERT_TRUE(Pump([&] { return FramesIn("CJoinRoomMg", ownPid) == 2; }));
     EXPECT_GT(gameServer.connections().size(), connections);
     EXPECT_EQ(gameServer.connections().back().path, "/gs");
-    EXPECT_EQ(FramesIn("CRejectRematch", ownPid), 1u);
+    // The refusal left on the old connection, the join on the new one: the server may read them
+    // in either order.
+    EXPECT_TRUE(Pump([&] { return FramesIn("CRejectRematch", ownPid) == 1; }));
     EXPECT_EQ(FramesOf("CJoinRoomMg", ownPid)[1].at("roomCode"), roomId);
     EXPECT_FALSE(Match()->runWifiBlinkTimer);
 }
