@@ -30,9 +30,9 @@ class FreestyleGamePlay : public OnlineGamePlay {
     // The online reset, then the seats SELF and TOP show the mark of the maximum score.
     void OnBoardCoinReseted() override;
     // The first state's ribbon: "Your Turn" with the goal for the own team, else "Opponents Turn".
-    void OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, bool whitePlayer);
+    void OnHandleStateRibbonMsg(CarromPlayer* turnPlayer, bool whitePlayer) override;
     // The first state's tooltip on the own seat.
-    void OnHandleStateTooltip();
+    void OnHandleStateTooltip() override;
     // Every seat plays the catalogue's default puck with its own striker and physics; a seat
     // without an entry (or a start without a context) plays the default striker too.
     void SetPlayerEquipment(const std::optional<CarromGameStartContext>& context) override;

@@ -499,9 +499,11 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
             EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
         }
 
-        // checksums[turn][pid]; fires[turn]; the send times of each pid's continuous inputs
-        std::map<std::int64_t, std::map<std::string, std::string>> checksums;
-        std::map<std::int64_t, int> fires;
+        // checksums[room, turn][pid]; fires[room, turn]; the send times of each pid's continuous
+        // inputs. The script plays two games (the second after play again), each room from turn 1.
+        using TurnOfRoom = std::pair<std::string, std::int64_t>;
+        std::map<TurnOfRoom, std::map<std::string, std::string>> checksums;
+        std::map<TurnOfRoom, int> fires;
         std::map<std::string, std::vector<std::int64_t>> continuous;
         for (const auto& frame : game.frames()) {
             if (!frame.json.is_object()) continue;
@@ -510,19 +512,19 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
                 EXPECT_NE(type, "SCoinChecksumFailure");
                 continue;
             }
-            if (type == "CCoinChecksum")
-                checksums[frame.json.value("turnCntr", -1)][frame.pid] = frame.json.value("checksum", "");
+            const TurnOfRoom key{frame.json.value("roomId", ""), frame.json.value("turnCntr", -1)};
+            if (type == "CCoinChecksum") checksums[key][frame.pid] = frame.json.value("checksum", "");
             if (type != "CIssueInput") continue;
             const int input = frame.json["attribute"].value("typeofinput", -1);
-            if (input == 6) fires[frame.json.value("turnCntr", -1)] += 1;
+            if (input == 6) fires[key] += 1;
             if (input == 4 || input == 5) continuous[frame.pid].push_back(frame.json.value("sendTime", 0LL));
         }
-        ASSERT_EQ(checksums.size(), 6u);
-        for (const auto& [turn, byPid] : checksums) {
-            SCOPED_TRACE(turn);
+        ASSERT_EQ(checksums.size(), 12u);
+        for (const auto& [key, byPid] : checksums) {
+            SCOPED_TRACE(key.first + " turn " + std::to_string(key.second));
             ASSERT_EQ(byPid.size(), 2u);
             EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
-            EXPECT_EQ(fires[turn], 1);
+            EXPECT_EQ(fires[key], 1);
         }
         if (silent) {
             for (const auto& [pid, times] : continuous)
