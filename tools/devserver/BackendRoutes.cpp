@@ -135,6 +135,7 @@ struct GameMethodCall {
     json replyData = json::object();
     std::optional<Reply> refusal;
     const BackendEquipment* equipment = nullptr;
+    const BackendChests* chests = nullptr;
 };
 
 using GameMethodHandler = void (*)(GameMethodCall&);
@@ -270,6 +271,31 @@ void UpgradeStriker(GameMethodCall& call) {
     call.replyData = call.loadData();
 }
 
+std::int64_t ConversionValue(const GameMethodCall& call, const char* key) {
+    const json values = call.document["data"].value("premiumCurrencyConversionValues", json::object());
+    return values.is_object() && values.value(key, json()).is_number_integer() ? values[key].get<std::int64_t>() : 0;
+}
+
+void RefuseChest(GameMethodCall& call, const std::optional<BackendChests::Refusal>& refused) {
+    if (refused) call.refusal = refused->unknownChest ? BadParams(refused->message) : InvalidState(refused->message);
+}
+
+// Unlocks a chest at once for its gem price.
+void UnlockChestWithGem(GameMethodCall& call) {
+    const std::string id = call.payload.is_object() ? Text(call.payload, "chestId") : "";
+    RefuseChest(
+        call, call.chests->unlockWithGem(call.player.profile, id, call.now, ConversionValue(call, "perGemTimeValue")));
+    if (!call.refusal) call.replyData = call.loadData();
+}
+
+// Takes a rewarded ad's skip time off a chest.
+void UnlockChestWithRewardAd(GameMethodCall& call) {
+    const std::string id = call.payload.is_object() ? Text(call.payload, "chestId") : "";
+    RefuseChest(call, call.chests->unlockWithRewardAd(call.player.profile, id, call.now,
+                                                      ConversionValue(call, "chestAdSkipTime")));
+    if (!call.refusal) call.replyData = call.loadData();
+}
+
 // The methods the client calls that need nothing beyond an answer.
 void AnswerOnly(GameMethodCall&) {}
 
@@ -289,8 +315,8 @@ const std::map<std::string, GameMethodHandler, std::less<>>& GameMethods() {
         {"savePlayerFeedback", AnswerOnly},
         {"purchaseVoicePackWithGem", AnswerOnly},
         {"resetPlayderAdsProperty", AnswerOnly},
-        {"unlockChestWithGem", AnswerOnly},
-        {"unlockChestWithRewardAd", AnswerOnly},
+        {"unlockChestWithGem", UnlockChestWithGem},
+        {"unlockChestWithRewardAd", UnlockChestWithRewardAd},
         {"upgradeStriker", UpgradeStriker},
         {"playDeepeningLevel", AnswerOnly},
         {"getUpdatedDeepeningEnergy", AnswerOnly},
@@ -328,6 +354,10 @@ BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
       equipment_(serverConfigs_.is_object() && serverConfigs_.contains("equipmentStoreV2")
                      ? serverConfigs_["equipmentStoreV2"]
                      : BackendEquipment::DefaultCatalogue()),
+      chests_(serverConfigs_.is_object() && serverConfigs_.contains("clientChestRewardConfigs")
+                  ? serverConfigs_["clientChestRewardConfigs"]
+                  : BackendChests::PackagedRewardTable(),
+              equipment_.catalogue()),
       players_(std::move(options.nowMilliseconds), options.tokenLifetime, options.idLengthLimit) {
     std::filesystem::path file = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
     std::ifstream in(file);
@@ -347,6 +377,8 @@ BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     mount("/methodCall", [this](const RecordedRequest& r) { return methodCall(r); });
     mount("/processPayment", [this](const RecordedRequest& r) { return processPayment(r); });
     mount("/upgradeEquipment", [this](const RecordedRequest& r) { return upgradeEquipment(r); });
+    mount("/unlockChest", [this](const RecordedRequest& r) { return chestCall(false, r); });
+    mount("/openChest", [this](const RecordedRequest& r) { return chestCall(true, r); });
     for (const char* path :
          {"/fetchFriends", "/sendFriendRequest", "/acceptFriendRequest", "/cancelFriendRequest", "/removeFriend"}) {
         std::string name = path;
@@ -380,6 +412,8 @@ json BackendRoutes::playerReply(const BackendPlayer& player, bool isNewUser, jso
     // The expiry is a 64-bit number in the player record as in the reply; the client's player
     // record keeps it as text, converted when read.
     playerData["expiryTime"] = player.expiryTime;
+    if (playerData.contains("chests"))
+        playerData["chests"] = BackendChests::ForReply(playerData["chests"], players_.now());
     return {
         {"pid", player.pid},
         {"isNewUser", isNewUser},
@@ -509,6 +543,7 @@ Reply BackendRoutes::methodCall(const RecordedRequest& request) {
     bool found = players_.update(pid, [&](BackendPlayer& p) {
         GameMethodCall call{p, payload, document_, now, [this] { return loadData(); }};
         call.equipment = &equipment_;
+        call.chests = &chests_;
         handler->second(call);
         refusal = std::move(call.refusal);
         replyData = std::move(call.replyData);
@@ -556,6 +591,25 @@ Reply BackendRoutes::upgradeEquipment(const RecordedRequest& request) {
     });
     if (refused) return refused->unknownItem ? BadParams(refused->message) : InvalidState(refused->message);
     return Reply::json(playerReply(*players_.find(pid), false, loadData()));
+}
+
+Reply BackendRoutes::chestCall(bool open, const RecordedRequest& request) {
+    auto body = Body(request);
+    if (!body) return BadParams("The request is not a JSON object");
+    const std::string pid = Text(*body, "pid");
+    TokenCheck check = players_.check(pid, Text(*body, "accessToken"));
+    if (check != TokenCheck::Accepted) return Refused(check);
+    const std::string chestId = Text(*body, "chestId");
+    const std::int64_t now = players_.now();
+    std::optional<BackendChests::Refusal> refused;
+    json opened;
+    players_.update(pid, [&](BackendPlayer& p) {
+        refused = open ? chests_.open(p.profile, chestId, now, opened) : chests_.unlock(p.profile, chestId, now);
+    });
+    if (refused) return refused->unknownChest ? BadParams(refused->message) : InvalidState(refused->message);
+    json reply = playerReply(*players_.find(pid), false, loadData());
+    if (!open) return Reply::json(reply);
+    return Reply::json({{"playerLoadResponse", std::move(reply)}, {"openedChest", std::move(opened)}});
 }
 
 json BackendRoutes::friendsReply(const std::string& pid) const {

@@ -4,7 +4,9 @@
 // friend paths keep friends and friend requests; "/processPayment" grants the pack bought
 // (PaymentRoutes.h); "/upgradeEquipment" and the game method "upgradeStriker" take equipment to its
 // next level by the rules of BackendEquipment.h over the served "equipmentStoreV2" (or, when none
-// is served, the stand-in's own catalogue file). Every
+// is served, the stand-in's own catalogue file); "/unlockChest", "/openChest" and the game methods
+// "unlockChestWithGem" and "unlockChestWithRewardAd" follow the chest rules of BackendChests.h, and
+// every reply's chests carry their remaining "bakeTime". Every
 // call after login checks the access token: a wrong or expired one gets the Not_allowed error
 // (errorCode 2, httpCode 401), so the client's re-login path is real. Replies carry the player-load
 // data of a JSON data file (tools/devserver/playerload.json by default), whose "{{host}}" and
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tools/devserver/BackendChests.h"
 #include "tools/devserver/BackendEquipment.h"
 #include "tools/devserver/BackendPlayerStore.h"
 #include "tools/devserver/DevServer.h"
@@ -66,6 +69,8 @@ class BackendRoutes {
     Reply methodCall(const RecordedRequest& request);
     Reply processPayment(const RecordedRequest& request);
     Reply upgradeEquipment(const RecordedRequest& request);
+    // "/unlockChest" and "/openChest" (BackendChests.h).
+    Reply chestCall(bool open, const RecordedRequest& request);
     Reply friends(const std::string& path, const RecordedRequest& request);
 
     // The player reply of the player as stored, with the game part given.
@@ -78,6 +83,7 @@ class BackendRoutes {
     nlohmann::json document_;
     nlohmann::json serverConfigs_;
     BackendEquipment equipment_;
+    BackendChests chests_;
     BackendPlayerStore players_;
     PaymentLedger payments_;
 };
