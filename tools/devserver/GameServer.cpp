@@ -16,6 +16,7 @@
 
 #include "platform/http/FormEncoding.h"
 #include "platform/json/JsonRecord.h"
+#include "tools/devserver/BackendChests.h"
 #include "tools/devserver/BackendRoutes.h"
 
 namespace devserver {
@@ -1241,6 +1242,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                  {"chestRewardType", pid == winner ? options.winnerChestType : options.otherChestType}}),
                 ++pos;
         if (room.started) addCoins(winner, room.bet * 2);
+        if (room.started) BackendChests::GrantMatchEnd(players, positions, room.modeId, 0);
         sendToRoom(room, envelope("SGameEndMg", {{"roomId", room.id}, {"result", {{"playerPositions", positions}}}}));
     }
 
