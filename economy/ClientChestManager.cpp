@@ -129,7 +129,7 @@ std::int64_t ClientChestManager::GetChestsUnlockRemainingTime(const std::string&
 
 std::int32_t ClientChestManager::GetGemValueFromRemainingTime(std::int64_t remainingTime) const {
     std::int64_t perGem = 0;
-    if (auto reply = Globals::carromPlayerLoadResponse; reply && reply->premiumCurrencyConversionValues)
+    if (auto reply = Globals::getCarromPlayerLoadResponse(); reply && reply->premiumCurrencyConversionValues)
         perGem = reply->premiumCurrencyConversionValues->perGemTimeValue;
     if (perGem <= 0) {
         clog::error("No gem price for chests: perGemTimeValue " + std::to_string(perGem));

@@ -150,8 +150,7 @@ void PopupChestUnlock::SetProperties(std::shared_ptr<const TW::PlayerChest> play
     adMaxTimeLimitReached = false;
     chestTimerText = nullptr;
     currentChest = nullptr;
-    chestLookedUp_ = false;
-    if (auto reply = Globals::carromPlayerLoadResponse; reply && reply->premiumCurrencyConversionValues)
+    if (auto reply = Globals::getCarromPlayerLoadResponse(); reply && reply->premiumCurrencyConversionValues)
         skipTime = reply->premiumCurrencyConversionValues->chestAdSkipTime;
     currentChestState = state;
     chestId = playerChest->id.value_or("");
@@ -280,7 +279,7 @@ void PopupChestUnlock::HandleAdsButton(std::int64_t timeRemaining, const TW::Pla
     std::int32_t cap = 0;
     if (auto profile = Globals::getCarromPlayerProfile(); profile && profile->ads)
         watched = profile->ads->numberOfChestRewardAdWatched;
-    if (auto reply = Globals::carromPlayerLoadResponse; reply && reply->clientAdProperty)
+    if (auto reply = Globals::getCarromPlayerLoadResponse(); reply && reply->clientAdProperty)
         cap = reply->clientAdProperty->chestRewardAdGlobalCap;
     const std::string id = chestId;
     const std::string tag = StatsTag();
@@ -322,11 +321,10 @@ void PopupChestUnlock::Update() {
     if (!IsViewVisible() || currentChestState != ChestState::UNLOCKING || chestId.empty()) return;
     auto* manager = ClientChestManager::instance;
     if (!manager) return;
-    if (!chestLookedUp_) {
-        currentChest = manager->GetChest(chestId);
-        chestTimerText = currentChest ? currentChest->timeText : nullptr;
-        chestLookedUp_ = currentChest != nullptr;
-    }
+    // Looked up every frame: the lobby's rebuild after each reply replaces the slot views, so a
+    // view kept from an earlier frame may be gone.
+    currentChest = manager->GetChest(chestId);
+    chestTimerText = currentChest ? currentChest->timeText : nullptr;
     if (!currentChest || chestType == ChestType::PROGRESSION) return;
     const std::int64_t remaining = manager->GetChestsUnlockRemainingTime(chestId);
     if (!adMaxTimeLimitReached) {

@@ -58,6 +58,7 @@ class PopupChestUnlock : public PopupBase {
     std::string chestId;
     std::string chestType;
     ChestState currentChestState = ChestState::CLOSED;
+    // The chest's slot view and its countdown text, as of this frame.
     Chest* currentChest = nullptr;
     engine::ui::Text* chestTimerText = nullptr;
     std::shared_ptr<ClientChestRewardConfigs> chestConfigs;
@@ -108,5 +109,4 @@ class PopupChestUnlock : public PopupBase {
     engine::ListenerId adAction_ = 0;
     bool checkPending_ = false;
     engine::Coroutine availableAdCheckCoroutine;
-    bool chestLookedUp_ = false;
 };
