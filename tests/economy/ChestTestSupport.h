@@ -34,6 +34,7 @@ class ChestFixture : public frametest::GlobalsFixture<sdktest::BackendTest> {
                     server.baseUrl() + R"(", "RequestTimeoutMs": "3000"}})");
         sdktest::ResetBackendClient();
         ClientChestRewardConfigs::ResetCaches();
+        Stats();  // rows sent before the controller exists would be lost
     }
     ~ChestFixture() override { ClientChestRewardConfigs::ResetCaches(); }
 
