@@ -35,7 +35,9 @@ void Once(Get get) {
 void Chests(std::string_view text) {
     auto chests = TW::Utils::JsonConvert::TryDeserializeObject<std::map<std::string, TW::PlayerChest>>(text);
     if (!chests) return;
-    for (const auto& [id, chest] : *chests) {
+    for (const auto& entry : *chests) {
+        // Named before the lambdas: clang 14 captures no structured binding.
+        const TW::PlayerChest& chest = entry.second;
         const auto deadline = chest.getLocalChestUnlockTimeUTCMS();
         if (deadline.has_value() != chest.unlocksAt.has_value()) std::abort();
         if (chest.getLocalChestUnlockTimeUTCMS() != deadline) std::abort();
