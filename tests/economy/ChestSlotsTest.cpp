@@ -16,10 +16,12 @@
 #include "economy/ClientChestManager.h"
 #include "economy/EquipmentManager.h"
 #include "economy/PopupChestUnlock.h"
+#include "economy/PopupInsufficientCoinOrGem.h"
 #include "engine/GameObject.h"
 #include "engine/MainThread.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "lobby/PopupController.h"
 #include "sdk/TWObservable.h"
 #include "tests/economy/ChestTestSupport.h"
 #include "tools/devserver/GameServer.h"
@@ -239,6 +241,23 @@ TEST_F(ChestSlotsTest, TheGemPriceIsOnePerStartedTimeUnitAndNoneWithoutOne) {
     EXPECT_EQ(popup->gemButtonAmountText->text, "");
     Press(popup->gemButton);
     engine().Step(3);
+    EXPECT_EQ(MethodCalls("unlockChestWithGem"), 0u);
+}
+
+TEST_F(ChestSlotsTest, TooFewGemsShowTheShortageInsteadOfCallingTheBackend) {
+    auto& object = engine::GameObject::CreateUI("PopupController");
+    auto& popups = object.AddComponent<PopupController>();
+    popups.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&object);
+    engine().Step();
+    GuestLogin();
+    const std::string id = Grant("GOLD");  // 8 h: 48 gems, the guest has 50
+    backend.players().update(pid, [](devserver::BackendPlayer& p) { p.profile["economy"]["gems"] = 40; });
+    Refresh();
+    View(id)->Click();
+    Press(popup->gemButton);
+    engine().Step(2);
+    EXPECT_FALSE(popup->IsViewVisible());
+    EXPECT_TRUE(popups.popupInsufficientCoinOrGem->IsViewVisible());
     EXPECT_EQ(MethodCalls("unlockChestWithGem"), 0u);
 }
 
