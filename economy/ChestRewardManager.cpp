@@ -5,6 +5,9 @@
 #include "economy/ChestRewardCard.h"
 #include "economy/EquipmentConfig.h"
 #include "economy/EquipmentManager.h"
+#include "economy/EquipmentStoreManager.h"
+#include "economy/PuckCard.h"
+#include "economy/StrickerCard.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
@@ -162,11 +165,12 @@ ChestRewardManager::RewardCard& ChestRewardManager::MakeCard(RewardCard::Kind ki
     if (kind == RewardCard::Kind::coins || kind == RewardCard::Kind::gems) {
         card.coinCard = &ChestRewardCard::Build(holder, "RewardCard" + index);
         card.object = &card.coinCard->gameObject();
+    } else if (kind == RewardCard::Kind::striker) {
+        card.strikerCard = &StrickerCard::Build(holder);
+        card.object = &card.strikerCard->gameObject();
     } else {
-        card.object = &Rect(("EquipmentCard" + index).c_str(), holder, {0, 0}, {220, 300});
-        card.object->AddComponent<engine::ui::Image>();
-        card.FragmentAmountText =
-            &Rect("FragmentAmount", *card.object, {0, -110}, {200, 50}).AddComponent<engine::ui::Text>();
+        card.puckCard = &PuckCard::Build(holder);
+        card.object = &card.puckCard->gameObject();
     }
     card.object->rectTransform()->SetSizeDelta({220, 300});
     card.object->transform().SetLocalPosition({0, -250, 0});
@@ -176,24 +180,32 @@ ChestRewardManager::RewardCard& ChestRewardManager::MakeCard(RewardCard::Kind ki
     RewardCard& made = activeCards.back();
     SetCardParticles(made, true);
     if (made.coinCard) made.coinCard->SetBottomGlowVisibility(true);
+    if (made.strikerCard) made.strikerCard->SetBottomGlowVisibility(true);
+    if (made.puckCard) made.puckCard->SetBottomGlowVisibility(true);
     return made;
 }
 
 void ChestRewardManager::SetCardParticles(RewardCard& card, bool show) {
     if (card.coinCard) card.coinCard->SetAllParticlesVisibility(show);
+    if (card.strikerCard) card.strikerCard->SetAllParticlesVisibility(show);
+    if (card.puckCard) card.puckCard->SetAllParticlesVisibility(show);
 }
 
 void ChestRewardManager::ShowCardAnimated(RewardCard& card) {
     engine::GameObject* object = card.object;
     ChestRewardCard* coinCard = card.coinCard;
+    StrickerCard* strikerCard = card.strikerCard;
+    PuckCard* puckCard = card.puckCard;
     object->SetActive(true);
     const float target = isIpad ? 0.6f : 0.8f;
     engine::Tween::LocalMove(object->transform(), {0, 250, 0}, 0.35f);
     engine::Tween::Scale(object->transform(), target - 0.1f, 0.35f)
         .SetEase(engine::Ease::InSine)
-        .OnComplete([object, coinCard, target] {
-            engine::Tween::Scale(object->transform(), target, 0.15f).OnComplete([coinCard] {
+        .OnComplete([object, coinCard, strikerCard, puckCard, target] {
+            engine::Tween::Scale(object->transform(), target, 0.15f).OnComplete([coinCard, strikerCard, puckCard] {
                 if (coinCard) coinCard->SetBottomGlowVisibility(false);
+                if (strikerCard) strikerCard->SetBottomGlowVisibility(false);
+                if (puckCard) puckCard->SetBottomGlowVisibility(false);
             });
         });
 }
@@ -250,13 +262,39 @@ void ChestRewardManager::Tap() {
             auto owned = TW::EquipmentManager::Get().GetPlayerEquipmentIfPresent(id);
             card.fragmentCount = owned ? owned->fragments : 0;
             card.level = owned ? owned->level : -1;
+            if (auto* store = EquipmentStoreManager::instance) card.level = store->GetEquipmentLevel(id);
             card.maxFragmentCount = 0;
             if (auto config = ConfigManager::GetInstance(); config && config->equipmentStoreConfig)
                 if (auto item = config->equipmentStoreConfig->equipment.find(id);
                     item != config->equipmentStoreConfig->equipment.end())
                     card.maxFragmentCount = item->second.GetMaxFragmentsForLevel(card.level);
-            card.rarity = static_cast<std::int32_t>(catalogue.GetEquipmentRarity(id));
-            if (card.FragmentAmountText) card.FragmentAmountText->text = "x " + std::to_string(reward.fragments);
+            const Rarity rarity = catalogue.GetEquipmentRarity(id);
+            card.rarity = static_cast<std::int32_t>(rarity);
+            if (StrickerCard* striker = card.strikerCard) {
+                if (striker->FragmentAmountText)
+                    striker->FragmentAmountText->text = "x " + std::to_string(reward.fragments);
+                striker->strikerId = id;
+                striker->strikerMeta = catalogue.GetStrikers().at(id);
+                striker->fragmentCount = card.fragmentCount;
+                striker->maxFragmentCount = card.maxFragmentCount;
+                striker->canEquip = true;
+                striker->isEquipped = false;
+                striker->isEquipStore = false;
+                striker->rarity = rarity;
+                striker->variant = Globals::GetEquipmentVariantV0();
+                striker->level = card.level;
+                striker->UpdateView();
+            } else if (PuckCard* puckCard = card.puckCard) {
+                puckCard->puckId = id;
+                puckCard->puckMeta = catalogue.GetPucks().at(id);
+                puckCard->fragmentCount = card.fragmentCount;
+                puckCard->maxFragmentCount = card.maxFragmentCount;
+                puckCard->canEquip = true;
+                puckCard->isEquipped = false;
+                puckCard->isEquipStore = false;
+                puckCard->rarity = rarity;
+                puckCard->UpdateView();
+            }
             ShowCardAnimated(card);
             SendRevealStat(card.fragmentCount, id, t);
             if (auto* audio = Audio()) audio->PlayRewardShowSFX();

@@ -2,10 +2,10 @@
 // Each tap reveals the next card (coins, gems when there are any, then one card per equipment
 // reward with the player's fragments of it), the tap after the last card lays all cards out, and
 // the next closes the view 0.25 s later. The backend has already granted the rewards: the view
-// only shows the opened chest's contents. The chest animator's triggers are recorded as the
-// view's animation state.
+// only shows the opened chest's contents, on the store's striker and puck cards for equipment.
+// The chest animator's triggers are recorded as the view's animation state.
 // Depends on engine/Component.h, engine/Event.h, engine/Routine.h, economy/ChestAsset.h,
-// economy/ChestRewardCard.h, economy/CarromChestReward.h, sdk/PlayerChest.h and the lobby's
+// economy/ChestRewardCard.h, the store's cards, economy/CarromChestReward.h, sdk/PlayerChest.h and the lobby's
 // effects, top bar and audio.
 //
 // Thread safety: main thread only.
@@ -26,6 +26,8 @@
 
 class ChestRewardCard;
 class ParticleEmitter;
+class PuckCard;
+class StrickerCard;
 class StarParticleController;
 namespace engine {
 class GameObject;
@@ -44,16 +46,17 @@ class ChestRewardManager : public engine::Component {
     struct RewardCard {
         enum class Kind { coins, gems, striker, puck } kind = Kind::coins;
         engine::GameObject* object = nullptr;
-        // The coin and gem card.
+        // The coin and gem card, or the store's striker or puck card.
         ChestRewardCard* coinCard = nullptr;
-        // The striker and puck card: the reward and the player's state of it.
+        StrickerCard* strikerCard = nullptr;
+        PuckCard* puckCard = nullptr;
+        // The striker or puck reward and the player's state of it.
         std::string equipmentId;
         std::int32_t fragments = 0;
         std::int32_t fragmentCount = 0;
         std::int32_t maxFragmentCount = 0;
         std::int32_t level = 0;
         std::int32_t rarity = 0;
-        engine::ui::Text* FragmentAmountText = nullptr;
     };
 
     std::shared_ptr<const TW::PlayerChest> playerChest;

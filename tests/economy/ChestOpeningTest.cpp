@@ -8,6 +8,8 @@
 
 #include "economy/ChestRewardCard.h"
 #include "economy/ChestRewardManager.h"
+#include "economy/PuckCard.h"
+#include "economy/StrickerCard.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
 #include "tests/economy/ChestTestSupport.h"
@@ -78,10 +80,13 @@ TEST_F(ChestOpeningTest, EachTapRevealsTheNextCardThenTheLayoutThenTheExit) {
     view->Tap();
     EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::coins, Kind::striker}));
     EXPECT_EQ(view->activeCards[1].equipmentId, "Comet");
-    EXPECT_EQ(view->activeCards[1].FragmentAmountText->text, "x 5");
+    EXPECT_EQ(view->activeCards[1].strikerCard->FragmentAmountText->text, "x 5");
+    EXPECT_EQ(view->activeCards[1].strikerCard->strikerId, "Comet");
+    EXPECT_EQ(view->activeCards[1].strikerCard->rarity, Rarity::RARE);
     EXPECT_EQ(CollectRows("Comet"), 1u);
     view->Tap();
     EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::coins, Kind::striker, Kind::puck}));
+    EXPECT_EQ(view->activeCards[2].puckCard->puckId, "ember_puck");
     EXPECT_EQ(view->cardAmount->text, "0");
     EXPECT_EQ(allDone, 0);
 
