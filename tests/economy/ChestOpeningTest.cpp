@@ -135,7 +135,7 @@ TEST_F(ChestOpeningTest, CardsFollowTheContents) {
         for (int tap = 0; tap < c.cards; ++tap) view->Tap();
         EXPECT_EQ(Kinds(), c.shown);
         EXPECT_FALSE(view->isAllCardShown);
-        if (c.shown[0] == Kind::coins) EXPECT_EQ(view->activeCards[0].coinCard->rewardAmount->text.empty(), false);
+        EXPECT_FALSE(view->activeCards[0].coinCard->rewardAmount->text.empty());  // 0 shows too
         view->Tap();
         EXPECT_TRUE(view->isAllCardShown);
     }
