@@ -14,4 +14,5 @@ void DeepeningHelper::Reset() {
     visitToGemStorePending = false;
     visitToCoinStorePending = false;
     energyUpdateRequests = 0;
+    deepeningLevelUpData.reset();
 }

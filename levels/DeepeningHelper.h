@@ -15,8 +15,30 @@
 #include "engine/Task.h"
 #include "levels/DeepeningSaveData.h"
 
+// The level mode's level-up record as its server state reports it: a level-up waits to be shown
+// while hasLeveledUp holds.
+struct DeepeningLevelUpData {
+    bool hasLeveledUp = false;
+    std::int64_t oldXp = 0;
+    std::int64_t newXp = 0;
+    std::int64_t newMaxXp = 0;
+    std::int32_t oldLevel = 0;
+    std::int32_t newLevel = 0;
+    std::int64_t rewards = 0;
+};
+
 class DeepeningHelper {
   public:
+    // The last server state's level-up record (null when none came).
+    static inline std::shared_ptr<DeepeningLevelUpData> deepeningLevelUpData;
+    // The level-up has been shown: the stored state no longer says the player levelled up.
+    static void OnDeepeningLevelUp() {
+        if (deepeningLevelUpData) deepeningLevelUpData->hasLeveledUp = false;
+    }
+    // The last server state of the level mode, as far as the lobby reads it (its new level and
+    // reward coins).
+    static std::shared_ptr<DeepeningLevelUpData> GetDeepeningClientData() { return deepeningLevelUpData; }
+
     // While true the board takes no touches.
     static inline bool isGamePaused = false;
     // The number of the level being played, as text.

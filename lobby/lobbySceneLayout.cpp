@@ -23,13 +23,17 @@
 #include "lobby/LobbyMainHUD.h"
 #include "lobby/LobbySettingsView.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupAdvisory.h"
 #include "lobby/PopupDailyRewards.h"
+#include "lobby/PopupFeedback.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
 #include "lobby/PopupLayout.h"
+#include "lobby/PopupMigrationPopup.h"
 #include "lobby/PopupOfflineModes.h"
 #include "lobby/PopupPlayWithFriends.h"
 #include "lobby/PopupUnlock.h"
+#include "lobby/PopupWhatsNew.h"
 #include "lobby/RateUsManager.h"
 #include "lobby/RibbonText.h"
 #include "lobby/UserProfileView.h"
@@ -95,6 +99,10 @@ void BuildPopups(lobbyScene& lobby) {
     controller.inAppFbLoginPopUp = &InAppFbLoginPopUp::Build(&popups);
     controller.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&popups);
     controller.paymentSuccessfulPopup = &PaymentSuccessfulPopup::Build(&popups);
+    controller.popupMigrationPopup = &PopupMigrationPopup::Build(&popups);
+    controller.popupWhatsNew = &PopupWhatsNew::Build(&popups);
+    PopupAdvisory::Build(&popups);
+    PopupFeedback::Build(&popups);
     PopupGeneric::Build(&popups);
     RibbonText::Build(&canvas);
 }

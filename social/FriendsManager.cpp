@@ -61,6 +61,16 @@ void FriendsManager::Reset() { Holder().reset(); }
 
 bool FriendsManager::IsPnAcceptedChallengePending() { return pnAcceptedChallenge.has_value(); }
 
+void FriendsManager::OnChallengeAccept(const std::string& pid, const std::string& roomCode,
+                                       const std::string& modeId) {
+    acceptedChallenge = AcceptedChallenge{pid, roomCode, modeId};
+    isJoiningFbRoom = true;
+}
+
+bool FriendsManager::IsFriendRequestNotifPending() { return friendRequestNotif.has_value(); }
+
+void FriendsManager::ClearFriendRequestNotif() { friendRequestNotif.reset(); }
+
 void FriendsManager::OnChallengeFailed(const std::string& senderPid, const std::string& roomCode) {
     engine::Log::Info("bz-client : Challenge failed : " + senderPid + " : " + roomCode);
     isJoiningFbRoom = false;

@@ -59,6 +59,8 @@ class FriendsManager final : public FriendsService {
 struct AcceptedChallenge {
     std::string pid;
     std::string roomCode;
+    // The mode the room code names; empty where the accepting path did not derive it.
+    std::string modeId;
     bool operator==(const AcceptedChallenge&) const = default;
 };
 
@@ -106,6 +108,11 @@ class FriendsManager {
 
     // True while a challenge accepted from a tapped push waits for the lobby.
     static bool IsPnAcceptedChallengePending();
+    // Accepts a challenge for the room code in the mode: the challenge becomes the accepted one and
+    // the player is joining the friend's room.
+    static void OnChallengeAccept(const std::string& pid, const std::string& roomCode, const std::string& modeId);
+    static bool IsFriendRequestNotifPending();
+    static void ClearFriendRequestNotif();
     // The challenger did not answer in time: the accepted challenge is over.
     static void OnChallengeFailed(const std::string& senderPid, const std::string& roomCode);
     static void OnChallengeMessage(const ChallengeMsg& message);

@@ -20,6 +20,8 @@ void FtueHandler::CheckForAvailableFtue() {
     if (variant > 1 && !HasPlayedAGame()) currentFtue = "Ftue" + std::to_string(variant);
 }
 
+bool FtueHandler::IsAnyFtuePending() { return Globals::GetFtueVarient() >= 2 && !HasPlayedAGame(); }
+
 bool FtueHandler::HasPlayedAGame() {
     // The profile remembers games of earlier runs and devices; this run's count covers a match
     // begun since the last reply (offline games never reach the profile before the next login).

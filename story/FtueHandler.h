@@ -25,6 +25,8 @@ class FtueHandler : public engine::Component {
 
     // The profile counts a game (of any run) or this run has begun one.
     static bool HasPlayedAGame();
+    // A tutorial waits for the player: the tutorial variant is 2 or more and no game was played.
+    static bool IsAnyFtuePending();
     // The running tutorial step's id (empty when none runs).
     const std::string& GetCurrentFtueId() const { return currentFtue; }
     // Ends the running tutorial when it is ftueId; another id writes "Different Ftue running!!" as an

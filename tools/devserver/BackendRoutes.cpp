@@ -427,14 +427,9 @@ json BackendRoutes::playerReply(const BackendPlayer& player, bool isNewUser, jso
         {"configs", json::object()},
         {"playerData", std::move(playerData)},
         {"data", std::move(data)},
-        {"genericPopupData",
-         {{"show", false},
-          {"title", nullptr},
-          {"message", nullptr},
-          {"buttonText", nullptr},
-          {"imageUrl", nullptr},
-          {"buttonClickRedirectUrl", nullptr},
-          {"isSoft", false}}},
+        // The data file's announcement; none without one (a record, whatever its "show", is an
+        // announcement to the client).
+        {"genericPopupData", document_.value("genericPopupData", json())},
     };
 }
 
