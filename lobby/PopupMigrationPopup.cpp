@@ -105,9 +105,7 @@ void PopupMigrationPopup::OnCloseButton() {
     HideGenericPopup();
 }
 
-bool PopupMigrationPopup::IsPopableOnDeviceBackBtn() {
-    return CloseButton && CloseButton->gameObject().activeSelf();
-}
+bool PopupMigrationPopup::IsPopableOnDeviceBackBtn() { return CloseButton && CloseButton->gameObject().activeSelf(); }
 
 void PopupMigrationPopup::OnDeviceBackButtonPressed() {
     if (!IsPopableOnDeviceBackBtn()) return;

@@ -1,0 +1,386 @@
+// The lobby's pending-action queue over a headless lobby and the stand-in backend on loopback: the
+// server announcement from the stand-in's data file, the deep-linked table, the feedback popup by
+// variant, the what's-new note by version, the advisory and the friend-request banner; each popup
+// hands the queue on when it hides.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "frame/GameModeConfig.h"
+#include "frame/GlobalObserver.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/loginScene.h"
+#include "levels/DeepeningHelper.h"
+#include "lobby/ListenerHelper.h"
+#include "lobby/PopupAdvisory.h"
+#include "lobby/PopupController.h"
+#include "lobby/PopupFeedback.h"
+#include "lobby/PopupGeneric.h"
+#include "lobby/PopupGenericReward.h"
+#include "lobby/PopupMigrationPopup.h"
+#include "lobby/PopupPlayWithFriends.h"
+#include "lobby/PopupWhatsNew.h"
+#include "lobby/RibbonText.h"
+#include "match/gameScene.h"
+#include "sdk/ConfigFile.h"
+#include "sdk/TWSDK.h"
+#include "sdk/UserManager.h"
+#include "social/FriendsManager.h"
+#include "social/IncomingFreindsNotif.h"
+#include "story/PlayerProgressionManager.h"
+#include "tests/frame/GlobalsTestSupport.h"
+#include "tools/devserver/BackendRoutes.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BuildLobby() {
+    auto& canvas = engine::GameObject::CreateUI("Canvas");
+    canvas.AddComponent<engine::ui::Canvas>();
+    auto& object = engine::GameObject::CreateUI("PopupController", &canvas);
+    auto& popups = object.AddComponent<PopupController>();
+    auto& join = engine::GameObject::Create("PopupPlayWithFriends", &object);
+    popups.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
+    join.SetActive(false);
+    popups.popupGenericReward = &PopupGenericReward::Build(&object);
+    popups.popupMigrationPopup = &PopupMigrationPopup::Build(&object);
+    popups.popupWhatsNew = &PopupWhatsNew::Build(&object);
+    PopupAdvisory::Build(&object);
+    PopupFeedback::Build(&object);
+    PopupGeneric::Build(&object);
+    RibbonText::Build(&canvas);
+    engine::GameObject::CreateUI("IncomingFreindsNotif", &canvas).AddComponent<IncomingFreindsNotif>();
+}
+
+json AnnouncementRecord(bool soft, const std::string& url = "https://example.invalid/new") {
+    return {{"show", true},       {"title", "Moving"},   {"message", "We are moving"},
+            {"buttonText", "Go"}, {"imageUrl", nullptr}, {"buttonClickRedirectUrl", url},
+            {"isSoft", soft}};
+}
+
+class LobbyQueueTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
+  protected:
+    explicit LobbyQueueTest(const json& changes = json::object()) : backend(server, Options(changes)) {
+        ResetQueueState();
+        std::string settings = ReadText(BRINZEL_SOURCE_DIR "/assets/twsdk/twsdkconfig/config");
+        const std::string packaged = "http://127.0.0.1:18080";
+        const std::string base = server.baseUrl();
+        for (auto at = settings.find(packaged); at != std::string::npos; at = settings.find(packaged, at))
+            settings.replace(at, packaged.size(), base), at += base.size();
+        UseSettings(settings);
+        sdktest::ResetBackendClient();
+        engine::SceneManager::RegisterScene("lobbyScene", &BuildLobby);
+        engine::SceneManager::RegisterScene("gameScene", [] {});
+    }
+    ~LobbyQueueTest() override { ResetQueueState(); }
+
+    static void ResetQueueState() {
+        ListenerHelper::ResetState();
+        FriendsManager::ResetState();
+        PlayerProgressionManager::ResetState();
+        DeepeningHelper::Reset();
+        Utils::listenerCheckPending = false;
+    }
+
+    devserver::BackendOptions Options(const json& changes) {
+        devserver::BackendOptions options;
+        json document = json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
+        document.merge_patch(changes);
+        options.dataFile = dataDir() / "playerload.json";
+        std::ofstream(options.dataFile) << document.dump();
+        return options;
+    }
+
+    void LogIn() {
+        auto login = TW::TWSDK::GetUserMgr()->Login(TW::LoginModes::LOGIN_ANONYMOUS, true, nullptr);
+        ASSERT_TRUE(engine().StepUntil([&] { return login.IsCompleted(); }));
+        ASSERT_NE(login.Result(), nullptr);
+        if (auto load = Globals::getCarromPlayerLoadResponse()) GameModeConfig::init(load->gameModes);
+    }
+    void Load(const char* scene) {
+        engine::SceneManager::LoadScene(scene);
+        engine().Step(2);
+    }
+    // The lobby after a match of this run: the queue filled and started as the lobby does.
+    void ArriveInLobby() {
+        Load("lobbyScene");
+        Utils::listenerCheckPending = true;
+        ListenerHelper::Init();
+        ListenerHelper::Execute();
+        engine().Step();
+    }
+    void Back() {
+        engine().PressBack();
+        engine().Step();
+    }
+
+    PopupMigrationPopup& Announcement() {
+        return *dynamic_cast<PopupMigrationPopup*>(PopupController::GetInstance()->popupMigrationPopup);
+    }
+    PopupFeedback& Feedback() { return *PopupFeedback::GetInstance(); }
+    PopupWhatsNew& WhatsNew() { return *dynamic_cast<PopupWhatsNew*>(PopupController::GetInstance()->popupWhatsNew); }
+    std::string Scene() const { return engine::SceneManager::GetActiveSceneName(); }
+
+    std::vector<json> Feedbacks() {
+        std::vector<json> sent;
+        for (const auto& request : server.requests()) {
+            if (request.path != "/methodCall" && request.path != "//methodCall") continue;
+            json body = json::parse(request.body, nullptr, false);
+            if (body.is_object() && body.value("method", "") == "savePlayerFeedback") sent.push_back(body["payload"]);
+        }
+        return sent;
+    }
+
+    devserver::BackendRoutes backend;
+};
+
+class AnnouncedLobbyTest : public LobbyQueueTest {
+  protected:
+    explicit AnnouncedLobbyTest(bool soft = false, const std::string& url = "https://example.invalid/new")
+        : LobbyQueueTest({{"genericPopupData", AnnouncementRecord(soft, url)}}) {}
+};
+
+TEST_F(AnnouncedLobbyTest, TheJoinWaitsForTheAnnouncementAndTheFeedbackCheckWaitsForTheJoin) {
+    LogIn();
+    Globals::gameCount = 1;
+    ListenerHelper::deepLinkRoomCode = "2000001";
+    ArriveInLobby();
+
+    ASSERT_TRUE(Announcement().IsViewVisible());
+    EXPECT_EQ(ListenerHelper::currentAction, "twGenericPopup");
+    EXPECT_TRUE(ListenerHelper::HasAction("deepLinkChallenge"));
+    EXPECT_TRUE(ListenerHelper::HasAction("feedback"));
+    EXPECT_EQ(PopupController::GetInstance()->popupPlayWithFriends->roomCodeField, "");
+
+    // Hard: no close control, the back key leaves it and the queue behind it waits.
+    EXPECT_FALSE(Announcement().CloseButton->gameObject().activeSelf());
+    Back();
+    EXPECT_TRUE(Announcement().IsViewVisible());
+    EXPECT_TRUE(ListenerHelper::HasAction("deepLinkChallenge"));
+    EXPECT_FALSE(ListenerHelper::hasShownMigrationPopup);
+
+    Announcement().HideGenericPopup();
+    EXPECT_EQ(ListenerHelper::currentAction, "deepLinkChallenge");
+    EXPECT_EQ(gameScene::roomCode, "2000001");
+    EXPECT_TRUE(ListenerHelper::deepLinkRoomCode.empty());
+    // The join leaves for the game; the feedback check waits for the next lobby visit.
+    engine().Step(2);
+    EXPECT_EQ(Scene(), "gameScene");
+    EXPECT_TRUE(ListenerHelper::HasAction("feedback"));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("feedBackPopupShow"));
+}
+
+TEST_F(AnnouncedLobbyTest, AHardAnnouncementIsQueuedAgainAtTheNextLobbyArrival) {
+    LogIn();
+    ArriveInLobby();
+    ASSERT_TRUE(Announcement().IsViewVisible());
+    Load("lobbyScene");
+    ListenerHelper::Init();
+    EXPECT_TRUE(ListenerHelper::HasAction("twGenericPopup"));
+}
+
+class SoftAnnouncementTest : public AnnouncedLobbyTest {
+  protected:
+    SoftAnnouncementTest() : AnnouncedLobbyTest(true) {}
+};
+
+TEST_F(SoftAnnouncementTest, TheBackKeyClosesItAndItShowsOncePerRun) {
+    LogIn();
+    ArriveInLobby();
+    ASSERT_TRUE(Announcement().IsViewVisible());
+    EXPECT_TRUE(Announcement().CloseButton->gameObject().activeSelf());
+    EXPECT_TRUE(ListenerHelper::hasShownMigrationPopup);
+
+    Back();
+    EXPECT_FALSE(Announcement().IsViewVisible());
+
+    ArriveInLobby();
+    EXPECT_FALSE(Announcement().IsViewVisible());
+    EXPECT_FALSE(ListenerHelper::HasAction("twGenericPopup"));
+}
+
+TEST_F(SoftAnnouncementTest, TheActionButtonOpensAWebAddressAndKeepsThePopup) {
+    LogIn();
+    ArriveInLobby();
+    Announcement().ActionButton->onClick.Invoke();
+    EXPECT_EQ(engine::Application::openedUrls(), (std::vector<std::string>{"https://example.invalid/new"}));
+    EXPECT_TRUE(Announcement().IsViewVisible());
+}
+
+class FileAnnouncementTest : public AnnouncedLobbyTest {
+  protected:
+    FileAnnouncementTest() : AnnouncedLobbyTest(true, "file:///etc/passwd") {}
+};
+
+TEST_F(FileAnnouncementTest, AnAddressThatIsNotAWebAddressIsNotOpened) {
+    LogIn();
+    ArriveInLobby();
+    ASSERT_TRUE(Announcement().IsViewVisible());
+    Announcement().ActionButton->onClick.Invoke();
+    EXPECT_TRUE(engine::Application::openedUrls().empty());
+}
+
+TEST(AnnouncementAddressTest, OnlyWebAddressesCount) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://example.invalid/a", true}, {"HTTP://example.invalid", true},   {"http://", false},
+        {"file:///etc/passwd", false},       {"javascript:alert(1)", false},     {"", false},
+        {"market://details?id=x", false},    {" https://example.invalid", false}};
+    for (const auto& [url, web] : cases) EXPECT_EQ(PopupMigrationPopup::IsWebAddress(url), web) << url;
+}
+
+TEST_F(LobbyQueueTest, ADeepLinkDuringAPushedChallengeOnlyStoresItsCode) {
+    LogIn();
+    Load("lobbyScene");
+    FriendsManager::pnAcceptedChallenge = AcceptedChallenge{"p1", "2000001"};
+    Utils::listenerCheckPending = true;
+    ListenerHelper::Init();
+    // The announcement entry finds none and moves on to the challenge.
+    ListenerHelper::Execute();
+    EXPECT_EQ(ListenerHelper::currentAction, "challengePn");
+    ASSERT_TRUE(FriendsManager::acceptedChallenge);
+    EXPECT_EQ(*FriendsManager::acceptedChallenge, (AcceptedChallenge{"p1", "2000001", "2"}));
+
+    loginScene::handleQueryParams(loginScene::QueryMap{{"roomCode", "2000002"}});
+    EXPECT_EQ(ListenerHelper::deepLinkRoomCode, "2000002");
+    EXPECT_FALSE(ListenerHelper::HasAction("deepLinkChallenge"));
+    ListenerHelper::Init();
+    EXPECT_TRUE(ListenerHelper::HasAction("deepLinkChallenge"));
+}
+
+TEST_F(LobbyQueueTest, TheFriendRequestBannerDoesNotHoldTheQueue) {
+    LogIn();
+    Load("lobbyScene");
+    FriendsManager::friendRequestNotif = FriendRequestNotif{"received", "p9", Globals::getPlayerPID(), "Ada"};
+    ListenerHelper::Init();
+    ListenerHelper::Execute();
+    ASSERT_TRUE(IncomingFreindsNotif::instance->isNotifOngoing);
+    EXPECT_EQ(IncomingFreindsNotif::instance->friendName, "Ada");
+    EXPECT_FALSE(FriendsManager::IsFriendRequestNotifPending());
+    // Moved on past the banner to the end of the queue.
+    EXPECT_EQ(ListenerHelper::currentAction, "");
+}
+
+// The feedback variant of the stand-in's data, in a lobby reached after a match.
+class FeedbackVariantTest : public LobbyQueueTest, public ::testing::WithParamInterface<int> {
+  protected:
+    FeedbackVariantTest() : LobbyQueueTest({{"data", {{"bz_experiment", {{"bz_feedback", GetParam()}}}}}}) {}
+};
+
+TEST_P(FeedbackVariantTest, FeedbackShowsOnceEverUntilSubmittedOrNever) {
+    LogIn();
+    Globals::gameCount = 1;
+    const int variant = GetParam();
+    // Three visits; the player closes the popup on the first two and submits on the third.
+    std::vector<bool> shown;
+    for (int visit = 0; visit < 3; ++visit) {
+        ArriveInLobby();
+        // While a feedback entry waits, neither the advisory nor the what's-new note is queued.
+        const bool visible = Feedback().IsViewVisible();
+        shown.push_back(visible);
+        if (!visible) {
+            EXPECT_EQ(ListenerHelper::currentAction, "") << "visit " << visit;
+            continue;
+        }
+        EXPECT_FALSE(ListenerHelper::HasAction("whatsNew"));
+        EXPECT_FALSE(ListenerHelper::HasAction("advisory"));
+        if (visit < 2)
+            Feedback().CloseView();
+        else
+            Feedback().OnSubmitButton();
+    }
+    const std::vector<bool> expected = variant == 2   ? std::vector<bool>{true, false, false}
+                                       : variant == 3 ? std::vector<bool>{true, true, true}
+                                                      : std::vector<bool>{false, false, false};
+    EXPECT_EQ(shown, expected);
+    if (variant == 3) {
+        ArriveInLobby();
+        EXPECT_FALSE(Feedback().IsViewVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FeedbackVariantTest, ::testing::Values(2, 3, 4));
+
+TEST_F(LobbyQueueTest, AClosedFeedbackKeepsItsTextsAndBothWaysSendThem) {
+    LogIn();
+    Globals::gameCount = 1;
+    ArriveInLobby();
+    ASSERT_TRUE(Feedback().IsViewVisible());
+    Feedback().feedback->SetText("too slow");
+    Feedback().phoneNumber->SetText("5550100");
+    Back();
+    EXPECT_FALSE(Feedback().IsViewVisible());
+
+    Feedback().ShowView();
+    EXPECT_EQ(Feedback().feedback->text(), "too slow");
+    EXPECT_EQ(Feedback().phoneNumber->text(), "5550100");
+    // With text there the keyboard stays shut.
+    EXPECT_EQ(Feedback().keyboard, nullptr);
+    Feedback().OnSubmitButton();
+    EXPECT_TRUE(engine().StepUntil([&] { return Feedbacks().size() >= 2; }));
+    const json sent = {{"feedback", "too slow"}, {"phoneNumber", "5550100"}};
+    EXPECT_EQ(Feedbacks(), (std::vector<json>{sent, sent}));
+}
+
+// The what's-new note by the configured version and message and the stored version.
+struct WhatsNewCase {
+    const char* name;
+    const char* version;
+    const char* message;
+    int stored;  // -1: none stored
+    bool newPlayer;
+    bool shown;
+    int storedAfter;
+};
+
+class WhatsNewTest : public LobbyQueueTest, public ::testing::WithParamInterface<WhatsNewCase> {
+  protected:
+    WhatsNewTest() : LobbyQueueTest({{"data", {{"bz_experiment", {{"bz_feedback", 0}}}}}}) {}
+};
+
+TEST_P(WhatsNewTest, TheNoteShowsOncePerVersion) {
+    const WhatsNewCase& c = GetParam();
+    LogIn();
+    if (!c.newPlayer) {
+        auto profile = Globals::getCarromPlayerProfile();
+        ASSERT_TRUE(profile && profile->skills);
+        profile->skills->xp = 120;
+        profile->skills->level = 2;
+    }
+    TW::ConfigFile::getInstance().UpdateData("Whats_New", "version", c.version);
+    TW::ConfigFile::getInstance().UpdateData("Whats_New", "msg", c.message);
+    if (c.stored >= 0) engine::PlayerPrefs::SetInt("whatsNewPopup", c.stored);
+    ArriveInLobby();
+    EXPECT_EQ(WhatsNew().IsViewVisible(), c.shown);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("whatsNewPopup", -1), c.storedAfter);
+    if (c.shown) {
+        EXPECT_EQ(WhatsNew().msgTxt->text, c.message);
+        WhatsNew().OnOkButton();
+    }
+    EXPECT_EQ(ListenerHelper::currentAction, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WhatsNewTest,
+                         ::testing::Values(WhatsNewCase{"absent", "3", "Faster boards", -1, false, true, 3},
+                                           WhatsNewCase{"equal", "3", "Faster boards", 3, false, false, 3},
+                                           WhatsNewCase{"newer", "4", "Faster boards", 3, false, true, 4},
+                                           WhatsNewCase{"older", "2", "Faster boards", 3, false, false, 3},
+                                           WhatsNewCase{"emptyMessage", "4", "", 3, false, false, 3},
+                                           WhatsNewCase{"newPlayer", "3", "Faster boards", -1, true, false, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
