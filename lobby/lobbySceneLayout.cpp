@@ -91,7 +91,7 @@ void BuildPopups(lobbyScene& lobby) {
     auto& controller = popups.AddComponent<PopupController>();
     controller.popupPlayWithFriends = &PopupPlayWithFriends::Build(&popups, &lobby);
     lobby.popupOfflineModes = &PopupOfflineModes::Build(&popups, &lobby);
-    controller.popupDailyRewards = &HiddenPopup<PopupDailyRewards>("PopupDailyRewards", popups);
+    controller.popupDailyRewards = &PopupDailyRewards::Build(&popups);
     controller.rateUsManager = &HiddenPopup<RateUsManager>("RateUsManager", popups);
     controller.popupGenericReward = &PopupGenericReward::Build(&popups);
     controller.popupUnlock = &PopupUnlock::Build(&popups);

@@ -20,9 +20,12 @@
 #include "frame/Utils.h"
 #include "frame/loginScene.h"
 #include "levels/DeepeningHelper.h"
+#include "lobby/ItemEffectFactory.h"
 #include "lobby/ListenerHelper.h"
+#include "lobby/LobbyMainHUD.h"
 #include "lobby/PopupAdvisory.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupDailyRewards.h"
 #include "lobby/PopupFeedback.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
@@ -50,6 +53,11 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 void BuildLobby() {
+    engine::GameObject::Create("GlobalObserver").AddComponent<GlobalObserver>();
+    auto& bars = engine::GameObject::CreateUI("LobbyCanvas");
+    bars.AddComponent<engine::ui::Canvas>();
+    LobbyMainHUD::Build(&bars);
+    ItemEffectFactory::Build(nullptr);
     auto& canvas = engine::GameObject::CreateUI("Canvas");
     canvas.AddComponent<engine::ui::Canvas>();
     auto& object = engine::GameObject::CreateUI("PopupController", &canvas);
@@ -60,6 +68,7 @@ void BuildLobby() {
     popups.popupGenericReward = &PopupGenericReward::Build(&object);
     popups.popupMigrationPopup = &PopupMigrationPopup::Build(&object);
     popups.popupWhatsNew = &PopupWhatsNew::Build(&object);
+    popups.popupDailyRewards = &PopupDailyRewards::Build(&object);
     PopupAdvisory::Build(&object);
     PopupFeedback::Build(&object);
     PopupGeneric::Build(&object);
@@ -382,5 +391,85 @@ INSTANTIATE_TEST_SUITE_P(Versions, WhatsNewTest,
                                            WhatsNewCase{"emptyMessage", "4", "", 3, false, false, 3},
                                            WhatsNewCase{"newPlayer", "3", "Faster boards", -1, true, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DailyRewardTimeTest, TheCountdownReadsHoursMinutesAndSeconds) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {3661000, "01 : 01 : 01"}, {18429000, "05 : 07 : 09"}, {999, "00 : 00 : 00"}, {360000000, "100 : 00 : 00"}};
+    for (const auto& [ms, text] : cases) EXPECT_EQ(PopupDailyRewards::GetTimeFormated(ms), text) << ms;
+}
+
+class DailyRewardTest : public LobbyQueueTest {
+  protected:
+    static std::int64_t& Deadline() { return GlobalObserver::GetInstance()->freeRewardRemainingTime; }
+    std::int64_t StoredCoins() {
+        auto player = backend.players().find(Globals::getPlayerPID());
+        return player ? player->profile["economy"].value("coins", std::int64_t{0}) : -1;
+    }
+    bool Collecting() const { return Reward().collectBtn->gameObject().activeSelf(); }
+    PopupDailyRewards& Reward() const {
+        return *dynamic_cast<PopupDailyRewards*>(PopupController::GetInstance()->popupDailyRewards);
+    }
+};
+
+TEST_F(DailyRewardTest, CollectingSendsTheCallFliesTheCoinsAndStartsTheNewCountdown) {
+    LogIn();
+    Load("lobbyScene");
+    Deadline() = Globals::timeNow() - 1;
+    Reward().ShowView();
+    ASSERT_TRUE(Collecting());
+    EXPECT_EQ(Reward().GetCurrentState(), "claim_now");
+    EXPECT_EQ(Reward().rewardCoinsInt, 500);
+    const std::int64_t before = StoredCoins();
+
+    Reward().collectBtn->onClick.Invoke();
+    ASSERT_TRUE(engine().StepUntil([&] { return !Collecting(); }));
+    EXPECT_EQ(StoredCoins(), before + 500);
+    EXPECT_EQ(Deadline() - Globals::timeNow(), 14400000);
+    EXPECT_EQ(Reward().readyBtnText->text, "04 : 00 : 00");
+
+    // The countdown follows the clock every frame, and turns into the collect button when due.
+    engine().AdvanceTime(1);
+    engine().Step();
+    EXPECT_EQ(Reward().readyBtnText->text.rfind("03 : 59 : 5", 0), 0u) << Reward().readyBtnText->text;
+    Deadline() = Globals::timeNow() + 500;
+    engine().AdvanceTime(1);
+    engine().Step();
+    EXPECT_TRUE(Collecting());
+}
+
+TEST_F(DailyRewardTest, DueToTheMillisecondShowsCollectWhileTheStateReadsWait) {
+    LogIn();
+    Load("lobbyScene");
+    Deadline() = Globals::timeNow() + 60000;
+    Reward().ShowView();
+    EXPECT_FALSE(Collecting());
+    Deadline() = Globals::timeNow();
+    Reward().UpdateView();
+    EXPECT_TRUE(Collecting());
+    EXPECT_EQ(Reward().GetCurrentState(), "wait");
+}
+
+TEST_F(DailyRewardTest, AFailedCollectKeepsTheCollectState) {
+    LogIn();
+    Load("lobbyScene");
+    Deadline() = Globals::timeNow() - 1;
+    Reward().ShowView();
+    server.stop();
+    Reward().collectBtn->onClick.Invoke();
+    EXPECT_TRUE(engine().StepUntil([&] { return Collecting(); }, 900));
+    EXPECT_LT(Deadline(), Globals::timeNow());
+}
+
+TEST_F(DailyRewardTest, WithoutRewardDataItWaitsAndSaysSo) {
+    Load("lobbyScene");
+    Reward().ShowView();
+    EXPECT_FALSE(Collecting());
+    EXPECT_EQ(Reward().rewardCoinsInt, 0);
+    EXPECT_EQ(Reward().GetCurrentState(), "wait");
+    bool logged = false;
+    for (const auto& line : log().lines())
+        logged = logged || line.text.find("rewards not available !!!") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
 
 }  // namespace
