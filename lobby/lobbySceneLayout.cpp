@@ -92,7 +92,7 @@ void BuildPopups(lobbyScene& lobby) {
     controller.popupPlayWithFriends = &PopupPlayWithFriends::Build(&popups, &lobby);
     lobby.popupOfflineModes = &PopupOfflineModes::Build(&popups, &lobby);
     controller.popupDailyRewards = &PopupDailyRewards::Build(&popups);
-    controller.rateUsManager = &HiddenPopup<RateUsManager>("RateUsManager", popups);
+    controller.rateUsManager = &RateUsManager::Build(&popups);
     controller.popupGenericReward = &PopupGenericReward::Build(&popups);
     controller.popupUnlock = &PopupUnlock::Build(&popups);
     controller.popupStrikerUpgrade = &PopupStrikerUpgrade::Build(&popups);

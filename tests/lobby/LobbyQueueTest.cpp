@@ -13,6 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
+#include "engine/testing/TestEngine.h"
 #include "engine/ui/Canvas.h"
 #include "frame/GameModeConfig.h"
 #include "frame/GlobalObserver.h"
@@ -32,11 +33,13 @@
 #include "lobby/PopupMigrationPopup.h"
 #include "lobby/PopupPlayWithFriends.h"
 #include "lobby/PopupWhatsNew.h"
+#include "lobby/RateUsManager.h"
 #include "lobby/RibbonText.h"
 #include "match/gameScene.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
+#include "services/InAppReview.h"
 #include "social/FriendsManager.h"
 #include "social/IncomingFreindsNotif.h"
 #include "story/PlayerProgressionManager.h"
@@ -69,6 +72,7 @@ void BuildLobby() {
     popups.popupMigrationPopup = &PopupMigrationPopup::Build(&object);
     popups.popupWhatsNew = &PopupWhatsNew::Build(&object);
     popups.popupDailyRewards = &PopupDailyRewards::Build(&object);
+    popups.rateUsManager = &RateUsManager::Build(&object);
     PopupAdvisory::Build(&object);
     PopupFeedback::Build(&object);
     PopupGeneric::Build(&object);
@@ -391,6 +395,82 @@ INSTANTIATE_TEST_SUITE_P(Versions, WhatsNewTest,
                                            WhatsNewCase{"emptyMessage", "4", "", 3, false, false, 3},
                                            WhatsNewCase{"newPlayer", "3", "Faster boards", -1, true, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class RatingTest : public LobbyQueueTest {
+  protected:
+    RatingTest() { TW::InAppReview::SetFlow(review); }
+    ~RatingTest() override { TW::InAppReview::SetFlow(nullptr); }
+    RateUsManager& Rating() { return *dynamic_cast<RateUsManager*>(PopupController::GetInstance()->rateUsManager); }
+    void Online(bool online) {
+        TW::TWSDK::platformSpecificNetworkState = online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                                         : engine::NetworkReachability::NotReachable;
+    }
+    void Open() {
+        LogIn();
+        Load("lobbyScene");
+        Online(true);
+        Rating().ShowPopUp();
+    }
+    std::shared_ptr<platform::LocalInAppReview> review = std::make_shared<platform::LocalInAppReview>();
+};
+
+TEST_F(RatingTest, FewerThanFourStarsSendTheTextEvenEmpty) {
+    Open();
+    Rating().RateUs(3);
+    Rating().OnSubmitButton();
+    EXPECT_FALSE(Rating().IsViewVisible());
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("submitted", 0), 1);
+    ASSERT_TRUE(engine().StepUntil([&] { return !Feedbacks().empty(); }));
+    EXPECT_EQ(Feedbacks(), (std::vector<json>{{{"feedback", ""}, {"phoneNumber", ""}}}));
+    EXPECT_EQ(review->launched(), 0);
+}
+
+TEST_F(RatingTest, FourStarsOpenTheStoreReviewAndSendNothing) {
+    Open();
+    Rating().feedback->SetText("great");
+    Rating().RateUs(4);
+    Rating().OnSubmitButton();
+    EXPECT_EQ(review->launched(), 1);
+    engine().Step(30);
+    EXPECT_TRUE(Feedbacks().empty());
+}
+
+TEST_F(RatingTest, OfflineNeitherSubmitNorLaterClosesIt) {
+    Open();
+    Rating().RateUs(2);
+    Online(false);
+    Rating().OnLaterButton();
+    EXPECT_TRUE(Rating().IsViewVisible());
+    EXPECT_EQ(RibbonText::getInstance()->message, "No Internet");
+    EXPECT_EQ(RibbonText::getInstance()->secondaryMessage, "Please Check Your Internet");
+    Rating().OnSubmitButton();
+    EXPECT_TRUE(Rating().IsViewVisible());
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("submitted"));
+    Rating().onCrossButtonClicked();
+    EXPECT_FALSE(Rating().IsViewVisible());
+}
+
+TEST_F(RatingTest, ALowerRatingUnselectsTheStarsAbove) {
+    Open();
+    Rating().RateUs(5);
+    Rating().RateUs(2);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Rating().allStars[i]->sprite, i < 2 ? Rating().selectedStar : Rating().nonSelectedStar) << i;
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("popupCount"), 1);
+}
+
+TEST(InAppReviewTest, AFailedRequestIsLoggedWithItsCode) {
+    engine::testing::TestEngine engine;
+    auto flow = std::make_shared<platform::LocalInAppReview>(platform::LocalInAppReviewSettings{7, 0});
+    TW::InAppReview::SetFlow(flow);
+    TW::InAppReview::ShowTheReview();
+    TW::InAppReview::SetFlow(nullptr);
+    EXPECT_EQ(flow->launched(), 0);
+    bool logged = false;
+    for (const auto& line : engine.log().lines())
+        logged = logged || line.text.find("error code 7") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
 
 TEST(DailyRewardTimeTest, TheCountdownReadsHoursMinutesAndSeconds) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {

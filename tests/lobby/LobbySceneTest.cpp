@@ -129,15 +129,15 @@ TEST_F(LobbySceneTest, TheRatingPopupShowsOnceOnItsDayAfterComingBackFromAMatch)
     Load("lobbyScene");  // the first visit: day 1
     auto* rating = dynamic_cast<RateUsManager*>(Popups().rateUsManager);
     ASSERT_NE(rating, nullptr);
-    EXPECT_EQ(rating->shownCount, 0);
+    EXPECT_EQ(rating->popupCount, 0);
     engine::PlayerPrefs::SetInt("day", 3);
     engine::PlayerPrefs::SetInt("date", Globals::LocalDayOfMonth());
     Load("lobbyScene");
     rating = dynamic_cast<RateUsManager*>(Popups().rateUsManager);
-    EXPECT_EQ(rating->shownCount, 1);
+    EXPECT_EQ(rating->popupCount, 1);
     EXPECT_EQ(engine::PlayerPrefs::GetInt("popupshowed"), 1);
     Load("lobbyScene");
-    EXPECT_EQ(dynamic_cast<RateUsManager*>(Popups().rateUsManager)->shownCount, 0);
+    EXPECT_EQ(dynamic_cast<RateUsManager*>(Popups().rateUsManager)->popupCount, 0);
 }
 
 TEST_F(LobbySceneTest, CountdownsShowHoursMinutesAndSecondsAndTheAvailableFaceAtTheDeadline) {
