@@ -25,6 +25,7 @@
 #include "lobby/PopupController.h"
 #include "lobby/PopupAdvisory.h"
 #include "lobby/PopupDailyRewards.h"
+#include "lobby/PopupFbLoginPrompt.h"
 #include "lobby/PopupFeedback.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
@@ -103,6 +104,7 @@ void BuildPopups(lobbyScene& lobby) {
     controller.popupWhatsNew = &PopupWhatsNew::Build(&popups);
     PopupAdvisory::Build(&popups);
     PopupFeedback::Build(&popups);
+    PopupFbLoginPrompt::Build(&popups);
     PopupGeneric::Build(&popups);
     RibbonText::Build(&canvas);
 }

@@ -27,6 +27,7 @@
 #include "lobby/PopupAdvisory.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupDailyRewards.h"
+#include "lobby/PopupFbLoginPrompt.h"
 #include "lobby/PopupFeedback.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
@@ -73,6 +74,7 @@ void BuildLobby() {
     popups.popupWhatsNew = &PopupWhatsNew::Build(&object);
     popups.popupDailyRewards = &PopupDailyRewards::Build(&object);
     popups.rateUsManager = &RateUsManager::Build(&object);
+    PopupFbLoginPrompt::Build(&object);
     PopupAdvisory::Build(&object);
     PopupFeedback::Build(&object);
     PopupGeneric::Build(&object);
@@ -470,6 +472,25 @@ TEST(InAppReviewTest, AFailedRequestIsLoggedWithItsCode) {
     for (const auto& line : engine.log().lines())
         logged = logged || line.text.find("error code 7") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST_F(LobbyQueueTest, TheSocialLoginInvitationLogsOutToTheLoginSceneAndItsHideMovesTheQueueOn) {
+    engine::SceneManager::RegisterScene("loginScene", [] {});
+    LogIn();
+    Load("lobbyScene");
+    bool ran = false;
+    ListenerHelper::AddAction("advisory", [&] { ran = true; });
+    PopupFbLoginPrompt& prompt = *PopupFbLoginPrompt::GetInstance();
+    prompt.ShowView();
+    EXPECT_EQ(prompt.loginRewardText->text, std::to_string(Globals::GetFbLoginReward()) + " coins");
+    prompt.HideView();
+    EXPECT_TRUE(ran);
+
+    prompt.ShowView();
+    prompt.OnFBLogin();
+    engine().Step(2);
+    EXPECT_EQ(Scene(), "loginScene");
+    EXPECT_TRUE(Globals::didLogout);
 }
 
 TEST(DailyRewardTimeTest, TheCountdownReadsHoursMinutesAndSeconds) {
