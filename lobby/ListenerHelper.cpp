@@ -323,10 +323,6 @@ void ListenerHelper::Execute() {
     }
 }
 
-bool ListenerHelper::IsFtueYetToExecute() { return !allActionItems_.empty() && HasAction(FTUE_KEY); }
-
-bool ListenerHelper::IsAnyChallengePending() { return HasAction(CHALLENGE_KEY) || HasAction(DEEP_LINK_KEY); }
-
 void ListenerHelper::CollectReward() { (void)CollectLoginReward(); }
 
 void ListenerHelper::OnCoinCollectionEnd(FlyObject& flyObject) {

@@ -53,10 +53,6 @@ class ListenerHelper {
     static void Init();
     // Runs the waiting action of highest priority (see the .cpp for the order).
     static void Execute();
-    // The tutorial entry waits.
-    static bool IsFtueYetToExecute();
-    // A push-accepted challenge or a deep-linked table waits.
-    static bool IsAnyChallengePending();
     // Collects the social-login reward ("collectLoginReward"), flies its coins in the lobby and
     // moves the queue on.
     static void CollectReward();

@@ -22,8 +22,8 @@
 #include "lobby/LobbyBottomHUD.h"
 #include "lobby/LobbyMainHUD.h"
 #include "lobby/LobbySettingsView.h"
-#include "lobby/PopupController.h"
 #include "lobby/PopupAdvisory.h"
+#include "lobby/PopupController.h"
 #include "lobby/PopupDailyRewards.h"
 #include "lobby/PopupFbLoginPrompt.h"
 #include "lobby/PopupFeedback.h"
@@ -50,14 +50,6 @@ engine::GameObject& Holder(const char* name, engine::GameObject* parent) {
     object.rectTransform()->SetAnchors({0, 0}, {1, 1});
     object.rectTransform()->SetSizeDelta({0, 0});
     return object;
-}
-
-template <class Popup>
-Popup& HiddenPopup(const char* name, engine::GameObject& parent) {
-    auto& object = Holder(name, &parent);
-    auto& popup = object.AddComponent<Popup>();
-    object.SetActive(false);
-    return popup;
 }
 
 // A button of the home page that runs one of the controller's handlers.

@@ -66,9 +66,7 @@ void BuildLobby() {
     canvas.AddComponent<engine::ui::Canvas>();
     auto& object = engine::GameObject::CreateUI("PopupController", &canvas);
     auto& popups = object.AddComponent<PopupController>();
-    auto& join = engine::GameObject::Create("PopupPlayWithFriends", &object);
-    popups.popupPlayWithFriends = &join.AddComponent<PopupPlayWithFriends>();
-    join.SetActive(false);
+    popups.popupPlayWithFriends = &PopupPlayWithFriends::Build(&object, nullptr);
     popups.popupGenericReward = &PopupGenericReward::Build(&object);
     popups.popupMigrationPopup = &PopupMigrationPopup::Build(&object);
     popups.popupWhatsNew = &PopupWhatsNew::Build(&object);
@@ -180,7 +178,7 @@ TEST_F(AnnouncedLobbyTest, TheJoinWaitsForTheAnnouncementAndTheFeedbackCheckWait
     EXPECT_EQ(ListenerHelper::currentAction, "twGenericPopup");
     EXPECT_TRUE(ListenerHelper::HasAction("deepLinkChallenge"));
     EXPECT_TRUE(ListenerHelper::HasAction("feedback"));
-    EXPECT_EQ(PopupController::GetInstance()->popupPlayWithFriends->roomCodeField, "");
+    EXPECT_FALSE(PopupController::GetInstance()->popupPlayWithFriends->IsViewVisible());
 
     // Hard: no close control, the back key leaves it and the queue behind it waits.
     EXPECT_FALSE(Announcement().CloseButton->gameObject().activeSelf());
