@@ -20,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
@@ -47,7 +45,26 @@ struct Outcome {
     bool Shows(const std::string& text) const { return output.find(text) != std::string::npos; }
     // Where text first shows in the log, or npos.
     std::size_t At(const std::string& text, std::size_t from = 0) const { return output.find(text, from); }
+    std::size_t Count(const std::string& text) const {
+        std::size_t n = 0;
+        for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+        return n;
+    }
 };
+
+// scripts/run-online.script plays two games (the second after play again); each has one winner and
+// one loser, though either client may win either game.
+void ExpectOneWinnerPerGame(const Outcome& first, const Outcome& second, std::size_t games) {
+    EXPECT_EQ(first.Count("bz-client : Show Ribbon - You Won") + second.Count("bz-client : Show Ribbon - You Won"),
+              games);
+    EXPECT_EQ(
+        first.Count("bz-client : Show Ribbon - Opponent Won") + second.Count("bz-client : Show Ribbon - Opponent Won"),
+        games);
+    for (const Outcome* run : {&first, &second})
+        EXPECT_EQ(
+            run->Count("bz-client : Show Ribbon - You Won") + run->Count("bz-client : Show Ribbon - Opponent Won"),
+            games);
+}
 
 class RunScript : public ::testing::Test {
   protected:
@@ -213,7 +230,8 @@ TEST_F(RunScript, TheSettingsRoadOpensTheSettingsPageSavesTheMusicSwitchOnceAndR
     ASSERT_EQ(run.status, 0) << run.output;
     const std::size_t lobby = run.At("for scene lobbyScene");
     ASSERT_NE(lobby, std::string::npos) << run.output;
-    const std::size_t page = run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
+    const std::size_t page =
+        run.At("LobbySettingsViewHolder/LobbySettingsView/SettingsHolder/TopPanel/MusicToggle", lobby);
     ASSERT_NE(page, std::string::npos) << run.output;
     EXPECT_NE(run.At("for object LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/HomeViewHolder", page),
               std::string::npos)
@@ -491,8 +509,7 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
             std::ofstream(std::string(keep) + "-" + tag + "-b.log") << second.output;
         }
         for (const Outcome* run : {&first, &second}) EXPECT_EQ(run->status, 0) << run->output;
-        EXPECT_NE(first.Shows("Show Ribbon - You Won"), second.Shows("Show Ribbon - You Won"));
-        EXPECT_NE(first.Shows("Show Ribbon - Opponent Won"), second.Shows("Show Ribbon - Opponent Won"));
+        ExpectOneWinnerPerGame(first, second, 2);
         for (const Outcome* run : {&first, &second}) {
             EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
             EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
@@ -601,7 +618,7 @@ TEST_F(RunScript, ATurnPlayerDroppedAfterItsFireResendsTheFireThenTheChecksumAnd
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), "CIssueInput");
     EXPECT_NE(std::find(after.begin(), after.end(), "CCoinChecksum"), after.end());
-    EXPECT_NE(first.Shows("Show Ribbon - You Won"), second.Shows("Show Ribbon - You Won"));
+    ExpectOneWinnerPerGame(first, second, 2);
 }
 
 // The game server restarts mid-match (a new one on the same port, which holds no room): both clients
