@@ -294,6 +294,14 @@ void UnlockChestWithRewardAd(GameMethodCall& call) {
     RefuseChest(call, call.chests->unlockWithRewardAd(call.player.profile, id, call.now,
                                                       ConversionValue(call, "chestAdSkipTime")));
     if (!call.refusal) call.replyData = call.loadData();
+void ResetAdsProperty(GameMethodCall& call) {
+    call.replyData = call.loadData();
+    ResetPlayerAdsProperty(call.player, call.now, call.replyData);
+}
+
+void PurchaseVoicePack(GameMethodCall& call) {
+    if (auto refused = PurchaseVoicePackWithGem(call.player, call.document["data"], call.replyData))
+        call.refusal = InvalidState(*refused);
 }
 
 // The methods the client calls that need nothing beyond an answer.
@@ -313,8 +321,8 @@ const std::map<std::string, GameMethodHandler, std::less<>>& GameMethods() {
         {"checksumFailLogFrames", AnswerOnly},
         {"collectLoginReward", AnswerOnly},
         {"savePlayerFeedback", AnswerOnly},
-        {"purchaseVoicePackWithGem", AnswerOnly},
-        {"resetPlayderAdsProperty", AnswerOnly},
+        {"purchaseVoicePackWithGem", PurchaseVoicePack},
+        {"resetPlayderAdsProperty", ResetAdsProperty},
         {"unlockChestWithGem", UnlockChestWithGem},
         {"unlockChestWithRewardAd", UnlockChestWithRewardAd},
         {"upgradeStriker", UpgradeStriker},
@@ -379,6 +387,7 @@ BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     mount("/upgradeEquipment", [this](const RecordedRequest& r) { return upgradeEquipment(r); });
     mount("/unlockChest", [this](const RecordedRequest& r) { return chestCall(false, r); });
     mount("/openChest", [this](const RecordedRequest& r) { return chestCall(true, r); });
+    mount("/adRewardVerify", [this](const RecordedRequest& r) { return adRewardVerify(r); });
     for (const char* path :
          {"/fetchFriends", "/sendFriendRequest", "/acceptFriendRequest", "/cancelFriendRequest", "/removeFriend"}) {
         std::string name = path;
@@ -605,6 +614,23 @@ Reply BackendRoutes::chestCall(bool open, const RecordedRequest& request) {
     json reply = playerReply(*players_.find(pid), false, loadData());
     if (!open) return Reply::json(reply);
     return Reply::json({{"playerLoadResponse", std::move(reply)}, {"openedChest", std::move(opened)}});
+Reply BackendRoutes::adRewardVerify(const RecordedRequest& request) {
+    auto body = Body(request);
+    if (!body) return BadParams("The request is not a JSON object");
+    const std::string pid = Text(*body, "user_id");
+    auto params = ParseAdCustomData(Text(*body, "custom_data"));
+    if (!params) return BadParams("custom_data is malformed");
+    // The push names the unit the network showed, as the device's mediator expects it back.
+    auto unit = params->find("TWSDK_ADID");
+    if (unit == params->end() || unit->second != Text(*body, "ad_unit")) return BadParams("TWSDK_ADID does not match");
+    AdGrant grant;
+    const json data = loadData();
+    if (!players_.update(pid, [&](BackendPlayer& p) { grant = GrantAdReward(p, *params, data); }))
+        return Refused(TokenCheck::UnknownPlayer);
+    if (!grant.granted) return InvalidState(grant.refusal);
+    json reply = {{"granted", true}};
+    if (!adRewards_.withholdPush()) reply["push"] = {{"pnType", "adReward"}, {"TWSDK_ADID", unit->second}};
+    return Reply::json(reply);
 }
 
 json BackendRoutes::friendsReply(const std::string& pid) const {

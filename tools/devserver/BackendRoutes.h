@@ -27,6 +27,7 @@
 #include <string>
 
 #include "tools/devserver/BackendChests.h"
+#include "tools/devserver/AdRewardRoutes.h"
 #include "tools/devserver/BackendEquipment.h"
 #include "tools/devserver/BackendPlayerStore.h"
 #include "tools/devserver/DevServer.h"
@@ -45,7 +46,7 @@ struct BackendOptions {
     // The server's configuration documents by key, each with its "version": a login reply's
     // "configs" carries those newer than the version the request's "configVersions" names for the
     // key (every one the request does not name).
-    nlohmann::json serverConfigs = {{"PaymentConfig", DefaultPaymentConfig()}};
+    nlohmann::json serverConfigs = {{"PaymentConfig", DefaultPaymentConfig()}, {"AdConfig", DefaultAdConfig()}};
 };
 
 class BackendRoutes {
@@ -60,6 +61,8 @@ class BackendRoutes {
     static nlohmann::json DefaultServerConfigs();
 
     BackendPlayerStore& players() { return players_; }
+    // The rewarded-ads knob (AdRewardRoutes.h).
+    AdRewards& adRewards() { return adRewards_; }
     // The player-load data with the server's address filled in.
     nlohmann::json loadData() const;
 
@@ -71,6 +74,7 @@ class BackendRoutes {
     Reply upgradeEquipment(const RecordedRequest& request);
     // "/unlockChest" and "/openChest" (BackendChests.h).
     Reply chestCall(bool open, const RecordedRequest& request);
+    Reply adRewardVerify(const RecordedRequest& request);
     Reply friends(const std::string& path, const RecordedRequest& request);
 
     // The player reply of the player as stored, with the game part given.
@@ -84,6 +88,7 @@ class BackendRoutes {
     nlohmann::json serverConfigs_;
     BackendEquipment equipment_;
     BackendChests chests_;
+    AdRewards adRewards_;
     BackendPlayerStore players_;
     PaymentLedger payments_;
 };
