@@ -7,6 +7,7 @@
 #include "economy/AdsManager.h"
 #include "economy/DailyAdsManager.h"
 #include "economy/DailyAdsPopUp.h"
+#include "economy/PopupVoicePackRefil.h"
 #include "frame/GlobalObserver.h"
 #include "frame/MainThreadDispatcher.h"
 #include "platform/device/AdNetwork.h"
@@ -271,6 +272,48 @@ TEST_F(RewardedAdsTest, OfflineAdCloseShowsTheRibbonAndReloadsNothing) {
     AdsManager::GetInstance()->HandleAdClosedSuccess();
     EXPECT_TRUE(RibbonText::instance->gameObject().activeSelf());
     EXPECT_EQ(network->loadRequests(), loads);
+}
+
+TEST_F(RewardedAdsTest, VoiceRefillCountsTheAdsLeftAndTagsTheWallet) {
+    LogIn();
+    StartOffer();
+    auto& object = engine::GameObject::CreateUI("PopupVoicePackRefil", &Popups().gameObject());
+    object.SetActive(false);
+    auto& refill = object.AddComponent<PopupVoicePackRefil>();
+    refill.adButtonText = TextOn(object, "AdText");
+    Popups().popupVoicePackRefil = &refill;
+    auto voice = Globals::getCarromPlayerLoadResponse()->voiceChatClientData;
+    struct Case {
+        std::int32_t perPack;
+        std::int32_t watched;
+        bool available;
+        const char* label;
+    };
+    for (const Case& c : {Case{3, 4, true, "Watch 2 Ads"}, Case{3, 5, true, "Watch 1 Ad"}, Case{3, 0, true, "Watch 3 Ads"},
+                          Case{0, 4, true, "Watch 1 Ad"}, Case{-2, 0, true, "Watch 1 Ad"},
+                          Case{3, 4, false, "Ad Unavailable"}}) {
+        voice->numberOfAdNeededForVoicePack = c.perPack;
+        voice->currentWatchedAdCount = c.watched;
+        refill.SetAdButton(c.available, "");
+        EXPECT_EQ(refill.adButtonText->text, c.label) << c.perPack << " per pack, " << c.watched << " watched";
+    }
+
+    voice->numberOfActiveVoicePack = 3;
+    voice->hasVoicePackSubscription = true;
+    observer->voiceChatSubscriptionRemainingTime = Globals::timeNow() - 1;
+    EXPECT_EQ(refill.GetCurrentVoiceWallet(), "3g");
+    observer->voiceChatSubscriptionRemainingTime = Globals::timeNow() + 5000;
+    EXPECT_EQ(refill.GetCurrentVoiceWallet(), "5000ms");
+    refill.SetStatsContext("p", SceneName::room_screen, true);
+    EXPECT_EQ(refill.GetCurrentVoiceWallet(), "auto");
+
+    // A granted voice ad that still left the player without a pack offers the next ad.
+    voice->numberOfActiveVoicePack = 0;
+    refill.OnVoicePackRefilSuccess();
+    EXPECT_TRUE(refill.IsViewVisible());
+    voice->numberOfActiveVoicePack = 1;
+    refill.OnVoicePackRefilSuccess();
+    EXPECT_FALSE(refill.IsViewVisible());
 }
 
 TEST(DailyAdsTime, FormatsWholeHoursAndTwoDigitParts) {
