@@ -7,6 +7,7 @@
 #include "economy/AdsManager.h"
 #include "economy/DailyAdsManager.h"
 #include "economy/DailyAdsPopUp.h"
+#include "economy/PopupVoicePackPromotion.h"
 #include "economy/PopupVoicePackRefil.h"
 #include "frame/GlobalObserver.h"
 #include "frame/MainThreadDispatcher.h"
@@ -314,6 +315,13 @@ TEST_F(RewardedAdsTest, VoiceRefillCountsTheAdsLeftAndTagsTheWallet) {
     voice->numberOfActiveVoicePack = 1;
     refill.OnVoicePackRefilSuccess();
     EXPECT_FALSE(refill.IsViewVisible());
+}
+
+TEST(VoicePromotion, PrefersDaysOverGames) {
+    const std::string tail = "\nPlay with your friends in \u2018Friends\u2019 game mode";
+    EXPECT_EQ(PopupVoicePackPromotion::PromotionMessage(7, 3), "FREE Voice Chat for \u20187' days" + tail);
+    EXPECT_EQ(PopupVoicePackPromotion::PromotionMessage(0, 3), "FREE Voice Chat for \u20183' games" + tail);
+    EXPECT_EQ(PopupVoicePackPromotion::PromotionMessage(0, 0), "");
 }
 
 TEST(DailyAdsTime, FormatsWholeHoursAndTwoDigitParts) {

@@ -1,0 +1,49 @@
+// The free voice chat announcement. See PopupVoicePackPromotion.h.
+#include "economy/PopupVoicePackPromotion.h"
+
+#include "frame/Globals.h"
+#include "lobby/ListenerHelper.h"
+#include "lobby/PopupController.h"
+#include "lobby/PopupPlayWithFriends.h"
+
+std::string PopupVoicePackPromotion::PromotionMessage(std::int32_t days, std::int32_t games) {
+    // A left single quotation mark before the number, an apostrophe after it.
+    const std::string tail = "\nPlay with your friends in \u2018Friends\u2019 game mode";
+    if (days != 0) return "FREE Voice Chat for \u2018" + std::to_string(days) + "' days" + tail;
+    if (games != 0) return "FREE Voice Chat for \u2018" + std::to_string(games) + "' games" + tail;
+    return "";
+}
+
+void PopupVoicePackPromotion::onStartView() {
+    auto response = Globals::getCarromPlayerLoadResponse();
+    auto voice = response ? response->voiceChatClientData : nullptr;
+    if (!voice || !messageTxt) return;
+    std::string message = PromotionMessage(voice->initialVoicePackInDays, voice->initialVoicePack);
+    if (!message.empty()) messageTxt->text = message;
+}
+
+void PopupVoicePackPromotion::onShowView() {
+    Globals::sendGenericStat("popup", 1, "vc_promotion", "", "", "show", "lobby_screen");
+}
+
+void PopupVoicePackPromotion::onHideView(bool calledFromStart) {
+    if (calledFromStart) return;
+    Globals::sendGenericStat("popup", 1, "vc_promotion", "", "", "hide", "lobby_screen");
+    ListenerHelper::Execute();
+}
+
+void PopupVoicePackPromotion::OnPlayButtonPressed() {
+    Globals::sendGenericStat("button", 1, "play", "", "", "vc_promotion_popup", "lobby_screen");
+    auto* popups = PopupController::GetInstance();
+    if (popups && popups->popupPlayWithFriends) {
+        popups->popupPlayWithFriends->gameObject().SetActive(true);
+        Globals::sendStats(Counter::button, 1, "play_with_friends", "", "game mode", "", SceneName::lobby_screen);
+        Globals::sendStats(Counter::popup, 1, "play_with_friends_popup", "", "", "show", SceneName::lobby_screen);
+    }
+    HideView();
+}
+
+void PopupVoicePackPromotion::OnCrossButtonPressed() {
+    Globals::sendGenericStat("button", 1, "cross", "", "", "vc_promotion_popup", "lobby_screen");
+    HideView();
+}
