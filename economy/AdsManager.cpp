@@ -48,7 +48,8 @@ class AdsManager::Handler final : public TW::IAdsHandler {
         OnMain([](AdsManager& ads) { ads.HandleAdLoadSuccess(); });
     }
     void HandleAdLoadFailure(TW::AdMediatortype, TW::AdType, TW::TWAdErrorCode code, const std::string&) override {
-        clog::log(std::string("ads Failed to load With ErrorCode : ") + TW::TWAdErrorCodeName(code), clog::LEVEL::LEVEL2);
+        clog::log(std::string("ads Failed to load With ErrorCode : ") + TW::TWAdErrorCodeName(code),
+                  clog::LEVEL::LEVEL2);
     }
     void HandleAdOpenedSuccess(TW::AdMediatortype, TW::AdType) override {
         clog::log("Ads Playing", clog::LEVEL::LEVEL2);
@@ -138,11 +139,14 @@ TW::AdUnit AdsManager::AdUnitFor(ADPLACEMENTID placement) const {
 
 std::vector<std::pair<std::string, std::string>> AdsManager::CustomParams(ADPLACEMENTID placement) const {
     switch (placement) {
-        case ADPLACEMENTID::LOBBY: return {{"PlacementId", "Lobby"}};
+        case ADPLACEMENTID::LOBBY:
+            return {{"PlacementId", "Lobby"}};
         case ADPLACEMENTID::CHEST:
             return {{"PlacementId", "Chest"}, {"ChestId", currentPopupChestId ? currentPopupChestId() : ""}};
-        case ADPLACEMENTID::DEEPENING: return {{"PlacementId", "DeepeningEnergy"}};
-        case ADPLACEMENTID::VOICE_PACK: return {{"PlacementId", "voicechat_talktime"}};
+        case ADPLACEMENTID::DEEPENING:
+            return {{"PlacementId", "DeepeningEnergy"}};
+        case ADPLACEMENTID::VOICE_PACK:
+            return {{"PlacementId", "voicechat_talktime"}};
     }
     return {};
 }

@@ -234,13 +234,20 @@ class AdNetworkMediation final : public IAdMediator, public std::enable_shared_f
 
 const char* TWAdErrorCodeName(TWAdErrorCode code) {
     switch (code) {
-        case TWAdErrorCode::UNKNOWN: return "UNKNOWN";
-        case TWAdErrorCode::SAME_AD_RUNNING: return "SAME_AD_RUNNING";
-        case TWAdErrorCode::DIFFERENT_AD_RUNNING: return "DIFFERENT_AD_RUNNING";
-        case TWAdErrorCode::SAME_AD_LOADED: return "SAME_AD_LOADED";
-        case TWAdErrorCode::LOAD: return "LOAD";
-        case TWAdErrorCode::NOT_READY: return "NOT_READY";
-        case TWAdErrorCode::SHOW: return "SHOW";
+        case TWAdErrorCode::UNKNOWN:
+            return "UNKNOWN";
+        case TWAdErrorCode::SAME_AD_RUNNING:
+            return "SAME_AD_RUNNING";
+        case TWAdErrorCode::DIFFERENT_AD_RUNNING:
+            return "DIFFERENT_AD_RUNNING";
+        case TWAdErrorCode::SAME_AD_LOADED:
+            return "SAME_AD_LOADED";
+        case TWAdErrorCode::LOAD:
+            return "LOAD";
+        case TWAdErrorCode::NOT_READY:
+            return "NOT_READY";
+        case TWAdErrorCode::SHOW:
+            return "SHOW";
     }
     return "UNKNOWN";
 }
@@ -295,10 +302,10 @@ std::shared_ptr<IAdMediator> AdMgr::InitializeAdMediation(std::shared_ptr<IAdsHa
         auto mediator = std::make_shared<AdNetworkMediation>(TakeNetwork(), AdConfig(clientAdConfig), adsHandler);
         mediator->Start();
         std::weak_ptr<AdNetworkMediation> weak = mediator;
-        PushNotif::GetInstance()->AddListener(TWListener::Keyed(this, "AdMediation.processReward",
-                                                                [weak](const std::any& event) {
-                                                                    if (auto m = weak.lock()) m->processReward(event);
-                                                                }));
+        PushNotif::GetInstance()->AddListener(
+            TWListener::Keyed(this, "AdMediation.processReward", [weak](const std::any& event) {
+                if (auto m = weak.lock()) m->processReward(event);
+            }));
         MediatorHolder().exchange(mediator);
         return mediator;
     } catch (const std::exception& error) {
@@ -312,7 +319,9 @@ std::shared_ptr<IAdMediator> AdMgr::GetAdMediationInstance() const {
     return mediator;
 }
 
-void AdMgr::SetNetwork(std::shared_ptr<platform::LocalAdNetwork> network) { NetworkHolder().exchange(std::move(network)); }
+void AdMgr::SetNetwork(std::shared_ptr<platform::LocalAdNetwork> network) {
+    NetworkHolder().exchange(std::move(network));
+}
 
 void AdMgr::Reset() {
     MediatorHolder().reset();

@@ -13,12 +13,12 @@
 // move game work to the main thread itself.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <any>
 #include <string>
 #include <vector>
 
@@ -87,7 +87,8 @@ class IAdMediator {
   public:
     virtual ~IAdMediator() = default;
     virtual void LoadRewardedAd(const AdUnit& unit) = 0;
-    virtual void ShowRewardedAd(const AdUnit& unit, const std::vector<std::pair<std::string, std::string>>& customParams,
+    virtual void ShowRewardedAd(const AdUnit& unit,
+                                const std::vector<std::pair<std::string, std::string>>& customParams,
                                 const std::string& userId) = 0;
     virtual bool DestroyRewardedAd(const AdUnit& unit) = 0;
     virtual bool IsRewardedAdLoaded(const AdUnit& unit) = 0;

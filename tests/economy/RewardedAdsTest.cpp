@@ -26,7 +26,8 @@ class Recorder final : public TW::IAdsHandler {
     void HandleAdOpenedFailure(TW::AdMediatortype, TW::AdType, TW::TWAdErrorCode, const std::string&) override {}
     void HandleAdClosedSuccess(TW::AdMediatortype, TW::AdType, const TW::AdUnit&) override {}
     void HandleAdLeavingApplication(TW::AdMediatortype, TW::AdType) override {}
-    void HandleAdRewardEarned(TW::AdMediatortype, const TW::AdUnit&, std::shared_ptr<TW::PlayerLoadResponse>) override {}
+    void HandleAdRewardEarned(TW::AdMediatortype, const TW::AdUnit&, std::shared_ptr<TW::PlayerLoadResponse>) override {
+    }
     void HandleAdRewardWatched(TW::AdMediatortype, const TW::AdUnit&) override {}
     void HandleAdMediationInit(TW::AdMediatortype, bool, const std::vector<std::string>&) override {}
 };
@@ -130,8 +131,9 @@ TEST_F(RewardedAdsTest, UnknownNetworksAreRefusedWithTheirTexts) {
         const char* text;
     };
     for (const Case& c : {Case{TW::AdMediatortype::Network2, "Error Occured while initializing Ad Mediation"},
-                          Case{TW::AdMediatortype::Network3, "Error Occured while initializing Ad Mediation: This "
-                                                             "mediator type is not implemented"}}) {
+                          Case{TW::AdMediatortype::Network3,
+                               "Error Occured while initializing Ad Mediation: This "
+                               "mediator type is not implemented"}}) {
         try {
             TW::TWSDK::AdMgrInstance().InitializeAdMediation(handler, c.type, nullptr, nullptr);
             ADD_FAILURE() << c.text;
@@ -226,8 +228,9 @@ TEST_F(RewardedAdsTest, PopupShowsWatchedOfCapAndEarnedOfMost) {
         const char* earned;
         bool collectable;
     };
-    for (const Case& c : {Case{5, 1000, 1, "1 / 5", "200 / 1,000", true}, Case{3, 1000, 2, "2 / 3", "666 / 1,000", true},
-                          Case{25, 1000, 25, "25 / 25", "1,000 / 1,000", false}}) {
+    for (const Case& c :
+         {Case{5, 1000, 1, "1 / 5", "200 / 1,000", true}, Case{3, 1000, 2, "2 / 3", "666 / 1,000", true},
+          Case{25, 1000, 25, "25 / 25", "1,000 / 1,000", false}}) {
         auto response = Globals::getCarromPlayerLoadResponse();
         response->clientAdProperty->AdsCap = c.cap;
         response->clientAdProperty->maximumAdsReward = c.amount;
@@ -255,7 +258,8 @@ TEST_F(RewardedAdsTest, CapReachedOpensThePopupWithoutAnAd) {
 TEST_F(RewardedAdsTest, CountdownAtZeroResetsThePeriodAtTheBackend) {
     LogIn();
     DailyAdsManager& offer = StartOffer();
-    backend.players().update(*login->pid, [](devserver::BackendPlayer& p) { p.profile["ads"]["numberOfAdWatched"] = 4; });
+    backend.players().update(*login->pid,
+                             [](devserver::BackendPlayer& p) { p.profile["ads"]["numberOfAdWatched"] = 4; });
     engine().Step();
     EXPECT_NE(popup->timerText->text.find("Resets in : 00 : 59 : 5"), std::string::npos);
     observer->dailyAdsRemainingTime = Globals::timeNow();
@@ -290,9 +294,9 @@ TEST_F(RewardedAdsTest, VoiceRefillCountsTheAdsLeftAndTagsTheWallet) {
         bool available;
         const char* label;
     };
-    for (const Case& c : {Case{3, 4, true, "Watch 2 Ads"}, Case{3, 5, true, "Watch 1 Ad"}, Case{3, 0, true, "Watch 3 Ads"},
-                          Case{0, 4, true, "Watch 1 Ad"}, Case{-2, 0, true, "Watch 1 Ad"},
-                          Case{3, 4, false, "Ad Unavailable"}}) {
+    for (const Case& c :
+         {Case{3, 4, true, "Watch 2 Ads"}, Case{3, 5, true, "Watch 1 Ad"}, Case{3, 0, true, "Watch 3 Ads"},
+          Case{0, 4, true, "Watch 1 Ad"}, Case{-2, 0, true, "Watch 1 Ad"}, Case{3, 4, false, "Ad Unavailable"}}) {
         voice->numberOfAdNeededForVoicePack = c.perPack;
         voice->currentWatchedAdCount = c.watched;
         refill.SetAdButton(c.available, "");

@@ -111,7 +111,8 @@ TEST_F(AdRewardRoutesTest, EnergyAndVoiceViewsGrantTheirItems) {
     EXPECT_EQ(features()["voice"]["numberOfActiveVoicePack"], 4);
 
     // No ads needed per pack: every view is a pack, never a division by zero.
-    backend.players().update(pid, [](devserver::BackendPlayer& p) { p.features["voice"]["numberOfAdNeededForVoicePack"] = 0; });
+    backend.players().update(
+        pid, [](devserver::BackendPlayer& p) { p.features["voice"]["numberOfAdNeededForVoicePack"] = 0; });
     ASSERT_EQ(verifyPlacement("voicechat_talktime", "development-voice-ad").status, 200);
     EXPECT_EQ(features()["voice"]["numberOfActiveVoicePack"], 5);
 }

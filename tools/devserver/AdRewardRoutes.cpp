@@ -53,7 +53,8 @@ std::optional<std::map<std::string, std::string>> ParseAdCustomData(const std::s
 }
 
 json& VoiceRecord(BackendPlayer& player, const json& loadData) {
-    if (!player.features.contains("voice")) player.features["voice"] = loadData.value("voiceChatClientData", json::object());
+    if (!player.features.contains("voice"))
+        player.features["voice"] = loadData.value("voiceChatClientData", json::object());
     return player.features["voice"];
 }
 
@@ -78,7 +79,8 @@ AdGrant GrantAdReward(BackendPlayer& player, const std::map<std::string, std::st
         if (!chests.is_object() || !chests.contains(chestId->second) || !chests[chestId->second].is_object())
             return Refuse("Unknown chest " + chestId->second);
         json& chest = chests[chestId->second];
-        const std::int64_t skip = Int(loadData.value("premiumCurrencyConversionValues", json::object()), "chestAdSkipTime");
+        const std::int64_t skip =
+            Int(loadData.value("premiumCurrencyConversionValues", json::object()), "chestAdSkipTime");
         if (chest.contains("unlocksAt") && chest["unlocksAt"].is_number())
             chest["unlocksAt"] = chest["unlocksAt"].get<std::int64_t>() - skip;
         else
