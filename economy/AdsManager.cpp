@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "economy/ClientChestManager.h"
 #include "economy/DailyAdsManager.h"
 #include "economy/PopupVoicePackRefil.h"
 #include "engine/GameObject.h"
@@ -91,8 +92,6 @@ void AdsManager::OnDestroy() {
 void AdsManager::ResetState() {
     AdsManagerInstance.reset();
     isLateLoad = false;
-    onChestRewardedAdWatched = nullptr;
-    currentPopupChestId = nullptr;
 }
 
 void AdsManager::Init() {
@@ -142,7 +141,8 @@ std::vector<std::pair<std::string, std::string>> AdsManager::CustomParams(ADPLAC
         case ADPLACEMENTID::LOBBY:
             return {{"PlacementId", "Lobby"}};
         case ADPLACEMENTID::CHEST:
-            return {{"PlacementId", "Chest"}, {"ChestId", currentPopupChestId ? currentPopupChestId() : ""}};
+            return {{"PlacementId", "Chest"},
+                    {"ChestId", ClientChestManager::instance ? ClientChestManager::instance->GetCurrentPopupChestId() : ""}};
         case ADPLACEMENTID::DEEPENING:
             return {{"PlacementId", "DeepeningEnergy"}};
         case ADPLACEMENTID::VOICE_PACK:
@@ -227,7 +227,7 @@ void AdsManager::DispatchReward() {
             if (DailyAdsManager::instance) DailyAdsManager::instance->HandleAdsClose();
             break;
         case ADPLACEMENTID::CHEST:
-            if (onChestRewardedAdWatched) onChestRewardedAdWatched();
+            if (ClientChestManager::instance) ClientChestManager::instance->OnChestRewardedAdWatched();
             break;
         case ADPLACEMENTID::DEEPENING:
             if (DeepeningEnergyPopup* energy = EnergyPopup()) energy->OnAdWatchedSuccess();
@@ -252,7 +252,7 @@ void AdsManager::OnPnCheckEnd() {
             break;
         case ADPLACEMENTID::CHEST:
             ReloadUser();
-            if (onChestRewardedAdWatched) onChestRewardedAdWatched();
+            if (ClientChestManager::instance) ClientChestManager::instance->OnChestRewardedAdWatched();
             break;
         case ADPLACEMENTID::DEEPENING:
             if (DeepeningEnergyPopup* energy = EnergyPopup()) energy->OnAdWatchedSuccess();

@@ -40,10 +40,6 @@ class AdsManager : public engine::Component {
     static inline std::shared_ptr<TW::IAdMediator> AdsManagerInstance;
     static inline bool isLateLoad = false;
 
-    // Where a chest ad's reward goes and which chest it is for (set by the chest slots).
-    static inline std::function<void()> onChestRewardedAdWatched;
-    static inline std::function<std::string()> currentPopupChestId;
-
     void Awake() override;
     void OnDestroy() override;
 

@@ -524,10 +524,10 @@ TEST_F(UserManagerTest, TheSdkRootHandsOutTheManagerTheDeviceIdAndThePopupRecord
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(callbacks.empty());  // the callback was replaced
-    auto popup = TW::TWSDK::GetGenericPopupData();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup, reply->genericPopupData);
-    EXPECT_FALSE(popup->show);
+    // The stand-in's default data holds no announcement, so the reply's record is null and the
+    // root hands out that same null.
+    EXPECT_EQ(TW::TWSDK::GetGenericPopupData(), reply->genericPopupData);
+    EXPECT_EQ(reply->genericPopupData, nullptr);
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ void UnlockChestWithRewardAd(GameMethodCall& call) {
     RefuseChest(call, call.chests->unlockWithRewardAd(call.player.profile, id, call.now,
                                                       ConversionValue(call, "chestAdSkipTime")));
     if (!call.refusal) call.replyData = call.loadData();
+}
+
 void ResetAdsProperty(GameMethodCall& call) {
     call.replyData = call.loadData();
     ResetPlayerAdsProperty(call.player, call.now, call.replyData);
@@ -614,6 +616,8 @@ Reply BackendRoutes::chestCall(bool open, const RecordedRequest& request) {
     json reply = playerReply(*players_.find(pid), false, loadData());
     if (!open) return Reply::json(reply);
     return Reply::json({{"playerLoadResponse", std::move(reply)}, {"openedChest", std::move(opened)}});
+}
+
 Reply BackendRoutes::adRewardVerify(const RecordedRequest& request) {
     auto body = Body(request);
     if (!body) return BadParams("The request is not a JSON object");
