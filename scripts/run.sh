@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# `make run`: starts the stand-in servers on loopback (when built) and the client headless with
-# back-to-back frames, plays the road of scripts/run-bot.script (BRINZEL_SCRIPT names another)
-# and stops the servers again when the client ends. The online road (scripts/run-online.script)
-# takes two players: a second guest plays the same script beside the first, both on the paced
+# `make run`: starts the stand-in servers on loopback (when built) and the client headless, plays
+# the road of scripts/run-online.script (BRINZEL_SCRIPT names another) and stops the servers again
+# when the client ends. The online road takes two players: a second guest plays the same script beside the first, both on the paced
 # clock (an online match waits on the other process and the server in real time), and the
 # stand-in ends its rooms after RUN_TURN_LIMIT turns (default 6). The client's own bound is in game time (the
 # options, RUN_ARGS in the Makefile); RUN_TIMEOUT (seconds, default 300) bounds the wall time.
@@ -12,7 +11,7 @@ build_dir=${BUILD_DIR:-build}
 data_dir=${BRINZEL_DATA_DIR:-$build_dir/run-data}
 if [ -z "${BRINZEL_DATA_DIR:-}" ]; then rm -rf "$data_dir"; fi
 mkdir -p "$data_dir"
-script=${BRINZEL_SCRIPT:-scripts/run-bot.script}
+script=${BRINZEL_SCRIPT:-scripts/run-online.script}
 wall_bound=${RUN_TIMEOUT:-300}
 
 online=0
