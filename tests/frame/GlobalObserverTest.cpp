@@ -375,10 +375,12 @@ TEST_F(GlobalObserverTest, ATappedLocalNotificationOpensTheRewardOrWaitsForTheLo
     EXPECT_TRUE(ListenerHelper::HasAction("ln"));
     EXPECT_EQ(RowsOf("local_notif_interact").size(), 1u);
     EXPECT_EQ(handler.freeRewardShows, 0);
-    // The queue later runs it and clears the flag.
+    // The queue later runs it and clears the flag; the reward opens 0.3 s after.
     ListenerHelper::Execute();
     EXPECT_EQ(ListenerHelper::currentAction, "ln");
     EXPECT_FALSE(hub.isLnCallbackPending);
+    EXPECT_EQ(handler.freeRewardShows, 0);
+    engine().StepSeconds(0.35);
     EXPECT_EQ(handler.freeRewardShows, 1);
 
     // In the lobby without a tutorial the reward opens at once.
