@@ -1179,8 +1179,10 @@ struct GameServer::State : std::enable_shared_from_this<State> {
         }
         for (auto& [member, held] : room.seats) {
             if (!freestyle) {
+                // Named before the lambda: clang 14 takes no structured binding into one.
+                const bool white = held.white;
                 held.score = static_cast<std::int32_t>(std::count_if(
-                    held.held.begin(), held.held.end(), [&](int c) { return c != 0 && isWhiteCoin(c) == held.white; }));
+                    held.held.begin(), held.held.end(), [&](int c) { return c != 0 && isWhiteCoin(c) == white; }));
             } else {
                 held.score = 0;
                 for (int c : held.held) held.score += coinValue(c);
