@@ -36,9 +36,11 @@ struct Setup {
     }
 };
 
+// Made once and never torn down: tearing the match and its engine down from a static destructor
+// at exit kept the process from ending after its last input.
 Setup& Shared() {
-    static Setup setup;
-    return setup;
+    static Setup* setup = new Setup;
+    return *setup;
 }
 
 // A fresh match on a fresh scene, its two seats bound to the pids the records name.
