@@ -233,8 +233,9 @@ TEST_F(LobbySceneTest, TheOfflinePickerStartsTheTwoPlayerAndBotMatchesAndShowsRu
     ASSERT_FALSE(RowsOf("offline_modes_popup").empty());
     EXPECT_EQ(RowsOf("offline_modes_popup").back().phylum, "Offline_Multiplayer-Rush");
 
+    // The press loads the game scene, which takes the lobby and its picker away: nothing of them is
+    // read after it.
     picker->botButton->onClick.Invoke();
-    EXPECT_FALSE(picker->IsViewVisible());
     EXPECT_EQ(gameScene::GetSelectedGamePlayType(), T::OFFLINE_BOT);
     engine().Step();
     EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "gameScene");
