@@ -397,6 +397,8 @@ BackendRoutes::BackendRoutes(DevServer& server, BackendOptions options)
     }
 }
 
+BackendRoutes::~BackendRoutes() { server_.stop(); }
+
 json BackendRoutes::loadData() const {
     // baseUrl() is "http://<host>:<port>".
     std::string base = server_.baseUrl();

@@ -54,6 +54,11 @@ class BackendRoutes {
     // Reads the data file and registers the routes. Throws std::runtime_error when the data file
     // cannot be read or lacks "data" or "newPlayer".
     explicit BackendRoutes(DevServer& server, BackendOptions options = {});
+    // Stops the server: its routes call into this object from the server's thread, and a request
+    // still in flight (a reply the client did not wait for) would otherwise reach a destroyed object.
+    ~BackendRoutes();
+    BackendRoutes(const BackendRoutes&) = delete;
+    BackendRoutes& operator=(const BackendRoutes&) = delete;
 
     static std::filesystem::path DefaultDataFile();
     // The documents the stand-in program serves: those of BackendOptions and its equipment
