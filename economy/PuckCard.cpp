@@ -1,12 +1,10 @@
 #include "economy/PuckCard.h"
 
-#include <algorithm>
 #include <string>
 
 #include "economy/EquipmentStoreManager.h"
 #include "economy/PuckStrikerBaseCard.h"
 #include "engine/GameObject.h"
-#include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -16,8 +14,6 @@
 #include "sdk/TWSDK.h"
 
 namespace {
-
-constexpr float kGlowFadeSeconds = 0.5f;
 
 void Show(engine::GameObject* object, bool on) {
     if (object) object->SetActive(on);
@@ -164,39 +160,4 @@ void PuckCard::Upgrade() {
                        SceneName::equipment_store);
     onTryUpgrade.Invoke();
     if (progressCard && progressCard->progressImage) progressCard->progressImage->SetActive(false);
-}
-
-void PuckCard::SetAllParticlesVisibility(bool show) {
-    if (bottomGlowImage)
-        if (auto* holder = bottomGlowImage->gameObject().transform().parent()) Show(&holder->gameObject(), show);
-    Show(uiShineBg, show);
-    Show(uiShineIcon, show);
-}
-
-void PuckCard::SetBottomGlowVisibility(bool show) {
-    if (!bottomGlowImage) return;
-    if (glowFade_) StopCoroutine(glowFade_);
-    glowFade_ = {};
-    if (show) {
-        bottomGlowImage->gameObject().SetActive(true);
-        bottomGlowImage->color = ChangeColorOpacity(bottomGlowImage->color, 1);
-        return;
-    }
-    if (gameObject().activeInHierarchy()) glowFade_ = StartCoroutine(FadeGlow());
-}
-
-engine::Routine PuckCard::FadeGlow() {
-    const float start = bottomGlowImage->color.a;
-    for (float t = 0; t < kGlowFadeSeconds;) {
-        co_await engine::NextFrame();
-        t += engine::Time::deltaTime();
-        const float left = 1 - std::min(1.0f, t / kGlowFadeSeconds);
-        bottomGlowImage->color = ChangeColorOpacity(bottomGlowImage->color, start * left);
-    }
-    bottomGlowImage->gameObject().SetActive(false);
-}
-
-engine::Color PuckCard::ChangeColorOpacity(engine::Color color, float opacity) {
-    color.a = opacity;
-    return color;
 }

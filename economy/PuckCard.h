@@ -2,7 +2,7 @@
 // name, whether it is owned and equipped, and its fragment progress, or "EQUIP NOW" once the
 // fragments unlock it. Pressing the card or that button raises `onTryUpgrade`, which the store
 // answers by equipping or unlocking the puck. `Build` lays one out under a parent.
-// Depends on engine/Component.h, economy/PuckMeta.h and the engine's widgets.
+// Depends on economy/GlowingEquipmentCard.h, economy/PuckMeta.h and the engine's widgets.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "economy/CarromEquipmentMeta.h"
+#include "economy/GlowingEquipmentCard.h"
 #include "economy/PuckMeta.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -28,7 +29,7 @@ class Text;
 }  // namespace engine
 class PuckStrikerBaseCard;
 
-class PuckCard : public engine::Component {
+class PuckCard : public GlowingEquipmentCard {
   public:
     static inline const std::string kDefaultPuckId = "default_puck";
 
@@ -52,9 +53,6 @@ class PuckCard : public engine::Component {
     engine::GameObject* fillArea = nullptr;
     engine::ui::Image* fillImg = nullptr;
     engine::GameObject* blackBG = nullptr;
-    engine::GameObject* uiShineBg = nullptr;
-    engine::GameObject* uiShineIcon = nullptr;
-    engine::ui::Image* bottomGlowImage = nullptr;
 
     std::string puckId;
     Rarity rarity = Rarity::COMMON;
@@ -77,12 +75,7 @@ class PuckCard : public engine::Component {
     // The card's upgrade press: a statistics row, then onTryUpgrade (not while a call is out).
     void Upgrade();
     void Click() { onClick.Invoke(); }
-    void SetAllParticlesVisibility(bool show);
-    void SetBottomGlowVisibility(bool show);
-    static engine::Color ChangeColorOpacity(engine::Color color, float opacity);
 
   private:
-    engine::Routine FadeGlow();
-    engine::Coroutine glowFade_;
     bool clickBound_ = false;
 };

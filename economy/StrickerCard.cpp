@@ -14,7 +14,6 @@
 #include "economy/SimpleStrikerProperties.h"
 #include "economy/StrikerPropertyType.h"
 #include "engine/GameObject.h"
-#include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -30,8 +29,6 @@
 #include "social/InAppFbLoginPopUp.h"
 
 namespace {
-
-constexpr float kGlowFadeSeconds = 0.5f;
 
 void Show(engine::GameObject* object, bool on) {
     if (object) object->SetActive(on);
@@ -357,40 +354,4 @@ engine::Task<> StrickerCard::EquipStriker() {
 void StrickerCard::InAppFbLoginButtonPressed() {
     auto* popups = PopupController::GetInstance();
     if (popups && popups->inAppFbLoginPopUp) popups->inAppFbLoginPopUp->ShowView();
-}
-
-void StrickerCard::SetAllParticlesVisibility(bool show) {
-    if (bottomGlowImage)
-        if (auto* holder = bottomGlowImage->gameObject().transform().parent()) Show(&holder->gameObject(), show);
-    Show(uiShineBg, show);
-    Show(uiShineIcon, show);
-}
-
-void StrickerCard::SetBottomGlowVisibility(bool show) {
-    if (!bottomGlowImage) return;
-    if (glowFade_) StopCoroutine(glowFade_);
-    glowFade_ = {};
-    if (show) {
-        bottomGlowImage->gameObject().SetActive(true);
-        bottomGlowImage->color = ChangeColorOpacity(bottomGlowImage->color, 1);
-        return;
-    }
-    if (gameObject().activeInHierarchy()) glowFade_ = StartCoroutine(FadeGlow());
-}
-
-engine::Routine StrickerCard::FadeGlow() {
-    const float start = bottomGlowImage->color.a;
-    for (float t = 0; t < kGlowFadeSeconds;) {
-        co_await engine::NextFrame();
-        t += engine::Time::deltaTime();
-        if (!bottomGlowImage) co_return;
-        const float left = 1 - std::min(1.0f, t / kGlowFadeSeconds);
-        bottomGlowImage->color = ChangeColorOpacity(bottomGlowImage->color, start * left);
-    }
-    bottomGlowImage->gameObject().SetActive(false);
-}
-
-engine::Color StrickerCard::ChangeColorOpacity(engine::Color color, float opacity) {
-    color.a = opacity;
-    return color;
 }

@@ -3,7 +3,7 @@
 // it opens the striker's upgrade popup, from which the player upgrades (the game method
 // "upgradeStriker") or equips it (a preference update). The social-login striker "Vored" asks for
 // the social login while it is not owned. `Build` lays one out under a parent.
-// Depends on engine/Component.h, engine/Task.h, economy/StrikerMeta.h and the engine's widgets.
+// Depends on economy/GlowingEquipmentCard.h, engine/Task.h, economy/StrikerMeta.h and the engine's widgets.
 //
 // Errors: the flows never throw; a failed upgrade sends the "TWSDK.error" row and a breadcrumb,
 // a failed equip leaves the card as it was.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "economy/CarromEquipmentMeta.h"
+#include "economy/GlowingEquipmentCard.h"
 #include "economy/StrikerMeta.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -38,7 +39,7 @@ struct Equipment;
 class PuckStrikerBaseCard;
 class SimpleStrikerProperties;
 
-class StrickerCard : public engine::Component {
+class StrickerCard : public GlowingEquipmentCard {
   public:
     static inline const std::string kDefaultStrikerId = "default_striker";
     // The striker that needs the social login before it can be owned.
@@ -72,9 +73,6 @@ class StrickerCard : public engine::Component {
     engine::GameObject* newPropertiesHolder = nullptr;
     engine::GameObject* InAppFbLoginButton = nullptr;
     engine::GameObject* BlackOverlay = nullptr;
-    engine::GameObject* uiShineBg = nullptr;
-    engine::GameObject* uiShineIcon = nullptr;
-    engine::ui::Image* bottomGlowImage = nullptr;
 
     std::string strikerId;
     // -1: not owned.
@@ -108,12 +106,7 @@ class StrickerCard : public engine::Component {
     std::string GetStrikerResPath() const;
     void Click() { onClick.Invoke(); }
     void InAppFbLoginButtonPressed();
-    void SetAllParticlesVisibility(bool show);
-    void SetBottomGlowVisibility(bool show);
-    static engine::Color ChangeColorOpacity(engine::Color color, float opacity);
 
   private:
     void ShowProgress();
-    engine::Routine FadeGlow();
-    engine::Coroutine glowFade_;
 };
