@@ -5,13 +5,13 @@
 
 #include "economy/ClientChestManager.h"
 #include "engine/GameObject.h"
-#include "engine/RectTransform.h"
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
+#include "lobby/PopupLayout.h"
 #include "lobby/RibbonText.h"
 #include "sdk/TWSDK.h"
 
@@ -33,45 +33,26 @@ std::int32_t Count(std::int64_t value) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-engine::GameObject& Rect(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
-engine::ui::Text& AddText(const char* name, engine::GameObject& parent, engine::Vector2 at) {
-    auto& text = Rect(name, parent, at, {160, 40}).AddComponent<engine::ui::Text>();
-    text.raycastTarget = false;
-    return text;
-}
-
-engine::ui::Image& AddImage(const char* name, engine::GameObject& parent, engine::Vector2 size) {
-    auto& image = Rect(name, parent, {0, 0}, size).AddComponent<engine::ui::Image>();
-    image.raycastTarget = false;
-    return image;
-}
-
 }  // namespace
 
 Chest& Chest::Build(engine::GameObject& parent, const std::string& name) {
-    auto& root = Rect(name.c_str(), parent, {0, 0}, {180, 200});
+    auto& root = PopupLayout::Rect(name, parent, {0, 0}, {180, 200});
     auto& background = root.AddComponent<engine::ui::Image>();
     auto& button = root.AddComponent<engine::ui::Button>();
     button.targetGraphic = &background;
     auto& chest = root.AddComponent<Chest>();
     chest.button = &button;
     chest.chestBG = &background;
-    chest.openedChestGlow = &AddImage("Glow", root, {200, 220});
-    chest.OpenedChestWhiteBorder = &AddImage("WhiteBorder", root, {184, 204});
-    chest.chestTypeImage = &AddImage("ChestArt", root, {120, 120});
-    chest.chestStatusImage = &AddImage("Status", root, {180, 40});
-    chest.Clock = &AddImage("Clock", root, {30, 30});
-    chest.timeText = &AddText("TimeText", root, {0, -70});
-    chest.OpenText = &AddText("OpenText", root, {0, -70});
-    chest.LockedText = &AddText("LockedText", root, {0, -70});
-    chest.arrowHolder = &Rect("ArrowHolder", root, {0, 130}, {60, 60});
-    chest.trainerChestFtueLockPanel = &Rect("TrainerChestFtueLockPanel", root, {0, 0}, {180, 200});
+    chest.openedChestGlow = PopupLayout::AddImage("Glow", root, {0, 0}, {200, 220});
+    chest.OpenedChestWhiteBorder = PopupLayout::AddImage("WhiteBorder", root, {0, 0}, {184, 204});
+    chest.chestTypeImage = PopupLayout::AddImage("ChestArt", root, {0, 0}, {120, 120});
+    chest.chestStatusImage = PopupLayout::AddImage("Status", root, {0, 0}, {180, 40});
+    chest.Clock = PopupLayout::AddImage("Clock", root, {0, 0}, {30, 30});
+    chest.timeText = PopupLayout::AddText("TimeText", root, {0, -70}, {160, 40});
+    chest.OpenText = PopupLayout::AddText("OpenText", root, {0, -70}, {160, 40});
+    chest.LockedText = PopupLayout::AddText("LockedText", root, {0, -70}, {160, 40});
+    chest.arrowHolder = &PopupLayout::Rect("ArrowHolder", root, {0, 130}, {60, 60});
+    chest.trainerChestFtueLockPanel = &PopupLayout::Rect("TrainerChestFtueLockPanel", root, {0, 0}, {180, 200});
     chest.trainerChestFtueLockPanel->SetActive(false);
     chest.openedChestGlow->SetEnabled(false);
     chest.OpenedChestWhiteBorder->SetEnabled(false);

@@ -5,27 +5,19 @@
 #include "engine/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-
-namespace {
-
-engine::GameObject& Rect(const char* name, engine::GameObject& parent, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
-}  // namespace
+#include "lobby/PopupLayout.h"
 
 ChestRewardCard& ChestRewardCard::Build(engine::GameObject& parent, const std::string& name) {
-    auto& root = Rect(name.c_str(), parent, {220, 300});
+    auto& root = PopupLayout::Rect(name, parent, {0, 0}, {220, 300});
     auto& card = root.AddComponent<ChestRewardCard>();
     card.cardBGImage = &root.AddComponent<engine::ui::Image>();
-    card.uiShineBg = &Rect("ShineBg", root, {220, 300});
-    card.itemImage = &Rect("Item", root, {100, 100}).AddComponent<engine::ui::Image>();
-    card.uiShineIcon = &Rect("ShineIcon", root, {120, 120});
-    auto& glowParent = Rect("BottomGlowHolder", root, {220, 60});
-    card.bottomGlowImage = &Rect("BottomGlow", glowParent, {220, 60}).AddComponent<engine::ui::Image>();
-    card.rewardAmount = &Rect("Amount", root, {200, 50}).AddComponent<engine::ui::Text>();
+    card.uiShineBg = &PopupLayout::Rect("ShineBg", root, {0, 0}, {220, 300});
+    card.itemImage = &PopupLayout::Rect("Item", root, {0, 0}, {100, 100}).AddComponent<engine::ui::Image>();
+    card.uiShineIcon = &PopupLayout::Rect("ShineIcon", root, {0, 0}, {120, 120});
+    auto& glowParent = PopupLayout::Rect("BottomGlowHolder", root, {0, 0}, {220, 60});
+    card.bottomGlowImage =
+        &PopupLayout::Rect("BottomGlow", glowParent, {0, 0}, {220, 60}).AddComponent<engine::ui::Image>();
+    card.rewardAmount = &PopupLayout::Rect("Amount", root, {0, 0}, {200, 50}).AddComponent<engine::ui::Text>();
     card.coinSprite = engine::Sprite::Create("coin");
     card.gemSprite = engine::Sprite::Create("gem");
     card.coinBgSprite = engine::Sprite::Create("coin_bg");

@@ -21,22 +21,13 @@
 #include "frame/clog.h"
 #include "lobby/LobbyMainHUD.h"
 #include "lobby/ParticleEmitter.h"
+#include "lobby/PopupLayout.h"
 #include "lobby/StarParticleController.h"
 
 namespace {
 
-engine::GameObject& Rect(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
-engine::ui::Image& AddImage(const char* name, engine::GameObject& parent) {
-    auto& image = Rect(name, parent, {0, 0}, {200, 200}).AddComponent<engine::ui::Image>();
-    image.raycastTarget = false;
-    return image;
-}
+// The chest's layers are stacked on one another.
+constexpr engine::Vector2 kChestLayerSize{200, 200};
 
 AudioController* Audio() { return AudioController::getInstance(); }
 
@@ -45,24 +36,26 @@ bool InLobby() { return engine::SceneManager::GetActiveSceneName() == "lobbyScen
 }  // namespace
 
 ChestRewardManager& ChestRewardManager::Build(engine::GameObject& parent) {
-    auto& root = Rect("ChestRewardManager", parent, {0, 0}, {1080, 1920});
+    auto& root = PopupLayout::Rect("ChestRewardManager", parent, {0, 0}, {1080, 1920});
     auto& tapArea = root.AddComponent<engine::ui::Image>();
     tapArea.color.a = 0;
     auto& view = root.AddComponent<ChestRewardManager>();
-    view.chestContainerTransform = &Rect("ChestContainer", root, {0, -200}, {300, 300});
+    view.chestContainerTransform = &PopupLayout::Rect("ChestContainer", root, {0, -200}, {300, 300});
     view.chestAnimator = view.chestContainerTransform;
-    view.chestBottomImage = &AddImage("Bottom", *view.chestContainerTransform);
-    view.chestMidImage = &AddImage("Mid", *view.chestContainerTransform);
-    view.chestTopOpenImage = &AddImage("TopOpen", *view.chestContainerTransform);
-    view.chestTopCloseImage = &AddImage("TopClose", *view.chestContainerTransform);
-    view.chestLockedImage = &AddImage("Locked", *view.chestContainerTransform);
-    view.chestUnlockedImage = &AddImage("Unlocked", *view.chestContainerTransform);
-    view.CardHolderTransform = &Rect("CardHolder", root, {0, 0}, {1080, 1200});
-    view.tapToOpenText = &Rect("TapToOpen", root, {0, -600}, {600, 60}).AddComponent<engine::ui::Text>();
-    view.cardCountBG = &Rect("CardCountBG", root, {120, -100}, {60, 60});
-    view.cardAmount = &Rect("CardAmount", *view.cardCountBG, {0, 0}, {60, 60}).AddComponent<engine::ui::Text>();
-    view.burstParticleSystem = &Rect("Burst", root, {0, 0}, {10, 10}).AddComponent<ParticleEmitter>();
-    view.allCardBurstParticleSystem = &Rect("AllCardBurst", root, {0, 0}, {10, 10}).AddComponent<ParticleEmitter>();
+    view.chestBottomImage = PopupLayout::AddImage("Bottom", *view.chestContainerTransform, {0, 0}, kChestLayerSize);
+    view.chestMidImage = PopupLayout::AddImage("Mid", *view.chestContainerTransform, {0, 0}, kChestLayerSize);
+    view.chestTopOpenImage = PopupLayout::AddImage("TopOpen", *view.chestContainerTransform, {0, 0}, kChestLayerSize);
+    view.chestTopCloseImage = PopupLayout::AddImage("TopClose", *view.chestContainerTransform, {0, 0}, kChestLayerSize);
+    view.chestLockedImage = PopupLayout::AddImage("Locked", *view.chestContainerTransform, {0, 0}, kChestLayerSize);
+    view.chestUnlockedImage = PopupLayout::AddImage("Unlocked", *view.chestContainerTransform, {0, 0}, kChestLayerSize);
+    view.CardHolderTransform = &PopupLayout::Rect("CardHolder", root, {0, 0}, {1080, 1200});
+    view.tapToOpenText = &PopupLayout::Rect("TapToOpen", root, {0, -600}, {600, 60}).AddComponent<engine::ui::Text>();
+    view.cardCountBG = &PopupLayout::Rect("CardCountBG", root, {120, -100}, {60, 60});
+    view.cardAmount =
+        &PopupLayout::Rect("CardAmount", *view.cardCountBG, {0, 0}, {60, 60}).AddComponent<engine::ui::Text>();
+    view.burstParticleSystem = &PopupLayout::Rect("Burst", root, {0, 0}, {10, 10}).AddComponent<ParticleEmitter>();
+    view.allCardBurstParticleSystem =
+        &PopupLayout::Rect("AllCardBurst", root, {0, 0}, {10, 10}).AddComponent<ParticleEmitter>();
     for (std::size_t i = 0; i < ChestType::kNames.size(); ++i) {
         ChestAsset asset;
         asset.chestType = static_cast<ChestTypeEnum>(i);

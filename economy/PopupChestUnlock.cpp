@@ -15,6 +15,7 @@
 #include "frame/ConfigManager.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
+#include "lobby/PopupLayout.h"
 #include "lobby/RibbonText.h"
 #include "sdk/TWSDK.h"
 
@@ -42,59 +43,44 @@ bool ChestAdLoaded() {
     return ads && ads->IsRewardedAdLoaded(AdsManager::ADPLACEMENTID::CHEST);
 }
 
-engine::GameObject& Rect(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
-engine::ui::Text& AddText(const char* name, engine::GameObject& parent, engine::Vector2 at) {
-    auto& text = Rect(name, parent, at, {300, 50}).AddComponent<engine::ui::Text>();
-    text.raycastTarget = false;
-    return text;
-}
-
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 at) {
-    auto& object = Rect(name, parent, at, {260, 90});
-    auto& image = object.AddComponent<engine::ui::Image>();
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &image;
-    return button;
-}
+// The popup's texts and buttons share one size each.
+constexpr engine::Vector2 kTextSize{300, 50};
+constexpr engine::Vector2 kButtonSize{260, 90};
 
 }  // namespace
 
 PopupChestUnlock& PopupChestUnlock::Build(engine::GameObject& parent) {
-    auto& root = Rect("PopupChestUnlock", parent, {0, 0}, {1080, 1920});
+    auto& root = PopupLayout::Rect("PopupChestUnlock", parent, {0, 0}, {1080, 1920});
     auto& overlay = root.AddComponent<engine::ui::Image>();
     overlay.color = {0, 0, 0, 0.6f};
     auto& popup = root.AddComponent<PopupChestUnlock>();
     popup.hideOnStart = true;
-    auto& panel = Rect("Panel", root, {0, 0}, {800, 1000});
+    auto& panel = PopupLayout::Rect("Panel", root, {0, 0}, {800, 1000});
     panel.AddComponent<engine::ui::Image>();
-    popup.chestImg = &Rect("ChestImage", panel, {0, 300}, {200, 200}).AddComponent<engine::ui::Image>();
-    popup.chestNameTxt = &AddText("ChestName", panel, {0, 440});
-    popup.chestRoomNameTxt = &AddText("RoomName", panel, {0, 180});
-    popup.chestCoinAmountTxt = &AddText("CoinAmount", panel, {-200, 80});
-    popup.chestGemAmountTxt = &AddText("GemAmount", panel, {200, 80});
-    popup.chestCommonCardAmountTxt = &AddText("CommonCards", panel, {-250, -20});
-    popup.chestRareCardAmountTxt = &AddText("RareCards", panel, {0, -20});
-    popup.chestEpicCardAmountTxt = &AddText("EpicCards", panel, {250, -20});
-    popup.unlockingTimeText = &AddText("UnlockingTime", panel, {0, -140});
-    popup.gemButton = &AddButton("GemButton", panel, {-180, -300});
-    popup.gemButtonAmountText = &AddText("Amount", popup.gemButton->gameObject(), {40, 0});
-    popup.gemButtonText = &AddText("Label", popup.gemButton->gameObject(), {0, 30});
-    popup.unlockButton = &AddButton("UnlockButton", panel, {180, -300});
-    popup.unlockButtonTimeText = &AddText("Time", popup.unlockButton->gameObject(), {0, -20});
-    popup.unlockButtonText = &AddText("Label", popup.unlockButton->gameObject(), {0, 20});
-    popup.rewardedAdsButton = &AddButton("RewardedAdsButton", panel, {180, -300});
-    popup.rewardedAdsIconImg =
-        &Rect("Icon", popup.rewardedAdsButton->gameObject(), {-90, 0}, {45, 45}).AddComponent<engine::ui::Image>();
-    popup.rewardedAdsText = &AddText("Label", popup.rewardedAdsButton->gameObject(), {20, 0});
+    popup.chestImg = &PopupLayout::Rect("ChestImage", panel, {0, 300}, {200, 200}).AddComponent<engine::ui::Image>();
+    popup.chestNameTxt = PopupLayout::AddText("ChestName", panel, {0, 440}, kTextSize);
+    popup.chestRoomNameTxt = PopupLayout::AddText("RoomName", panel, {0, 180}, kTextSize);
+    popup.chestCoinAmountTxt = PopupLayout::AddText("CoinAmount", panel, {-200, 80}, kTextSize);
+    popup.chestGemAmountTxt = PopupLayout::AddText("GemAmount", panel, {200, 80}, kTextSize);
+    popup.chestCommonCardAmountTxt = PopupLayout::AddText("CommonCards", panel, {-250, -20}, kTextSize);
+    popup.chestRareCardAmountTxt = PopupLayout::AddText("RareCards", panel, {0, -20}, kTextSize);
+    popup.chestEpicCardAmountTxt = PopupLayout::AddText("EpicCards", panel, {250, -20}, kTextSize);
+    popup.unlockingTimeText = PopupLayout::AddText("UnlockingTime", panel, {0, -140}, kTextSize);
+    popup.gemButton = PopupLayout::AddButton("GemButton", panel, {-180, -300}, kButtonSize);
+    popup.gemButtonAmountText = PopupLayout::AddText("Amount", popup.gemButton->gameObject(), {40, 0}, kTextSize);
+    popup.gemButtonText = PopupLayout::AddText("Label", popup.gemButton->gameObject(), {0, 30}, kTextSize);
+    popup.unlockButton = PopupLayout::AddButton("UnlockButton", panel, {180, -300}, kButtonSize);
+    popup.unlockButtonTimeText = PopupLayout::AddText("Time", popup.unlockButton->gameObject(), {0, -20}, kTextSize);
+    popup.unlockButtonText = PopupLayout::AddText("Label", popup.unlockButton->gameObject(), {0, 20}, kTextSize);
+    popup.rewardedAdsButton = PopupLayout::AddButton("RewardedAdsButton", panel, {180, -300}, kButtonSize);
+    popup.rewardedAdsIconImg = &PopupLayout::Rect("Icon", popup.rewardedAdsButton->gameObject(), {-90, 0}, {45, 45})
+                                    .AddComponent<engine::ui::Image>();
+    popup.rewardedAdsText = PopupLayout::AddText("Label", popup.rewardedAdsButton->gameObject(), {20, 0}, kTextSize);
     popup.rewardAdsIcon = engine::Sprite::Create("reward_ad_icon", {45, 45});
     popup.noAdsIcon = engine::Sprite::Create("no_ad_icon", {40, 40});
-    AddButton("CrossButton", panel, {360, 460}).onClick.AddListener([&popup] { popup.OnCrossButtonPress(); });
+    PopupLayout::AddButton("CrossButton", panel, {360, 460}, kButtonSize)->onClick.AddListener([&popup] {
+        popup.OnCrossButtonPress();
+    });
     return popup;
 }
 

@@ -19,11 +19,7 @@ PopupGameScenePurchase& PopupGameScenePurchase::Build(engine::GameObject* parent
     popup.titleText = PopupLayout::AddText("Title", root, {0, 330});
     popup.msgText = PopupLayout::AddText("Message", root, {0, 250});
     popup.pack = &CommonCoinPack::Build("Pack", &root, false);
-    auto& close = engine::GameObject::CreateUI("CloseButton", &root);
-    close.rectTransform()->SetAnchoredPosition({360, 360});
-    close.rectTransform()->SetSizeDelta({80, 80});
-    popup.closeButton = &close.AddComponent<engine::ui::Button>();
-    popup.closeButton->targetGraphic = &close.AddComponent<engine::ui::Image>();
+    popup.closeButton = PopupLayout::AddButton("CloseButton", root, {360, 360}, {80, 80});
     popup.BindButtons();
     root.SetActive(false);
     return popup;

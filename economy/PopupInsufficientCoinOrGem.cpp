@@ -19,15 +19,7 @@ namespace {
 
 std::string ActiveScene() { return engine::SceneManager::GetActiveSceneName(); }
 
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 at, const char* label) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta({260, 100});
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    PopupLayout::AddText("Label", object, {0, 0})->text = label;
-    return button;
-}
+constexpr engine::Vector2 kButtonSize{260, 100};
 
 void HideDeepeningLevelPopup() {
     auto* popups = PopupController::GetInstance();
@@ -71,17 +63,17 @@ PopupInsufficientCoinOrGem& PopupInsufficientCoinOrGem::Build(engine::GameObject
     popup.insufficientItemImg = &picture.AddComponent<engine::ui::Image>();
     popup.insufficientItemImg->raycastTarget = false;
     popup.insufficientTxt = PopupLayout::AddText("InsufficientText", shortage, {0, -80});
-    popup.insufficientBuyButton = &AddButton("BuyButton", shortage, {0, -230}, "Buy");
+    popup.insufficientBuyButton = PopupLayout::AddButton("BuyButton", shortage, {0, -230}, kButtonSize, "Buy");
 
     auto& convert = engine::GameObject::CreateUI("ConvertView", &root);
     popup.convertView = &convert;
     popup.coinText = PopupLayout::AddText("CoinText", convert, {-180, 60});
     popup.gemText = PopupLayout::AddText("GemText", convert, {180, 60});
-    popup.buyGemButton = &AddButton("BuyGemButton", convert, {150, -230}, "Buy");
-    popup.cancelButton = &AddButton("CancelButton", convert, {-150, -230}, "Cancel");
+    popup.buyGemButton = PopupLayout::AddButton("BuyGemButton", convert, {150, -230}, kButtonSize, "Buy");
+    popup.cancelButton = PopupLayout::AddButton("CancelButton", convert, {-150, -230}, kButtonSize, "Cancel");
     convert.SetActive(false);
 
-    popup.crossButton = &AddButton("CrossButton", root, {360, 310}, "X");
+    popup.crossButton = PopupLayout::AddButton("CrossButton", root, {360, 310}, kButtonSize, "X");
     popup.BindButtons();
     root.SetActive(false);
     return popup;

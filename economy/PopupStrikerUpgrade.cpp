@@ -24,17 +24,6 @@ namespace {
 
 constexpr float kNoNetworkRibbonSeconds = 2;
 
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size,
-                              std::function<void()> press) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    button.onClick.AddListener(std::move(press));
-    return button;
-}
-
 std::string PreferenceStrikerId() {
     auto profile = Globals::getCarromPlayerProfile();
     return profile && profile->preference ? profile->preference->strikerID.value_or("") : "";
@@ -53,8 +42,8 @@ PopupStrikerUpgrade& PopupStrikerUpgrade::Build(engine::GameObject* parent) {
             if (self) (self.get()->*action)();
         };
     };
-    auto& overlay =
-        AddButton("BlackOverlay", root, {0, 0}, {2000, 3000}, run(&PopupStrikerUpgrade::PressedOnBlackOverlay));
+    auto& overlay = *PopupLayout::AddButton("BlackOverlay", root, {0, 0}, {2000, 3000});
+    overlay.onClick.AddListener(run(&PopupStrikerUpgrade::PressedOnBlackOverlay));
     overlay.targetGraphic->color = engine::Color(0, 0, 0, 0.6f);
 
     auto& panel = engine::GameObject::CreateUI("Panel", &root);
@@ -69,12 +58,8 @@ PopupStrikerUpgrade& PopupStrikerUpgrade::Build(engine::GameObject* parent) {
     popup.titleStrikerRarityTxt = PopupLayout::AddText("TitleStrikerRarityTxt", panel, {0, 570});
     popup.strikerLevelTxt = PopupLayout::AddText("StrikerLevelTxt", panel, {0, 520});
 
-    auto& art = engine::GameObject::CreateUI("StrikerImg", &panel);
-    art.rectTransform()->SetAnchoredPosition({0, 300});
-    art.rectTransform()->SetSizeDelta({320, 320});
-    popup.strikerImg = &art.AddComponent<engine::ui::Image>();
-    popup.strikerImg->raycastTarget = false;
-    popup.upgradeAnimator = &art.AddComponent<StrikerUpgradeAnimation>();
+    popup.strikerImg = PopupLayout::AddImage("StrikerImg", panel, {0, 300}, {320, 320});
+    popup.upgradeAnimator = &popup.strikerImg->gameObject().AddComponent<StrikerUpgradeAnimation>();
     popup.upgradeAnimator->popupStrikerUpgrade = &popup;
     auto& particles = engine::GameObject::CreateUI("UpgradeParticleHolder", &panel);
     particles.rectTransform()->SetAnchoredPosition({0, 300});
@@ -84,20 +69,18 @@ PopupStrikerUpgrade& PopupStrikerUpgrade::Build(engine::GameObject* parent) {
     auto& rows = engine::GameObject::CreateUI("PropertyViews", &panel);
     for (int i = 0; i < 5; ++i) popup.propertyViews.push_back(&EquipmentPropertyView::Build(rows, i));
 
-    popup.upgradeBtn =
-        &AddButton("UpgradeButton", panel, {-200, -550}, {320, 120}, run(&PopupStrikerUpgrade::UpgradeButtonPressed));
-    auto& costIcon = engine::GameObject::CreateUI("UpgradeCostIcon", &popup.upgradeBtn->gameObject());
-    costIcon.rectTransform()->SetAnchoredPosition({-100, 0});
-    costIcon.rectTransform()->SetSizeDelta({50, 50});
-    popup.upgradeCostIconImg = &costIcon.AddComponent<engine::ui::Image>();
-    popup.upgradeCostIconImg->raycastTarget = false;
+    popup.upgradeBtn = PopupLayout::AddButton("UpgradeButton", panel, {-200, -550}, {320, 120});
+    popup.upgradeBtn->onClick.AddListener(run(&PopupStrikerUpgrade::UpgradeButtonPressed));
+    popup.upgradeCostIconImg =
+        PopupLayout::AddImage("UpgradeCostIcon", popup.upgradeBtn->gameObject(), {-100, 0}, {50, 50});
     popup.coinIcon = engine::Sprite::Create("coinIcon");
     popup.gemIcon = engine::Sprite::Create("gemIcon");
     popup.upgradeCostTxt = PopupLayout::AddText("UpgradeCostTxt", popup.upgradeBtn->gameObject(), {20, 0});
-    popup.selectBtn =
-        &AddButton("SelectButton", panel, {200, -550}, {320, 120}, run(&PopupStrikerUpgrade::SelectButtonPressed));
+    popup.selectBtn = PopupLayout::AddButton("SelectButton", panel, {200, -550}, {320, 120});
+    popup.selectBtn->onClick.AddListener(run(&PopupStrikerUpgrade::SelectButtonPressed));
     popup.selectBtnTxt = PopupLayout::AddText("SelectBtnTxt", popup.selectBtn->gameObject(), {0, 0});
-    AddButton("CrossButton", panel, {400, 650}, {90, 90}, run(&PopupStrikerUpgrade::CrossButtonPressed));
+    PopupLayout::AddButton("CrossButton", panel, {400, 650}, {90, 90})
+        ->onClick.AddListener(run(&PopupStrikerUpgrade::CrossButtonPressed));
     root.SetActive(false);
     return popup;
 }

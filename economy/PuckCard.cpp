@@ -19,52 +19,38 @@ void Show(engine::GameObject* object, bool on) {
     if (object) object->SetActive(on);
 }
 
-engine::GameObject& Part(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
 }  // namespace
 
 PuckCard& PuckCard::Build(engine::GameObject& parent) {
-    auto& root = Part("PuckCard", parent, {0, 0}, {240, 300});
+    auto& root = PopupLayout::Rect("PuckCard", parent, {0, 0}, {240, 300});
     auto& card = root.AddComponent<PuckCard>();
     card.cardBGImage = &root.AddComponent<engine::ui::Image>();
     card.selectButton = &root.AddComponent<engine::ui::Button>();
     card.selectButton->targetGraphic = card.cardBGImage;
     for (Rarity r : {Rarity::COMMON, Rarity::RARE, Rarity::EPIC, Rarity::LEGENDARY, Rarity::MYTHIC})
         card.rarityCardImages.push_back(engine::Sprite::Create(std::string("puckCard") + RarityName(r)));
-    auto& puck = Part("PuckImage", root, {0, 40}, {140, 140});
-    card.puckImage = &puck.AddComponent<engine::ui::Image>();
-    card.puckImage->raycastTarget = false;
+    card.puckImage = PopupLayout::AddImage("PuckImage", root, {0, 40}, {140, 140});
     card.equipmentname = PopupLayout::AddText("EquipmentName", root, {0, 130});
     card.equipmentTypeText = PopupLayout::AddText("EquipmentTypeText", root, {0, 105});
 
-    auto& blackBG = Part("BlackBG", root, {0, -110}, {240, 70});
-    blackBG.AddComponent<engine::ui::Image>().raycastTarget = false;
-    card.blackBG = &blackBG;
-    auto& progress = Part("ProgressHolder", root, {0, -110}, {220, 40});
+    card.blackBG = &PopupLayout::AddImage("BlackBG", root, {0, -110}, {240, 70})->gameObject();
+    auto& progress = PopupLayout::Rect("ProgressHolder", root, {0, -110}, {220, 40});
     card.progressHolder = &progress;
     card.progressCard = &PuckStrikerBaseCard::Build(progress);
-    card.fillArea = &Part("FillArea", progress, {0, 0}, {200, 30});
-    card.fillImg = &card.fillArea->AddComponent<engine::ui::Image>();
-    card.fillImg->raycastTarget = false;
-    auto& update = Part("UpdateButton", root, {0, -110}, {220, 70});
-    auto& updateButton = update.AddComponent<engine::ui::Button>();
-    updateButton.targetGraphic = &update.AddComponent<engine::ui::Image>();
+    card.fillImg = PopupLayout::AddImage("FillArea", progress, {0, 0}, {200, 30});
+    card.fillArea = &card.fillImg->gameObject();
+    auto& updateButton = *PopupLayout::AddButton("UpdateButton", root, {0, -110}, {220, 70});
+    auto& update = updateButton.gameObject();
     card.updateButtontext = PopupLayout::AddText("Label", update, {0, 0});
     card.updateBuuton = &update;
-    card.BlackOverlay = &Part("BlackOverlay", root, {0, 0}, {240, 300});
-    card.selector = &Part("Selector", root, {0, 0}, {250, 310});
-    card.FragmentHolder = &Part("FragmentHolder", root, {0, -80}, {200, 30});
+    card.BlackOverlay = &PopupLayout::Rect("BlackOverlay", root, {0, 0}, {240, 300});
+    card.selector = &PopupLayout::Rect("Selector", root, {0, 0}, {250, 310});
+    card.FragmentHolder = &PopupLayout::Rect("FragmentHolder", root, {0, -80}, {200, 30});
     card.FragmentAmountText = PopupLayout::AddText("FragmentAmountText", *card.FragmentHolder, {0, 0});
-    card.uiShineBg = &Part("UiShineBg", root, {0, 0}, {240, 300});
-    card.uiShineIcon = &Part("UiShineIcon", root, {0, 40}, {140, 140});
-    auto& glow = Part("BottomGlow", root, {0, -150}, {240, 40});
-    card.bottomGlowImage = &Part("BottomGlowImage", glow, {0, 0}, {240, 40}).AddComponent<engine::ui::Image>();
-    card.bottomGlowImage->raycastTarget = false;
+    card.uiShineBg = &PopupLayout::Rect("UiShineBg", root, {0, 0}, {240, 300});
+    card.uiShineIcon = &PopupLayout::Rect("UiShineIcon", root, {0, 40}, {140, 140});
+    auto& glow = PopupLayout::Rect("BottomGlow", root, {0, -150}, {240, 40});
+    card.bottomGlowImage = PopupLayout::AddImage("BottomGlowImage", glow, {0, 0}, {240, 40});
     for (auto* hidden :
          {card.BlackOverlay, card.selector, card.FragmentHolder, card.uiShineBg, card.uiShineIcon, &glow, &update})
         hidden->SetActive(false);

@@ -34,19 +34,6 @@ void Show(engine::GameObject* object, bool on) {
     if (object) object->SetActive(on);
 }
 
-engine::GameObject& Part(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
-engine::ui::Image& Picture(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& image = Part(name, parent, at, size).AddComponent<engine::ui::Image>();
-    image.raycastTarget = false;
-    return image;
-}
-
 // The lower panel's sprite of a rarity; a legendary card has none of its own.
 std::optional<std::size_t> LowerPanelIndex(Rarity rarity) {
     switch (rarity) {
@@ -83,7 +70,7 @@ const TW::Equipment* CatalogueItem(const std::string& id) {
 }  // namespace
 
 StrickerCard& StrickerCard::Build(engine::GameObject& parent) {
-    auto& root = Part("StrickerCard", parent, {0, 0}, {240, 340});
+    auto& root = PopupLayout::Rect("StrickerCard", parent, {0, 0}, {240, 340});
     auto& card = root.AddComponent<StrickerCard>();
     card.cardBGImage = &root.AddComponent<engine::ui::Image>();
     card.selectButton = &root.AddComponent<engine::ui::Button>();
@@ -96,43 +83,39 @@ StrickerCard& StrickerCard::Build(engine::GameObject& parent) {
         card.propertyIconSprites.push_back(engine::Sprite::Create("propertyIcon" + StrikerProperties::Label(type)));
     card.maxBottomPanelBg = engine::Sprite::Create("maxBottomPanel");
 
-    card.largeImage = &Picture("LargeImage", root, {0, 40}, {180, 180});
-    card.smallImage = &Picture("SmallImage", root, {0, 60}, {120, 120});
+    card.largeImage = PopupLayout::AddImage("LargeImage", root, {0, 40}, {180, 180});
+    card.smallImage = PopupLayout::AddImage("SmallImage", root, {0, 60}, {120, 120});
     card.equipmentname = PopupLayout::AddText("EquipmentName", root, {0, 150});
     card.equipmentTypeText = PopupLayout::AddText("EquipmentTypeText", root, {0, 125});
-    card.lockImg = &Part("LockImg", root, {90, 140}, {40, 40});
-    card.lockImg->AddComponent<engine::ui::Image>().raycastTarget = false;
+    card.lockImg = &PopupLayout::AddImage("LockImg", root, {90, 140}, {40, 40})->gameObject();
     card.levelText = PopupLayout::AddText("LevelText", root, {90, 140});
 
-    auto& properties = Part("NewPropertiesHolder", root, {0, -60}, {240, 30});
+    auto& properties = PopupLayout::Rect("NewPropertiesHolder", root, {0, -60}, {240, 30});
     card.newPropertiesHolder = &properties;
     for (int i = 0; i < 5; ++i) card.simpleStrikerProperties.push_back(&SimpleStrikerProperties::Build(properties, i));
 
-    card.bottomPanelBg = &Picture("BottomPanelBg", root, {0, -130}, {240, 80});
-    auto& bottom = Part("BottomProgressHolder", root, {0, -130}, {240, 80});
+    card.bottomPanelBg = PopupLayout::AddImage("BottomPanelBg", root, {0, -130}, {240, 80});
+    auto& bottom = PopupLayout::Rect("BottomProgressHolder", root, {0, -130}, {240, 80});
     card.bottomProgressHolder = &bottom;
-    auto& progress = Part("ProgressHolder", bottom, {0, 0}, {220, 40});
+    auto& progress = PopupLayout::Rect("ProgressHolder", bottom, {0, 0}, {220, 40});
     card.progressHolder = &progress;
     card.progressCard = &PuckStrikerBaseCard::Build(progress);
-    card.upgradeAvilableArrow = &Part("UpgradeAvilableArrow", bottom, {100, 0}, {30, 30});
-    card.upgradeAvilableBg = &Part("UpgradeAvilableBg", bottom, {0, 0}, {240, 80});
-    card.maxLevelText = &Part("MaxLevelText", root, {0, -130}, {200, 40});
+    card.upgradeAvilableArrow = &PopupLayout::Rect("UpgradeAvilableArrow", bottom, {100, 0}, {30, 30});
+    card.upgradeAvilableBg = &PopupLayout::Rect("UpgradeAvilableBg", bottom, {0, 0}, {240, 80});
+    card.maxLevelText = &PopupLayout::Rect("MaxLevelText", root, {0, -130}, {200, 40});
     card.maxLevelText->AddComponent<engine::ui::Text>().text = "MAX LEVEL";
-    card.selector = &Part("Selector", root, {0, 0}, {250, 350});
-    card.selector->AddComponent<engine::ui::Image>().raycastTarget = false;
-    card.FragmentHolder = &Part("FragmentHolder", root, {0, -100}, {200, 30});
+    card.selector = &PopupLayout::AddImage("Selector", root, {0, 0}, {250, 350})->gameObject();
+    card.FragmentHolder = &PopupLayout::Rect("FragmentHolder", root, {0, -100}, {200, 30});
     card.FragmentAmountText = PopupLayout::AddText("FragmentAmountText", *card.FragmentHolder, {0, 0});
 
-    auto& login = Part("InAppFbLoginButton", root, {0, -130}, {220, 70});
-    auto& loginButton = login.AddComponent<engine::ui::Button>();
-    loginButton.targetGraphic = &login.AddComponent<engine::ui::Image>();
-    PopupLayout::AddText("Label", login, {0, 0})->text = "LOGIN TO UNLOCK";
+    auto& loginButton = *PopupLayout::AddButton("InAppFbLoginButton", root, {0, -130}, {220, 70}, "LOGIN TO UNLOCK");
+    auto& login = loginButton.gameObject();
     card.InAppFbLoginButton = &login;
-    card.BlackOverlay = &Part("BlackOverlay", root, {0, 0}, {240, 340});
-    card.uiShineBg = &Part("UiShineBg", root, {0, 0}, {240, 340});
-    card.uiShineIcon = &Part("UiShineIcon", root, {0, 40}, {180, 180});
-    auto& glow = Part("BottomGlow", root, {0, -170}, {240, 40});
-    card.bottomGlowImage = &Picture("BottomGlowImage", glow, {0, 0}, {240, 40});
+    card.BlackOverlay = &PopupLayout::Rect("BlackOverlay", root, {0, 0}, {240, 340});
+    card.uiShineBg = &PopupLayout::Rect("UiShineBg", root, {0, 0}, {240, 340});
+    card.uiShineIcon = &PopupLayout::Rect("UiShineIcon", root, {0, 40}, {180, 180});
+    auto& glow = PopupLayout::Rect("BottomGlow", root, {0, -170}, {240, 40});
+    card.bottomGlowImage = PopupLayout::AddImage("BottomGlowImage", glow, {0, 0}, {240, 40});
     for (auto* hidden :
          {card.BlackOverlay, card.uiShineBg, card.uiShineIcon, &card.bottomGlowImage->gameObject(), card.selector,
           card.FragmentHolder, card.upgradeAvilableArrow, card.upgradeAvilableBg, card.maxLevelText, &login})
