@@ -29,7 +29,9 @@ class Button;
 class Image;
 class Text;
 }  // namespace engine::ui
+class PopupClassicModes;
 class PopupController;
+class PopupFreestyleModes;
 class PopupOfflineModes;
 
 class lobbyScene : public engine::Component {
@@ -56,6 +58,9 @@ class lobbyScene : public engine::Component {
     engine::GameObject* EquipmentButton = nullptr;
     engine::GameObject* lobbyFacebookLoginButton = nullptr;
     PopupOfflineModes* popupOfflineModes = nullptr;
+    // The online pickers, laid out hidden beside the offline one.
+    PopupClassicModes* popupClassicModes = nullptr;
+    PopupFreestyleModes* popupFreestyleModes = nullptr;
     PopupController* popupController = nullptr;
     engine::ui::Button* leaderBoardButton = nullptr;
     engine::ui::Text* leaderboardText = nullptr;

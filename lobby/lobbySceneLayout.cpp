@@ -23,10 +23,12 @@
 #include "lobby/LobbyMainHUD.h"
 #include "lobby/LobbySettingsView.h"
 #include "lobby/PopupAdvisory.h"
+#include "lobby/PopupClassicModes.h"
 #include "lobby/PopupController.h"
 #include "lobby/PopupDailyRewards.h"
 #include "lobby/PopupFbLoginPrompt.h"
 #include "lobby/PopupFeedback.h"
+#include "lobby/PopupFreestyleModes.h"
 #include "lobby/PopupGeneric.h"
 #include "lobby/PopupGenericReward.h"
 #include "lobby/PopupLayout.h"
@@ -41,6 +43,7 @@
 #include "lobby/lobbyScene.h"
 #include "online/RoomView.h"
 #include "social/InAppFbLoginPopUp.h"
+#include "social/IncomingFreindsNotif.h"
 #include "story/FtueHandler.h"
 
 namespace {
@@ -75,8 +78,9 @@ engine::GameObject& Face(const char* name, engine::GameObject& parent, bool on) 
 }
 
 // The popups on a canvas over the pages: the registry with its back-key stack, the private-table
-// join, the offline picker, the daily reward, the rating popup, the reward notice, the unlock popup
-// and the shared dialog (last, over the others), hidden; and the centre ribbon.
+// join, the offline and online mode pickers, the daily reward, the rating popup, the reward notice, the unlock popup
+// and the shared dialog (last, over the others), hidden; the friend-request banner, idle; and the
+// centre ribbon.
 void BuildPopups(lobbyScene& lobby) {
     auto& canvas = engine::GameObject::CreateUI("Canvas");
     canvas.AddComponent<engine::ui::Canvas>();
@@ -84,6 +88,8 @@ void BuildPopups(lobbyScene& lobby) {
     auto& controller = popups.AddComponent<PopupController>();
     controller.popupPlayWithFriends = &PopupPlayWithFriends::Build(&popups, &lobby);
     lobby.popupOfflineModes = &PopupOfflineModes::Build(&popups, &lobby);
+    lobby.popupClassicModes = &PopupClassicModes::Build(&popups, &lobby);
+    lobby.popupFreestyleModes = &PopupFreestyleModes::Build(&popups, &lobby);
     controller.popupDailyRewards = &PopupDailyRewards::Build(&popups);
     controller.rateUsManager = &RateUsManager::Build(&popups);
     controller.popupGenericReward = &PopupGenericReward::Build(&popups);
@@ -98,6 +104,7 @@ void BuildPopups(lobbyScene& lobby) {
     PopupFeedback::Build(&popups);
     PopupFbLoginPrompt::Build(&popups);
     PopupGeneric::Build(&popups);
+    IncomingFreindsNotif::Build(&canvas);
     RibbonText::Build(&canvas);
 }
 

@@ -49,6 +49,7 @@
 #include "online/PopupResult.h"
 #include "online/PopupRoomJoin.h"
 #include "social/EmoticonMenu.h"
+#include "social/IncomingFreindsNotif.h"
 #include "social/PopupFriends.h"
 #include "social/TextchatAndEmojiController.h"
 #include "social/VoiceChatManager.h"
@@ -232,6 +233,7 @@ void gameScene::BuildLayout() {
          {topBar.hud->vsType1x1_Player1, topBar.hud->vsType1x1_Player2, topBar.hud->vsType2x2_Player1,
           topBar.hud->vsType2x2_Player2, topBar.hud->vsType2x2_Player3, topBar.hud->vsType2x2_Player4})
         seat->statsView = &playerCard;
+    IncomingFreindsNotif::Build(&canvasObject);
     RibbonText::Build(&canvasObject);
     ItemEffectFactory::Build(&canvasObject);
     CoinVFXController::Build(nullptr);

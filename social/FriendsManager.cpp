@@ -5,10 +5,16 @@
 
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "frame/Counter.h"
+#include "frame/GameModeConfig.h"
+#include "frame/GlobalObserver.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
+#include "online/RoomCard.h"
+#include "online/RoomShortage.h"
 #include "platform/Singleton.h"
 #include "platform/json/JsonRecord.h"
+#include "sdk/ConfigFile.h"
 #include "sdk/TWException.h"
 #include "sdk/TWLogger.h"
 #include "sdk/TWSDK.h"
@@ -43,6 +49,14 @@ engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::removeFrien
     return Call("BremRemoveFriend", std::move(pid));
 }
 
+engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::acceptFriendRequest(std::string pid) {
+    return Call("BremAcceptFriend", std::move(pid));
+}
+
+engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::cancelFriendRequest(std::string pid) {
+    return Call("BremCancelFriendRequest", std::move(pid));
+}
+
 engine::Task<std::shared_ptr<PlayerFriendsResponse>> FriendsManager::Call(std::string method, std::string pid) {
     std::shared_ptr<PlayerFriendsResponse> response;
     try {
@@ -61,10 +75,49 @@ void FriendsManager::Reset() { Holder().reset(); }
 
 bool FriendsManager::IsPnAcceptedChallengePending() { return pnAcceptedChallenge.has_value(); }
 
-void FriendsManager::OnChallengeAccept(const std::string& pid, const std::string& roomCode,
-                                       const std::string& modeId) {
-    acceptedChallenge = AcceptedChallenge{pid, roomCode, modeId};
+namespace {
+
+// Seconds of a challenge setting; an unreadable value is reported and the default taken.
+double ChallengeSeconds(const std::string& key, double fallback) {
+    try {
+        return std::stod(TW::ConfigFile::getInstance().Value("Friend_Challenge_Config", key,
+                                                             std::to_string(static_cast<int>(fallback))));
+    } catch (const std::exception& e) {
+        clog::error(e, "Friend_Challenge_Config " + key);
+        return fallback;
+    }
+}
+
+}  // namespace
+
+void FriendsManager::OnChallengeAccept(const std::string& pid, const std::string& roomCode, const std::string& modeId) {
+    ResetAllIncomingChallenge();
+    pnAcceptedChallenge.reset();
     isJoiningFbRoom = true;
+    const auto room = Globals::GetRoomIDFromRoomCode(roomCode, modeId);
+    auto table = GameModeConfig::getInstance();
+    if (!room || !table || !table->DoesRoomConfigExist(modeId, *room)) {
+        // A code of no room we know has no fee to check: showing a shortage of nothing, or telling
+        // the challenger we come, would both be wrong.
+        clog::error("Challenge room not found : " + roomCode);
+        isJoiningFbRoom = false;
+        return;
+    }
+    if (RoomCard::CanSpendFromMyWallet(modeId, *room)) {
+        clog::log("Accepted challenge");
+        acceptedChallenge = AcceptedChallenge{pid, roomCode, modeId};
+        const double waitTime = ChallengeSeconds("challenge_wait_time", 5);
+        const double waitUiTime = ChallengeSeconds("challenge_wait_ui_time", 2);
+        if (auto* hub = GlobalObserver::GetInstance()) hub->StartChallengeTimer(waitTime, waitUiTime);
+        outgoingChallengeMessages.emplace_back(
+            pid, ChallengeMsg{Globals::getPlayerPID(), roomCode, ChallengeMsg::MSG_TYPE::CONFIRM});
+        return;
+    }
+    Globals::insufficientPopUpRoomID = *room;
+    Globals::insufficientPopUpModeID = modeId;
+    Globals::sendStats(Counter::popup, 1, "insufficient_coins_popup", Globals::GetModeName(), modeId + "_" + *room,
+                       "show", SceneName::room_screen);
+    ShowCoinShortage(RoomCard::GetMissingCoinAmount(modeId, *room));
 }
 
 bool FriendsManager::IsFriendRequestNotifPending() { return friendRequestNotif.has_value(); }
@@ -176,6 +229,7 @@ void FriendsManager::ResetState() {
     isChallengeGoingOn = false;
     challengePushRequests = 0;
     outgoingPeerChallenges.clear();
+    outgoingChallengeMessages.clear();
     allChallenges.clear();
     friendsOnline.clear();
     fbpictures.clear();

@@ -46,6 +46,9 @@ class FriendsManager final : public FriendsService {
     engine::Task<std::shared_ptr<PlayerFriendsResponse>> fetchFriends();
     engine::Task<std::shared_ptr<PlayerFriendsResponse>> sendFriendRequest(std::string pid);
     engine::Task<std::shared_ptr<PlayerFriendsResponse>> removeFriend(std::string pid);
+    // Answers the friend request pid sent this player.
+    engine::Task<std::shared_ptr<PlayerFriendsResponse>> acceptFriendRequest(std::string pid);
+    engine::Task<std::shared_ptr<PlayerFriendsResponse>> cancelFriendRequest(std::string pid);
 
     static void Reset();
 
@@ -108,8 +111,12 @@ class FriendsManager {
 
     // True while a challenge accepted from a tapped push waits for the lobby.
     static bool IsPnAcceptedChallengePending();
-    // Accepts a challenge for the room code in the mode: the challenge becomes the accepted one and
-    // the player is joining the friend's room.
+    // Accepts a challenge for the room code in the mode. When the wallet covers the room's entry fee
+    // the challenge becomes the accepted one, the hub's challenge timer starts (settings
+    // "Friend_Challenge_Config": "challenge_wait_time", "challenge_wait_ui_time") and the confirm goes
+    // to the challenger; otherwise the insufficient-coins popup shows the coins missing and nothing
+    // is sent. A code of no known room accepts nothing. Earlier incoming challenges and the
+    // push-accepted one are dropped in every case.
     static void OnChallengeAccept(const std::string& pid, const std::string& roomCode, const std::string& modeId);
     static bool IsFriendRequestNotifPending();
     static void ClearFriendRequestNotif();
@@ -133,6 +140,8 @@ class FriendsManager {
     static inline std::int32_t challengePushRequests = 0;
     // The challenges handed to the friends channel; its peer message comes with the friends feature.
     static inline std::deque<std::pair<std::string, Challenge>> outgoingPeerChallenges;
+    // The challenge answers (to pid) handed to the friends channel, as the challenges above.
+    static inline std::deque<std::pair<std::string, ChallengeMsg>> outgoingChallengeMessages;
     // A tapped challenge push: in the lobby or game scene it becomes the accepted challenge; before
     // the lobby it is kept as the push-accepted challenge until the lobby's queue takes it.
     static void OnPnInteraction(const std::string& pid, const std::string& roomCode);

@@ -1,6 +1,6 @@
 // The lobby's pending-action queue: it runs only in the lobby scene, one action at a time in its
 // priority order, removing an entry before running it; Init takes a push-accepted challenge only
-// while the pending check is set, and the challenge entry turns it into the accepted challenge.
+// while the pending check is set, and the challenge entry hands it to the accept.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,11 +79,11 @@ TEST_F(ListenerHelperTest, APushAcceptedChallengeIsQueuedOnlyWhileThePendingChec
     EXPECT_FALSE(Utils::listenerCheckPending);
     ASSERT_TRUE(ListenerHelper::HasAction("challengePn"));
 
+    // No room table here: the entry reaches the accept, which finds no room whose fee it could check.
     LoadScene("lobbyScene");
     ListenerHelper::Execute();
     EXPECT_FALSE(FriendsManager::pnAcceptedChallenge);
-    ASSERT_TRUE(FriendsManager::acceptedChallenge);
-    EXPECT_EQ(FriendsManager::acceptedChallenge->roomCode, "2000001");
+    EXPECT_EQ(Lines("Challenge room not found : 2000001"), 1u);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void BuildLobby() {
     PopupFeedback::Build(&object);
     PopupGeneric::Build(&object);
     RibbonText::Build(&canvas);
-    engine::GameObject::CreateUI("IncomingFreindsNotif", &canvas).AddComponent<IncomingFreindsNotif>();
+    IncomingFreindsNotif::Build(&canvas);
 }
 
 json AnnouncementRecord(bool soft, const std::string& url = "https://example.invalid/new") {
@@ -282,7 +282,8 @@ TEST_F(LobbyQueueTest, TheFriendRequestBannerDoesNotHoldTheQueue) {
     ListenerHelper::Init();
     ListenerHelper::Execute();
     ASSERT_TRUE(IncomingFreindsNotif::instance->isNotifOngoing);
-    EXPECT_EQ(IncomingFreindsNotif::instance->friendName, "Ada");
+    EXPECT_EQ(IncomingFreindsNotif::instance->friendPid, "p9");
+    EXPECT_EQ(IncomingFreindsNotif::instance->friendNameNotifTxt->text, "Ada");
     EXPECT_FALSE(FriendsManager::IsFriendRequestNotifPending());
     // Moved on past the banner to the end of the queue.
     EXPECT_EQ(ListenerHelper::currentAction, "");
