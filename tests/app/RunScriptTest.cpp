@@ -737,4 +737,26 @@ TEST_F(RunScript, TwoChecksumFailuresInATurnRearrangeOnceThenShowTheDialogAndLea
     EXPECT_EQ(sent, 2);
 }
 
+// Back in the lobby after a match (one against the bot, left at once), the queue shows the feedback
+// popup of the stand-in's variant 2; its close sends the texts, and the queue runs on to its end.
+TEST_F(RunScript, BackInTheLobbyAfterAMatchTheFeedbackPopupShowsClosesAndTheQueueMovesOn) {
+    Outcome run = Play("run-feedback.script", 20000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t match = run.At("Show Ribbon - Player 1's Turn");
+    ASSERT_NE(match, std::string::npos) << run.output;
+    const std::size_t back = run.At("for scene lobbyScene", match);
+    ASSERT_NE(back, std::string::npos) << run.output;
+    const std::size_t shown = run.At("for object Canvas/PopupController/PopupFeedback", back);
+    ASSERT_NE(shown, std::string::npos) << run.output;
+    EXPECT_NE(run.At("Trying to execute: 0", shown), std::string::npos) << run.output;
+    int feedback = 0;
+    for (const auto& request : server.requests()) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (request.path.ends_with("/methodCall") && body.is_object() &&
+            body.value("method", "") == "savePlayerFeedback")
+            ++feedback;
+    }
+    EXPECT_EQ(feedback, 1) << run.output;
+}
+
 }  // namespace

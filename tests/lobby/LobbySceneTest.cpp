@@ -3,6 +3,7 @@
 // background reload after online games, and the buttons that start matches or open the room view.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "frame/GlobalObserver.h"
 #include "frame/MainThreadDispatcher.h"
 #include "lobby/LobbyBottomHUD.h"
+#include "lobby/PopupClassicModes.h"
+#include "lobby/PopupFreestyleModes.h"
 #include "lobby/PopupOfflineModes.h"
 #include "lobby/RateUsManager.h"
 #include "lobby/lobbyScene.h"
@@ -239,6 +242,44 @@ TEST_F(LobbySceneTest, TheOfflinePickerStartsTheTwoPlayerAndBotMatchesAndShowsRu
     EXPECT_EQ(gameScene::GetSelectedGamePlayType(), T::OFFLINE_BOT);
     engine().Step();
     EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "gameScene");
+}
+
+TEST_F(LobbySceneTest, EveryButtonOfAnOnlinePickerOpensItsOneAgainstOneRoomViewAndClosesThePicker) {
+    LogIn(5000, R"({"bz_freestyle": 2})");
+    Load("lobbyScene");
+    struct Picker {
+        PopupBase* popup;
+        std::array<engine::ui::Button*, 3> buttons;
+        T type;
+        std::string mode, kingdom;
+    };
+    auto* classic = Lobby().popupClassicModes;
+    auto* freestyle = Lobby().popupFreestyleModes;
+    const Picker pickers[] = {{classic,
+                               {classic->oneVsOneButton, classic->twoVsTwoButton, classic->fourPlayerButton},
+                               T::ONLINE_PLAY,
+                               "2",
+                               "play_carrom"},
+                              {freestyle,
+                               {freestyle->oneVsOneButton, freestyle->twoVsTwoButton, freestyle->fourPlayerButton},
+                               T::ONLINE_FREE_STYLE_PLAY,
+                               "1",
+                               "play_freestyle"}};
+    for (const Picker& picker : pickers) {
+        EXPECT_FALSE(picker.popup->IsViewVisible());
+        for (std::size_t k = 0; k < picker.buttons.size(); ++k) {
+            gameScene::SetGamePlayType(T::OFFLINE, "default");
+            picker.popup->ShowView();
+            MarkRows();
+            picker.buttons[k]->onClick.Invoke();
+            EXPECT_EQ(gameScene::GetSelectedGamePlayType(), picker.type) << picker.mode << " button " << k;
+            EXPECT_EQ(RoomView::instance->currentMode, picker.mode) << " button " << k;
+            EXPECT_EQ(LobbyBottomHUD::getInstance()->state, LobbyBottomHUD::CURRENT_STATE::ROOM);
+            EXPECT_FALSE(picker.popup->IsViewVisible());
+            EXPECT_EQ(RowsOf(picker.kingdom).size(), 1u) << picker.mode << " button " << k;
+            LobbyBottomHUD::getInstance()->OnBackToHome(false);
+        }
+    }
 }
 
 TEST_F(LobbySceneTest, LuckyShotWithoutNetworkOnlyShowsTheNoInternetRibbon) {
