@@ -16,11 +16,13 @@ void PopupOfflineModes::onShowView() {
 }
 
 PopupOfflineModes& PopupOfflineModes::Build(engine::GameObject* parent, lobbyScene* lobby) {
+    // A panel like the lobby's other popups: its picture takes the touches that miss a button.
     auto& root = engine::GameObject::CreateUI("PopupOfflineModes", parent);
-    root.rectTransform()->SetAnchors({0, 0}, {1, 1});
-    root.rectTransform()->SetSizeDelta({0, 0});
+    root.rectTransform()->SetSizeDelta({800, 760});
+    root.AddComponent<engine::ui::Image>();
     auto& popup = root.AddComponent<PopupOfflineModes>();
     popup.lobby = lobby;
+    PopupLayout::AddText("Title", root, {0, 320})->text = "Offline";
     engine::Ref<PopupOfflineModes> self(&popup);
     auto button = [&root, self](const char* name, float y, void (lobbyScene::*start)()) {
         auto& object = engine::GameObject::CreateUI(name, &root);
@@ -43,7 +45,7 @@ PopupOfflineModes& PopupOfflineModes::Build(engine::GameObject* parent, lobbySce
     // Arena has no match of its own yet: the button only closes the picker.
     popup.arenaButton = button("ArenaButton", -220, nullptr);
     auto& cross = engine::GameObject::CreateUI("CrossButton", &root);
-    cross.rectTransform()->SetAnchoredPosition({300, 400});
+    cross.rectTransform()->SetAnchoredPosition({360, 340});
     cross.rectTransform()->SetSizeDelta({100, 100});
     auto& crossImage = cross.AddComponent<engine::ui::Image>();
     auto& crossButton = cross.AddComponent<engine::ui::Button>();

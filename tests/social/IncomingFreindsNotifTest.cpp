@@ -1,7 +1,12 @@
 // The friend-request banner: the layout and words of each notification type, the sender's first
-// name or "A friend", ten seconds of game time or the cross, and no backend call without network.
+// name or "A friend", ten seconds of game time or the cross, no backend call without network, and
+// an answer that reaches the stand-in backend as the answer to the banner's sender.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/GameObject.h"
@@ -9,9 +14,12 @@
 #include "engine/ui/Text.h"
 #include "lobby/RibbonText.h"
 #include "sdk/TWSDK.h"
+#include "sdk/UserManager.h"
 #include "social/IncomingFreindsNotif.h"
 #include "tests/frame/GlobalsTestSupport.h"
+#include "tests/sdk/BackendTestSupport.h"
 #include "tests/sdk/SdkTestSupport.h"
+#include "tools/devserver/BackendRoutes.h"
 
 namespace {
 
@@ -77,6 +85,54 @@ TEST_F(IncomingFreindsNotifTest, AnsweringWithoutNetworkShowsTheRibbonAndClosesW
         EXPECT_EQ(RibbonText::instance->message, "No Internet");
     }
     EXPECT_EQ(Lines("failed"), 0u);
+}
+
+// A guest logged in at the stand-in backend, with the banner laid out.
+class BannerAnswerTest : public frametest::GlobalsFixture<sdktest::BackendTest> {
+  protected:
+    BannerAnswerTest() : backend(server) {
+        std::ifstream in(BRINZEL_SOURCE_DIR "/assets/twsdk/twsdkconfig/config", std::ios::binary);
+        std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string packaged = "http://127.0.0.1:18080";
+        const std::string base = server.baseUrl();
+        for (auto at = settings.find(packaged); at != std::string::npos; at = settings.find(packaged, at))
+            settings.replace(at, packaged.size(), base), at += base.size();
+        UseSettings(settings);
+        sdktest::ResetBackendClient();
+        auto& canvas = engine::GameObject::CreateUI("Canvas");
+        banner = &IncomingFreindsNotif::Build(&canvas);
+        engine().Step();
+        auto login = TW::TWSDK::GetUserMgr()->Login(TW::LoginModes::LOGIN_ANONYMOUS, true, nullptr);
+        EXPECT_TRUE(engine().StepUntil([&] { return login.IsCompleted(); }));
+        TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    }
+    ~BannerAnswerTest() override { TW::TWSDK::platformSpecificNetworkState = network_; }
+    // The bodies the client posted to path.
+    std::vector<nlohmann::json> Posted(const std::string& path) {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& request : server.requests())
+            if (request.path.ends_with(path)) bodies.push_back(nlohmann::json::parse(request.body, nullptr, false));
+        return bodies;
+    }
+    engine::NetworkReachability network_ = TW::TWSDK::platformSpecificNetworkState.load();
+    devserver::BackendRoutes backend;
+    IncomingFreindsNotif* banner = nullptr;
+};
+
+TEST_F(BannerAnswerTest, AcceptAndDeclineAnswerTheSendersRequestAndCloseTheBanner) {
+    const std::string self = Globals::getPlayerPID();
+    ASSERT_FALSE(self.empty());
+    for (const auto& [answer, path] :
+         {std::pair<engine::ui::Button*, std::string>{banner->acceptButton, "/acceptFriendRequest"},
+          {banner->rejectButton, "/cancelFriendRequest"}}) {
+        banner->SetProperties("request", "1000777", "Ada");
+        answer->onClick.Invoke();
+        ASSERT_TRUE(engine().StepUntil([&] { return !banner->IsFriendNotifOngoing(); })) << path;
+        const auto bodies = Posted(path);
+        ASSERT_EQ(bodies.size(), 1u) << path;
+        EXPECT_EQ(bodies[0].value("pidSender", ""), "1000777") << path;
+        EXPECT_EQ(bodies[0].value("pidReceiver", ""), self) << path;
+    }
 }
 
 }  // namespace
