@@ -2,24 +2,9 @@
 
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "lobby/PopupLayout.h"
 #include "lobby/lobbyScene.h"
-
-namespace {
-
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 position,
-                              engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(position);
-    object.rectTransform()->SetSizeDelta(size);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    return button;
-}
-
-}  // namespace
 
 PopupFreestyleModes& PopupFreestyleModes::Build(engine::GameObject* parent, lobbyScene* lobby) {
     auto& root = engine::GameObject::CreateUI("PopupFreestyleModes", parent);
@@ -38,13 +23,11 @@ PopupFreestyleModes& PopupFreestyleModes::Build(engine::GameObject* parent, lobb
          {Row{"1vs1Button", 140, &popup.oneVsOneButton, &PopupFreestyleModes::On1vs1Selected},
           Row{"2vs2Button", 0, &popup.twoVsTwoButton, &PopupFreestyleModes::On2vs2Selected},
           Row{"1vs1vs1vs1Button", -140, &popup.fourPlayerButton, &PopupFreestyleModes::On1vs1vs1vs1Selected}}) {
-        auto& button = AddButton(row.name, root, {0, row.y}, {400, 120});
-        PopupLayout::AddText("Label", button.gameObject(), {0, 0})->text = row.name;
-        *row.field = &button;
+        *row.field = PopupLayout::AddButton(row.name, root, {0, row.y}, {400, 120}, row.name);
         bool bound = false;
-        PopupLayout::BindOnce(bound, &button, popup, row.action);
+        PopupLayout::BindOnce(bound, *row.field, popup, row.action);
     }
-    popup.closeButton = &AddButton("CrossButton", root, {360, 310}, {100, 100});
+    popup.closeButton = PopupLayout::AddButton("CrossButton", root, {360, 310}, {100, 100});
     // A plain close: no statistics of its own.
     engine::Ref<PopupFreestyleModes> self(&popup);
     popup.closeButton->onClick.AddListener([self] {

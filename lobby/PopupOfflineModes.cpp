@@ -25,32 +25,20 @@ PopupOfflineModes& PopupOfflineModes::Build(engine::GameObject* parent, lobbySce
     PopupLayout::AddText("Title", root, {0, 320})->text = "Offline";
     engine::Ref<PopupOfflineModes> self(&popup);
     auto button = [&root, self](const char* name, float y, void (lobbyScene::*start)()) {
-        auto& object = engine::GameObject::CreateUI(name, &root);
-        object.rectTransform()->SetAnchoredPosition({0, y});
-        object.rectTransform()->SetSizeDelta({400, 120});
-        auto& image = object.AddComponent<engine::ui::Image>();
-        auto& b = object.AddComponent<engine::ui::Button>();
-        b.targetGraphic = &image;
-        PopupLayout::AddText("Label", object, {0, 0})->text = name;
-        b.onClick.AddListener([self, start] {
+        auto* b = PopupLayout::AddButton(name, root, {0, y}, {400, 120}, name);
+        b->onClick.AddListener([self, start] {
             if (!self) return;
             self->OnOfflineModeSlect();
             if (self->lobby && start) (self->lobby->*start)();
         });
-        return &b;
+        return b;
     };
     popup.offlineButton = button("OfflineButton", 200, &lobbyScene::OnPlayOfflineCarrom);
     popup.botButton = button("BotButton", 60, &lobbyScene::OnPlayOfflineBotCarrom);
     popup.rushButton = button("RushButton", -80, &lobbyScene::OnPlayOfflineDevilCarrom);
     // Arena has no match of its own yet: the button only closes the picker.
     popup.arenaButton = button("ArenaButton", -220, nullptr);
-    auto& cross = engine::GameObject::CreateUI("CrossButton", &root);
-    cross.rectTransform()->SetAnchoredPosition({360, 340});
-    cross.rectTransform()->SetSizeDelta({100, 100});
-    auto& crossImage = cross.AddComponent<engine::ui::Image>();
-    auto& crossButton = cross.AddComponent<engine::ui::Button>();
-    crossButton.targetGraphic = &crossImage;
-    crossButton.onClick.AddListener([self] {
+    PopupLayout::AddButton("CrossButton", root, {360, 340}, {100, 100})->onClick.AddListener([self] {
         if (self) self->CrossButtonClicked();
     });
     root.SetActive(false);

@@ -17,26 +17,13 @@
 
 namespace {
 
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 position) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(position);
-    object.rectTransform()->SetSizeDelta({120, 80});
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    return button;
-}
-
 // One layout: picture, name and message on the left, its buttons on the right.
 engine::GameObject& Holder(const char* name, engine::GameObject& banner, engine::ui::Image*& picture,
                            engine::ui::Text*& friendName, engine::ui::Text*& message) {
     auto& holder = engine::GameObject::CreateUI(name, &banner);
     holder.rectTransform()->SetAnchors({0, 0}, {1, 1});
     holder.rectTransform()->SetSizeDelta({0, 0});
-    auto& pic = engine::GameObject::CreateUI("ProfilePic", &holder);
-    pic.rectTransform()->SetAnchoredPosition({-380, 0});
-    pic.rectTransform()->SetSizeDelta({120, 120});
-    picture = &pic.AddComponent<engine::ui::Image>();
-    picture->raycastTarget = false;
+    picture = PopupLayout::AddImage("ProfilePic", holder, {-380, 0}, {120, 120});
     friendName = PopupLayout::AddText("FriendName", holder, {-120, 30});
     message = PopupLayout::AddText("Message", holder, {-120, -30});
     holder.SetActive(false);
@@ -60,12 +47,12 @@ IncomingFreindsNotif& IncomingFreindsNotif::Build(engine::GameObject* parent) {
     notif.banner = &banner;
     auto& request = Holder("RequestHolder", banner, notif.profilePic, notif.friendNameTxt, notif.msgTxt);
     notif.incomingFriendReqHolder = &request;
-    notif.acceptButton = &AddButton("AcceptButton", request, {250, 0});
-    notif.rejectButton = &AddButton("RejectButton", request, {390, 0});
-    notif.crossButton = &AddButton("CrossButton", request, {470, 70});
+    notif.acceptButton = PopupLayout::AddButton("AcceptButton", request, {250, 0}, {120, 80});
+    notif.rejectButton = PopupLayout::AddButton("RejectButton", request, {390, 0}, {120, 80});
+    notif.crossButton = PopupLayout::AddButton("CrossButton", request, {470, 70}, {120, 80});
     auto& accepted = Holder("NotifHolder", banner, notif.profilePicNotif, notif.friendNameNotifTxt, notif.msgNotifTxt);
     notif.incomingFriendNotifHolder = &accepted;
-    notif.crossNotifButton = &AddButton("CrossButton", accepted, {470, 70});
+    notif.crossNotifButton = PopupLayout::AddButton("CrossButton", accepted, {470, 70}, {120, 80});
     notif.Bind();
     banner.SetActive(false);
     return notif;
