@@ -275,6 +275,7 @@ void OnlineGamePlay::OnRoomStart(mg::sdk::GameRoomContext& context, const mg::co
     }
 
     Globals::gameCount += 1;
+    Globals::onlineGameCount += 1;
     opponentRejectedRematchRequest = false;
     playerRequestedRematch = false;
     currentTurnContext.reset();

@@ -362,6 +362,7 @@ TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsT
     }
     const std::size_t from = calls.size();
     const auto games = Globals::gameCount;
+    const auto onlineGames = Globals::onlineGameCount;
     Begin();
     const auto names = CallNames(from);
     const std::vector<std::string> order = {"forceReset", "setFormation", "getSolverVersion", "setDebugVariant",
@@ -376,6 +377,7 @@ TEST_F(OfflineMatch, ConstructionResetsTheSolverThenLaysOutTheFullRackAndCountsT
     EXPECT_EQ(Bottom()->avatarID, 0);
     EXPECT_EQ(Top()->avatarID, 2) << "two on from the local avatar, within the top panel's art";
     EXPECT_EQ(Globals::gameCount, games + 1);
+    EXPECT_EQ(Globals::onlineGameCount, onlineGames);
     bool visit = false;
     for (const auto& row : Rows()) {
         if (row.counter == "visit" && row.kingdom == "gameplay_screen" && row.classs == "2_0") visit = true;

@@ -158,6 +158,8 @@ TEST_F(OnlineMatchTest, TheRoomStartBindsTheSeatsInPlayOrderAndTunesTheRoomIn) {
     EXPECT_EQ(Match()->wormholeChannelForRoom, roomId);
     EXPECT_FALSE(Match()->opponentRejectedRematchRequest);
     EXPECT_EQ(Globals::gameCount, 1);
+    // Counted apart too: the lobby's rating rule asks for a number of online matches.
+    EXPECT_EQ(Globals::onlineGameCount, 1);
     // The stand-in's first state follows the start at once and opens the first turn; the quiet
     // clock runs while the other player has the turn.
     EXPECT_TRUE(Match()->IsGameStarted());
