@@ -211,9 +211,11 @@ PopupRoomJoin& PopupRoomJoin::Build(engine::GameObject* parent) {
     popup.gameBootAmountText = AddText("BootAmount", *popup.totalAmountBootHolder, {0, -60});
     popup.commonGo = {popup.totalAmountBootHolder};
     popup.privateTableGo = &UI("PrivateTable", root, {0, -500});
-    popup.shareRoomCode =
-        &UI("RoomCode", *popup.privateTableGo, {0, 0}, {300, 80}).AddComponent<engine::ui::InputField>();
+    auto& roomCode = UI("RoomCode", *popup.privateTableGo, {0, 0}, {300, 80});
+    popup.shareRoomCode = &roomCode.AddComponent<engine::ui::InputField>();
     popup.shareRoomCode->readOnly = true;
+    // The code is what the host reads out to friends: the field shows it.
+    popup.shareRoomCode->textComponent = AddText("Text", roomCode);
     popup.copyButton = AddButton("CopyButton", *popup.privateTableGo, {220, 0});
     popup.commonShareButton = AddButton("ShareButton", *popup.privateTableGo, {-200, -120});
     popup.whatsappShareButton = AddButton("WhatsappButton", *popup.privateTableGo, {0, -120});

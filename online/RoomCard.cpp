@@ -458,9 +458,18 @@ RoomCard& RoomCard::Build(engine::GameObject* parent, const std::string& name) {
     card.puckCountHolder = &engine::GameObject::CreateUI("PuckCountHolder", &root);
     card.puckCountText = &Label("PuckCountText", *card.puckCountHolder);
     card.puckCountHolder->SetActive(false);
+    // Below the play button and side by side: a private card shows both with it, and a tap must
+    // reach each of the three.
     card.toggleHolder = &engine::GameObject::CreateUI("VoiceToggleHolder", &root);
-    ButtonOn("VoiceToggle", *card.toggleHolder, [&card] { card.OnVoiceChatTooglePressed(); });
-    ButtonOn("VoiceAddButton", *card.toggleHolder, [&card] { card.OnVoiceChatAddButtonPressed(); });
+    card.toggleHolder->rectTransform()->SetAnchoredPosition({0, -280});
+    ButtonOn("VoiceToggle", *card.toggleHolder, [&card] { card.OnVoiceChatTooglePressed(); })
+        .gameObject()
+        .rectTransform()
+        ->SetAnchoredPosition({-110, 0});
+    ButtonOn("VoiceAddButton", *card.toggleHolder, [&card] { card.OnVoiceChatAddButtonPressed(); })
+        .gameObject()
+        .rectTransform()
+        ->SetAnchoredPosition({110, 0});
     card.toggleSlider =
         &engine::GameObject::CreateUI("VoiceSlider", card.toggleHolder).AddComponent<engine::ui::Slider>();
     card.toggleText = &Label("VoiceToggleText", *card.toggleHolder);

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -757,6 +760,203 @@ TEST_F(RunScript, BackInTheLobbyAfterAMatchTheFeedbackPopupShowsClosesAndTheQueu
             ++feedback;
     }
     EXPECT_EQ(feedback, 1) << run.output;
+}
+
+// A client run whose log is read while it plays, so a test can act on what it shows.
+class LiveRun {
+  public:
+    explicit LiveRun(const std::string& command) : reader_([this, command] { Read(command); }) {}
+    ~LiveRun() {
+        if (reader_.joinable()) reader_.join();
+    }
+    LiveRun(const LiveRun&) = delete;
+    LiveRun& operator=(const LiveRun&) = delete;
+
+    // The first whole log line holding text; waits for it at most bound (wall time), or until the
+    // run ends without it.
+    std::optional<std::string> Line(const std::string& text, std::chrono::seconds bound) {
+        std::unique_lock lock(mutex_);
+        std::optional<std::string> line;
+        changed_.wait_for(lock, bound, [&] {
+            const std::size_t at = outcome_.output.find(text);
+            const std::size_t end = at == std::string::npos ? at : outcome_.output.find('\n', at);
+            if (end != std::string::npos) {
+                const std::size_t start = outcome_.output.rfind('\n', at);
+                const std::size_t from = start == std::string::npos ? 0 : start + 1;
+                line = outcome_.output.substr(from, end - from);
+                return true;
+            }
+            return done_;
+        });
+        return line;
+    }
+    Outcome Finish() {
+        if (reader_.joinable()) reader_.join();
+        return outcome_;
+    }
+
+  private:
+    void Read(const std::string& command) {
+        FILE* pipe = popen(command.c_str(), "r");
+        int raw = -1;
+        if (pipe) {
+            std::array<char, 4096> buffer{};
+            // read() hands over what the client wrote so far; fread would wait for a full buffer.
+            for (ssize_t n; (n = ::read(fileno(pipe), buffer.data(), buffer.size())) > 0;) {
+                std::lock_guard lock(mutex_);
+                outcome_.output.append(buffer.data(), static_cast<std::size_t>(n));
+                changed_.notify_all();
+            }
+            raw = pclose(pipe);
+        }
+        std::lock_guard lock(mutex_);
+        outcome_.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Outcome outcome_;
+    bool done_ = false;
+    std::thread reader_;  // last: it starts once the rest is made
+};
+
+// What follows text on its log line, or "" when the line never came.
+std::string After(const std::optional<std::string>& line, const std::string& text) {
+    if (!line) return {};
+    const std::size_t at = line->find(text);
+    return at == std::string::npos ? std::string() : line->substr(at + text.size());
+}
+
+class PrivateTableRun : public RunScript {
+  protected:
+    // A new guest on the paced clock playing script (one of scripts/ when named without a folder).
+    std::string Command(const std::string& name, const std::string& script) const {
+        const auto data = folder / name;
+        std::filesystem::create_directories(data);
+        const std::string file =
+            script.find('/') == std::string::npos ? std::string(BRINZEL_SOURCE_DIR "/scripts/") + script : script;
+        return "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) + " --assets " +
+               Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " + Quote((folder / "settings.json").string()) +
+               " --seconds 280 --script " + Quote(file) + " 2>&1";
+    }
+    // The player record loads the backend answered for pid.
+    int Logins(const std::string& pid) const {
+        int n = 0;
+        for (const auto& request : server.requests()) {
+            const auto body = nlohmann::json::parse(request.body, nullptr, false);
+            if (request.path.ends_with("/login") && body.is_object() && body.value("pid", "") == pid) ++n;
+        }
+        return n;
+    }
+};
+
+// The host creates a private table from the lobby and its matchmaking shows the table's code; the
+// friend joins by typing that code in the join popup, or by the invite link that opens the app;
+// both reach the stand-in's only game server and play until its turn limit ends the room. Back in
+// the lobby after that online match the host's player record is reloaded once, 0.1 s after its
+// arrival, and the top bar shows the coins the backend holds for it.
+TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLinkAndBothPlayIt) {
+    devserver::GameServerOptions options;
+    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    options.turnLimit = 4;
+    options.recordLimit = 100000;
+    devserver::GameServer game(server, backend->players(), options);
+    for (const std::string way : {"join", "link"}) {
+        SCOPED_TRACE(way);
+        LiveRun host(Command("host-" + way, "run-private-create.script"));
+        const std::string hostPid = After(host.Line("login suceeded. PID : ", std::chrono::seconds(120)), "PID : ");
+        const std::string code =
+            After(host.Line("gameScene.roomCode ==== ", std::chrono::seconds(120)), "gameScene.roomCode ==== ");
+        if (code.empty() || hostPid.empty()) {
+            const Outcome first = host.Finish();
+            FAIL() << "no code in the host's matchmaking\n" << first.output;
+        }
+        // The friend's script takes the code the host's screen showed, as a friend would hear it.
+        std::string text = ReadText(BRINZEL_SOURCE_DIR "/scripts/run-private-" + way + ".script");
+        for (auto at = text.find("ROOM_CODE"); at != std::string::npos; at = text.find("ROOM_CODE", at))
+            text.replace(at, 9, code);
+        const auto friendScript = folder / ("friend-" + way + ".script");
+        std::ofstream(friendScript) << text;
+        const int loginsInMatchmaking = Logins(hostPid);
+        LiveRun guest(Command("friend-" + way, friendScript.string()));
+        const Outcome second = guest.Finish();
+        const Outcome first = host.Finish();
+        ASSERT_EQ(first.status, 0) << first.output;
+        ASSERT_EQ(second.status, 0) << second.output;
+
+        EXPECT_EQ(code.size(), 7u);
+        EXPECT_EQ(code[0], '2') << "a classic table";
+        EXPECT_TRUE(first.Shows("Selected GamePlay - ONLINE_PVT_PLAY")) << first.output;
+        EXPECT_TRUE(first.Shows("PopupRoomJoin/PrivateTable/RoomCode/Text shows \"" + code + "\"")) << first.output;
+        EXPECT_TRUE(second.Shows("Selected GamePlay - ONLINE_PVT_PLAY :: RoomCode : " + code)) << second.output;
+        if (way == "join")
+            EXPECT_TRUE(second.Shows("PopupPlayWithFriends/MsgText shows \"Click 'Join' to enter the game.\""))
+                << second.output;
+        else
+            EXPECT_TRUE(second.Shows("Script: the app is opened by /join?roomCode=" + code)) << second.output;
+        ExpectOneWinnerPerGame(first, second, 1);
+
+        // One room of the two, on the stand-in's only server.
+        const std::string guestPid = After(std::optional<std::string>(second.output.substr(
+                                               0, second.output.find('\n', second.At("login suceeded. PID : ")))),
+                                           "PID : ");
+        std::set<std::string> seated;
+        for (const auto& frame : game.frames())
+            if (frame.direction == devserver::GameFrame::Direction::Out && frame.json.is_object() &&
+                frame.json.value("type", "") == "SGameStartMg" && frame.pid == hostPid)
+                for (const auto& player : frame.json["playerDisplayInfo"]) seated.insert(player.value("pid", ""));
+        EXPECT_EQ(seated, (std::set<std::string>{hostPid, guestPid}));
+        std::set<std::string> paths;
+        for (const auto& connection : game.connections()) {
+            const auto pid = connection.params.find("pid");
+            if (pid != connection.params.end() && (pid->second == hostPid || pid->second == guestPid))
+                paths.insert(connection.path);
+        }
+        EXPECT_EQ(paths, (std::set<std::string>{"/gs/brinzel-0"}));
+
+        // Back in the lobby: one reload, not at arrival but 0.1 s after it (game time, so a slow
+        // frame may stretch it, never shorten it).
+        const std::size_t result = first.At("Show Ribbon - ");
+        const std::size_t back = first.At("for scene lobbyScene", first.At("PopupResult/ExitButton"));
+        ASSERT_NE(back, std::string::npos) << first.output;
+        EXPECT_EQ(first.Count("Player ReloadUserInBg Requested"), 1u) << first.output;
+        EXPECT_GT(first.At("Player ReloadUserInBg Requested"), back) << first.output;
+        EXPECT_GT(back, result);
+        const std::size_t waited = first.At("waited ", back);
+        const std::size_t seconds = first.output.find('(', waited);
+        const double delay = std::stod(first.output.substr(seconds + 1));
+        EXPECT_GE(delay, 0.09) << first.output.substr(waited, 120);
+        EXPECT_LE(delay, 2.0) << first.output.substr(waited, 120);
+        EXPECT_EQ(Logins(hostPid), loginsInMatchmaking + 1) << first.output;
+        // The top bar walked to the coins of the reloaded record.
+        auto player = backend->players().find(hostPid);
+        ASSERT_TRUE(player);
+        const std::int64_t coins = player->profile["economy"]["coins"];
+        EXPECT_NE(coins, 5000) << "the fee left and any winnings came";
+        EXPECT_TRUE(
+            first.Shows("LobbyCanvas/LobbyMainHUD/TopPanel/CoinInfo/CoinText shows \"" + std::to_string(coins) + "\""))
+            << first.output;
+    }
+}
+
+// After an offline match the lobby leaves the player record as it is.
+TEST_F(RunScript, BackInTheLobbyAfterAnOfflineMatchThePlayerRecordIsNotReloaded) {
+    Outcome run = Play(Write("1 match OFFLINE\n"
+                             "1 wait 600 log Show Ribbon - Player 1's Turn\n"
+                             "1 formation FORMATION3\n"
+                             "1 driver both\n"
+                             "1 wait 216000 log Show Ribbon - Player 1 Won|Show Ribbon - Player 2 Won\n"
+                             "1 wait 600 object Canvas/PopupController/PopupResult\n"
+                             "60 press Canvas/PopupController/PopupResult/ExitButton\n"
+                             "60 wait 600 scene lobbyScene\n"
+                             "120 quit\n"),
+                       kMatchFrames + 5000);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t back = run.At("for scene lobbyScene", run.At(" Won\n"));
+    ASSERT_NE(back, std::string::npos) << run.output;
+    EXPECT_EQ(run.At("Player ReloadUserInBg Requested", back), std::string::npos) << run.output;
 }
 
 }  // namespace
