@@ -31,9 +31,9 @@ void Crumb(Globals::CRASH_ACTION action, const std::string& text) {
     Globals::SendCrashLogNamed(SceneName::lobby_screen, "PopupPlayWithFriends", action, text);
 }
 
-void HideKeyboard() {
-    if (auto keyboard = engine::TouchScreenKeyboard::current()) keyboard->Close();
-}
+// The keyboard goes away as with its "Done": the field keeps what was typed (a closed keyboard
+// counts as cancelled and the field would go back to the text it had before).
+void HideKeyboard() { engine::TouchScreenKeyboard::Submit(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/TouchScreenKeyboard.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "frame/Globals.h"
@@ -91,6 +92,20 @@ TEST_F(PopupPlayWithFriendsTest, TheHintAsksForSevenCharactersBeforeJoinIsOffere
     EXPECT_FALSE(Join().joinGameBtn->interactable);
     Join().SetCode("2100001");
     Join().CheckWallet();
+    EXPECT_EQ(Join().msgText->text, "Click 'Join' to enter the game.");
+    EXPECT_TRUE(Join().joinGameBtn->interactable);
+}
+
+TEST_F(PopupPlayWithFriendsTest, ACodeTypedToItsLastDigitStaysInTheFieldAndOffersJoin) {
+    lobbytest::LogInWithCoins(5000);
+    Load("lobbyScene");
+    Join().ShowView();
+    engine().Step();
+    ASSERT_TRUE(engine().Press("Canvas/PopupController/PopupPlayWithFriends/CodeInput"));
+    ASSERT_TRUE(engine::TouchScreenKeyboard::Type("2100001"));
+    engine().Step(2);
+    EXPECT_FALSE(engine::TouchScreenKeyboard::visible()) << "the last digit puts the keyboard away";
+    EXPECT_EQ(Join().GetCode(), "2100001");
     EXPECT_EQ(Join().msgText->text, "Click 'Join' to enter the game.");
     EXPECT_TRUE(Join().joinGameBtn->interactable);
 }
