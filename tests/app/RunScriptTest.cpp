@@ -829,6 +829,15 @@ std::string After(const std::optional<std::string>& line, const std::string& tex
     return at == std::string::npos ? std::string() : line->substr(at + text.size());
 }
 
+// The player a run logged in as, or "".
+std::string PidOf(const Outcome& run) {
+    const std::string text = "login suceeded. PID : ";
+    const std::size_t at = run.At(text);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + text.size();
+    return run.output.substr(from, run.output.find('\n', from) - from);
+}
+
 class PrivateTableRun : public RunScript {
   protected:
     // A new guest on the paced clock playing script (one of scripts/ when named without a folder).
@@ -899,9 +908,7 @@ TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLi
         ExpectOneWinnerPerGame(first, second, 1);
 
         // One room of the two, on the stand-in's only server.
-        const std::string guestPid = After(std::optional<std::string>(second.output.substr(
-                                               0, second.output.find('\n', second.At("login suceeded. PID : ")))),
-                                           "PID : ");
+        const std::string guestPid = PidOf(second);
         std::set<std::string> seated;
         for (const auto& frame : game.frames())
             if (frame.direction == devserver::GameFrame::Direction::Out && frame.json.is_object() &&
@@ -918,12 +925,12 @@ TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLi
 
         // Back in the lobby: one reload, not at arrival but 0.1 s after it (game time, so a slow
         // frame may stretch it, never shorten it).
-        const std::size_t result = first.At("Show Ribbon - ");
-        const std::size_t back = first.At("for scene lobbyScene", first.At("PopupResult/ExitButton"));
+        const std::size_t result = first.At("OnRoomEnd");
+        ASSERT_NE(result, std::string::npos) << first.output;
+        const std::size_t back = first.At("for scene lobbyScene", result);
         ASSERT_NE(back, std::string::npos) << first.output;
         EXPECT_EQ(first.Count("Player ReloadUserInBg Requested"), 1u) << first.output;
         EXPECT_GT(first.At("Player ReloadUserInBg Requested"), back) << first.output;
-        EXPECT_GT(back, result);
         const std::size_t waited = first.At("waited ", back);
         const std::size_t seconds = first.output.find('(', waited);
         const double delay = std::stod(first.output.substr(seconds + 1));
