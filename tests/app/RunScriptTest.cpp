@@ -929,7 +929,7 @@ TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLi
         ASSERT_NE(result, std::string::npos) << first.output;
         const std::size_t back = first.At("for scene lobbyScene", result);
         ASSERT_NE(back, std::string::npos) << first.output;
-        EXPECT_EQ(first.Count("Player ReloadUserInBg Requested"), 1u) << first.output;
+        EXPECT_EQ(first.Count("Player ReloadUserInBg Requested..."), 1u) << first.output;
         EXPECT_GT(first.At("Player ReloadUserInBg Requested"), back) << first.output;
         const std::size_t waited = first.At("waited ", back);
         const std::size_t seconds = first.output.find('(', waited);
@@ -942,9 +942,13 @@ TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLi
         ASSERT_TRUE(player);
         const std::int64_t coins = player->profile["economy"]["coins"];
         EXPECT_NE(coins, 5000) << "the fee left and any winnings came";
-        EXPECT_TRUE(
-            first.Shows("LobbyCanvas/LobbyMainHUD/TopPanel/CoinInfo/CoinText shows \"" + std::to_string(coins) + "\""))
-            << first.output;
+        const std::string counter = "LobbyCanvas/LobbyMainHUD/TopPanel/CoinInfo/CoinText shows \"";
+        const std::size_t shown = first.output.rfind(counter);
+        ASSERT_NE(shown, std::string::npos) << first.output;
+        std::string digits = first.output.substr(shown + counter.size());
+        digits = digits.substr(0, digits.find('"'));
+        std::erase(digits, ',');  // grouped for reading
+        EXPECT_EQ(digits, std::to_string(coins)) << first.output.substr(shown, 100);
     }
 }
 
