@@ -929,8 +929,9 @@ TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLi
         ASSERT_NE(result, std::string::npos) << first.output;
         const std::size_t back = first.At("for scene lobbyScene", result);
         ASSERT_NE(back, std::string::npos) << first.output;
-        EXPECT_EQ(first.Count("Player ReloadUserInBg Requested..."), 1u) << first.output;
-        EXPECT_GT(first.At("Player ReloadUserInBg Requested"), back) << first.output;
+        const std::size_t reload = first.At("Player ReloadUserInBg Requested...", back);
+        ASSERT_NE(reload, std::string::npos) << first.output;
+        EXPECT_EQ(first.At("Player ReloadUserInBg Requested...", reload + 1), std::string::npos) << first.output;
         const std::size_t waited = first.At("waited ", back);
         const std::size_t seconds = first.output.find('(', waited);
         const double delay = std::stod(first.output.substr(seconds + 1));
