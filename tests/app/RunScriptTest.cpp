@@ -77,10 +77,12 @@ class RunScript : public ::testing::Test {
     std::unique_ptr<devserver::BackendRoutes> backend;
     std::unique_ptr<devserver::ContentRoutes> content;
     devserver::Rendezvous rendezvous;
+    // A fixture of its own may serve other data (set before SetUp).
+    devserver::BackendOptions backendOptions;
 
     void SetUp() override {
         std::filesystem::create_directories(folder / "data");
-        backend = std::make_unique<devserver::BackendRoutes>(server);
+        backend = std::make_unique<devserver::BackendRoutes>(server, backendOptions);
         content = std::make_unique<devserver::ContentRoutes>(server, devserver::ContentOptions{});
         server.start();
         rendezvous.start(server.port());
@@ -969,6 +971,128 @@ TEST_F(RunScript, BackInTheLobbyAfterAnOfflineMatchThePlayerRecordIsNotReloaded)
     const std::size_t back = run.At("for scene lobbyScene", run.At(" Won\n"));
     ASSERT_NE(back, std::string::npos) << run.output;
     EXPECT_EQ(run.At("Player ReloadUserInBg Requested", back), std::string::npos) << run.output;
+}
+
+// The online road on a short board: the stand-in's data gives the room card the road picks (mode 2,
+// "Market") formation "short", so the client lays it from its player load and the stand-in's first
+// state carries the same nine coins.
+class ShortBoardRun : public RunScript {
+  protected:
+    static constexpr std::int64_t kShort = 511;
+
+    void SetUp() override {
+        auto document = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
+        ASSERT_EQ(document["data"]["formations"]["short"]["value"], kShort);
+        bool found = false;
+        for (auto& mode : document["data"]["gameModes"]) {
+            if (mode.value("modeId", "") != "2") continue;
+            for (auto& room : mode["rooms"])
+                if (room.value("roomid", "") == "2") room["formation"] = "short", found = true;
+        }
+        ASSERT_TRUE(found);
+        std::filesystem::create_directories(folder);
+        backendOptions.dataFile = folder / "short-board.json";
+        std::ofstream(backendOptions.dataFile) << document.dump();
+        RunScript::SetUp();
+    }
+
+    devserver::GameServerOptions GameOptions() {
+        devserver::GameServerOptions options;
+        options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        // The rooms' formations from the data the clients are served, not the packaged file.
+        options.playerLoad = backend->loadData();
+        options.recordLimit = 100000;
+        return options;
+    }
+
+    // Runs the script on a fresh player in its own data folder, on the paced clock.
+    Outcome PlayOnline(const std::string& name, const std::string& script) {
+        const auto data = folder / name;
+        std::filesystem::create_directories(data);
+        const std::string command = "timeout 300 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                    Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
+                                    Quote(script) + " 2>&1";
+        Outcome outcome;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return outcome;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+        const int raw = pclose(pipe);
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return outcome;
+    }
+
+    static std::vector<std::string> RoomsStarted(const devserver::GameServer& game) {
+        std::vector<std::string> rooms;
+        for (const auto& frame : game.frames())
+            if (frame.direction == devserver::GameFrame::Direction::Out && frame.json.is_object() &&
+                frame.json.value("type", "") == "SGameStartMg" &&
+                std::find(rooms.begin(), rooms.end(), frame.json.value("roomId", "")) == rooms.end())
+                rooms.push_back(frame.json.value("roomId", ""));
+        return rooms;
+    }
+};
+
+// Both games of the road on the short board, with the rendezvous answering and silent: every turn
+// both clients' checksums equal the stand-in's authority, one fire per turn, no failure, a result.
+TEST_F(ShortBoardRun, TwoClientsPlayWholeMatchesOnTheShortBoardWithTheStandInsChecksumEveryTurn) {
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
+        rendezvous.setSilent(silent);
+        auto options = GameOptions();
+        options.turnLimit = 6;
+        devserver::GameServer game(server, backend->players(), options);
+        const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
+        const std::string tag = silent ? "silent" : "paired";
+        Outcome first, second;
+        std::thread a([&] { first = PlayOnline("data-a-" + tag, script); });
+        std::thread b([&] { second = PlayOnline("data-b-" + tag, script); });
+        a.join();
+        b.join();
+        for (const Outcome* run : {&first, &second}) {
+            EXPECT_EQ(run->status, 0) << run->output;
+            EXPECT_TRUE(run->Shows("FORMATION : short value : 511")) << run->output;
+            EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
+            EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
+        }
+        ExpectOneWinnerPerGame(first, second, 2);
+
+        // Each room's first state lays the formation's coins: the queen and c1 to c8.
+        std::map<std::string, std::set<std::string>> firstCoins;
+        std::map<std::pair<std::string, std::int64_t>, int> fires;
+        for (const auto& frame : game.frames()) {
+            if (!frame.json.is_object()) continue;
+            const std::string type = frame.json.value("type", "");
+            const std::string roomId = frame.json.value("roomId", "");
+            if (frame.direction == devserver::GameFrame::Direction::Out) {
+                EXPECT_NE(type, "SCoinChecksumFailure");
+                if (type == "SGameStateMessage" && frame.json["state"].value("isFirst", false))
+                    for (const auto& coin : frame.json["state"]["coins"]) firstCoins[roomId].insert(coin);
+                continue;
+            }
+            if (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6)
+                fires[{roomId, frame.json.value("turnCntr", -1)}] += 1;
+        }
+        const std::set<std::string> shortBoard{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"};
+        const auto rooms = RoomsStarted(game);
+        ASSERT_EQ(rooms.size(), 2u);
+        for (const auto& roomId : rooms) {
+            SCOPED_TRACE(roomId);
+            EXPECT_EQ(firstCoins[roomId], shortBoard);
+            const auto turns = game.checksums(roomId);
+            ASSERT_FALSE(turns.empty());
+            for (std::size_t i = 0; i < turns.size(); ++i) {
+                const auto& turn = turns[i];
+                SCOPED_TRACE("turn " + std::to_string(turn.turn));
+                EXPECT_EQ(turn.turn, static_cast<std::int32_t>(i + 1));
+                ASSERT_EQ(turn.byPid.size(), 2u);
+                for (const auto& [pid, checksum] : turn.byPid) EXPECT_EQ(checksum, turn.authority) << pid;
+                EXPECT_TRUE(turn.failures.empty());
+                EXPECT_EQ((fires[{roomId, turn.turn}]), 1);
+            }
+        }
+    }
 }
 
 }  // namespace
