@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
+#include "lobby/RibbonText.h"
 #include "match/gameScene.h"
 #include "tools/playdriver/PlayDriver.h"
 
@@ -79,6 +80,10 @@ std::string CheckFormation(const engine::ScriptAction& action) {
     if (action.args.size() != 1) return "formation needs one formation name or mask";
     if (!FormationByName(action.args[0])) return "formation: no formation '" + action.args[0] + "'";
     return {};
+}
+
+std::string CheckRibbon(const engine::ScriptAction& action) {
+    return action.args.empty() ? std::string() : "ribbon takes no arguments";
 }
 
 }  // namespace
@@ -154,6 +159,20 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
             return {};
         },
         CheckDriver);
+    driver.RegisterAction(
+        "ribbon",
+        [](const engine::ScriptAction& action) -> std::string {
+            if (std::string why = CheckRibbon(action); !why.empty()) return why;
+            // A run in another process reads the ribbon from the log, hidden as well as shown.
+            const RibbonText* ribbon = RibbonText::instance;
+            const std::string line = "Script line " + std::to_string(action.line) + ": ";
+            if (ribbon && ribbon->IsShowing() && !ribbon->message.empty())
+                engine::Log::Info(line + "the ribbon shows \"" + ribbon->message + "\"");
+            else
+                engine::Log::Info(line + "the ribbon is hidden");
+            return {};
+        },
+        CheckRibbon);
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 //                                  # then a board reset, as the debug tools change it
 //     1 driver both                # the play driver plays both seats (bottom, top, off, or seat
 //                                  # numbers 0 to 3), in this match and the ones after it
+//     1 ribbon                     # logs the text the match's ribbon shows, or that it is hidden
 //
 // Play again is a press of the result popup's button, like any other:
 //     1 press Canvas/PopupController/PopupResult/PlayAgainButton

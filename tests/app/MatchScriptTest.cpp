@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/MatchScript.h"
+#include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
 #include "engine/testing/TestEngine.h"
+#include "lobby/RibbonText.h"
 #include "match/gameScene.h"
 
 namespace {
@@ -42,6 +44,7 @@ TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
         {"1 driver 4", "line 1: driver needs both"},
         {"1 driver both 1", "line 1: driver needs both"},
         {"1 driver everyone", "line 1: driver needs both"},
+        {"1 ribbon now", "line 1: ribbon takes no arguments"},
     };
     for (const auto& [script, error] : cases) {
         SCOPED_TRACE(script);
@@ -70,6 +73,27 @@ TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
     // The scene builds no match here: a formation has nothing to change.
     EXPECT_EQ(driver.failures(), 1u);
     EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "formation: no match is running"));
+}
+
+TEST(MatchScript, RibbonLogsWhatTheRibbonShowsOrThatItIsHidden) {
+    engine::testing::TestEngine t;
+    engine::ScriptDriver driver;
+    app::RegisterMatchActions(driver);
+    // Before any ribbon exists, then shown until hidden, then hidden again.
+    ASSERT_TRUE(driver.Parse("1 ribbon\n3 ribbon\n5 ribbon\n"));
+    driver.Attach(t.engine());
+    t.Step(1);
+    EXPECT_TRUE(t.log().Contains("Script line 1: the ribbon is hidden"));
+    auto& canvas = engine::GameObject::CreateUI("Canvas");
+    RibbonText& ribbon = RibbonText::Build(&canvas);
+    t.Step(1);
+    ribbon.ShowRibbon("Waiting for Opponent", "Opponent is reconnecting", RibbonText::kUntilHidden);
+    t.Step(2);
+    EXPECT_TRUE(t.log().Contains("Script line 2: the ribbon shows \"Waiting for Opponent\""));
+    ribbon.HideRibbon();
+    t.Step(2);
+    EXPECT_TRUE(t.log().Contains("Script line 3: the ribbon is hidden"));
+    EXPECT_EQ(driver.failures(), 0u);
 }
 
 }  // namespace
