@@ -13,6 +13,8 @@
 #include "frame/Utils.h"
 #include "lobby/RibbonText.h"
 #include "match/gameScene.h"
+#include "realtime/MGSocket.h"
+#include "realtime/MiniGame.h"
 #include "tools/playdriver/PlayDriver.h"
 
 namespace app {
@@ -80,6 +82,19 @@ std::string CheckFormation(const engine::ScriptAction& action) {
     if (action.args.size() != 1) return "formation needs one formation name or mask";
     if (!FormationByName(action.args[0])) return "formation: no formation '" + action.args[0] + "'";
     return {};
+}
+
+// The watchdog's reconnect delay, in milliseconds: at most an hour.
+std::optional<std::int32_t> DisconnectDelay(const engine::ScriptAction& action) {
+    std::int64_t delay = -1;
+    if (action.args.size() != 1 || !Whole(action.args[0], delay, 10) || delay < 0 || delay > 3600000)
+        return std::nullopt;
+    return static_cast<std::int32_t>(delay);
+}
+
+std::string CheckDisconnect(const engine::ScriptAction& action) {
+    return DisconnectDelay(action) ? std::string()
+                                   : "disconnect needs the reconnect delay in milliseconds (0 to 3600000)";
 }
 
 std::string CheckRibbon(const engine::ScriptAction& action) {
@@ -159,6 +174,21 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
             return {};
         },
         CheckDriver);
+    driver.RegisterAction(
+        "disconnect",
+        [](const engine::ScriptAction& action) -> std::string {
+            auto delay = DisconnectDelay(action);
+            if (!delay) return CheckDisconnect(action);
+            auto game = Globals::GetMg();
+            if (!game || !game->mgSocket || !game->mgSocket->ws().IsOpen())
+                return "disconnect: the realtime link is not open";
+            // What the in-game debug tool does: a lost link that comes back only after the delay.
+            game->SimulateBadDisconnect(*delay);
+            engine::Log::Info("Script line " + std::to_string(action.line) +
+                              ": the realtime link drops and reconnects after " + std::to_string(*delay) + " ms");
+            return {};
+        },
+        CheckDisconnect);
     driver.RegisterAction(
         "ribbon",
         [](const engine::ScriptAction& action) -> std::string {

@@ -7,13 +7,16 @@
 //     1 driver both                # the play driver plays both seats (bottom, top, off, or seat
 //                                  # numbers 0 to 3), in this match and the ones after it
 //     1 ribbon                     # logs the text the match's ribbon shows, or that it is hidden
+//     1 disconnect 10000           # the realtime link closes abnormally; its watchdog reconnects
+//                                  # only after that many milliseconds (the debug tool's disconnect)
 //
 // Play again is a press of the result popup's button, like any other:
 //     1 press Canvas/PopupController/PopupResult/PlayAgainButton
 //
 // A line that names no known type, mode or formation is refused when the script is read. A
 // formation without a running match is a failed action.
-// Depends on engine/ScriptDriver.h, match/gameScene.h, frame/Utils.h and tools/playdriver/PlayDriver.h.
+// Depends on engine/ScriptDriver.h, match/gameScene.h, frame/Utils.h, realtime/MiniGame.h,
+// lobby/RibbonText.h and tools/playdriver/PlayDriver.h.
 //
 // Thread safety: main thread only.
 #pragma once

@@ -45,6 +45,10 @@ TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
         {"1 driver both 1", "line 1: driver needs both"},
         {"1 driver everyone", "line 1: driver needs both"},
         {"1 ribbon now", "line 1: ribbon takes no arguments"},
+        {"1 disconnect", "line 1: disconnect needs the reconnect delay in milliseconds"},
+        {"1 disconnect 10s", "line 1: disconnect needs the reconnect delay"},
+        {"1 disconnect -1", "line 1: disconnect needs the reconnect delay"},
+        {"1 disconnect 3600001", "line 1: disconnect needs the reconnect delay"},
     };
     for (const auto& [script, error] : cases) {
         SCOPED_TRACE(script);
@@ -94,6 +98,17 @@ TEST(MatchScript, RibbonLogsWhatTheRibbonShowsOrThatItIsHidden) {
     t.Step(2);
     EXPECT_TRUE(t.log().Contains("Script line 3: the ribbon is hidden"));
     EXPECT_EQ(driver.failures(), 0u);
+}
+
+TEST(MatchScript, DisconnectWithoutAnOpenRealtimeLinkIsAFailedAction) {
+    engine::testing::TestEngine t;
+    engine::ScriptDriver driver;
+    app::RegisterMatchActions(driver);
+    ASSERT_TRUE(driver.Parse("1 disconnect 10000\n"));
+    driver.Attach(t.engine());
+    t.Step(2);
+    EXPECT_EQ(driver.failures(), 1u);
+    EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "disconnect: the realtime link is not open"));
 }
 
 }  // namespace

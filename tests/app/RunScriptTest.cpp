@@ -973,29 +973,9 @@ TEST_F(RunScript, BackInTheLobbyAfterAnOfflineMatchThePlayerRecordIsNotReloaded)
     EXPECT_EQ(run.At("Player ReloadUserInBg Requested", back), std::string::npos) << run.output;
 }
 
-// The online road on a short board: the stand-in's data gives the room card the road picks (mode 2,
-// "Market") formation "short", so the client lays it from its player load and the stand-in's first
-// state carries the same nine coins.
-class ShortBoardRun : public RunScript {
+// Two-client online runs of this file's own: each client a fresh guest on the paced clock.
+class OnlineRun : public RunScript {
   protected:
-    static constexpr std::int64_t kShort = 511;
-
-    void SetUp() override {
-        auto document = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
-        ASSERT_EQ(document["data"]["formations"]["short"]["value"], kShort);
-        bool found = false;
-        for (auto& mode : document["data"]["gameModes"]) {
-            if (mode.value("modeId", "") != "2") continue;
-            for (auto& room : mode["rooms"])
-                if (room.value("roomid", "") == "2") room["formation"] = "short", found = true;
-        }
-        ASSERT_TRUE(found);
-        std::filesystem::create_directories(folder);
-        backendOptions.dataFile = folder / "short-board.json";
-        std::ofstream(backendOptions.dataFile) << document.dump();
-        RunScript::SetUp();
-    }
-
     devserver::GameServerOptions GameOptions() {
         devserver::GameServerOptions options;
         options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
@@ -1005,7 +985,18 @@ class ShortBoardRun : public RunScript {
         return options;
     }
 
-    // Runs the script on a fresh player in its own data folder, on the paced clock.
+    // A script after the guest road to the lobby, in a file of that name.
+    std::string WriteScript(const std::string& name, const std::string& afterLobby) {
+        const auto file = folder / name;
+        std::ofstream(file) << "1 wait 1200 object Canvas/LoginView/AndroidView/GuestButton\n"
+                               "1 press Canvas/LoginView/AndroidView/GuestButton\n"
+                               "10 dialog 1\n"
+                               "10 wait 1200 scene lobbyScene\n"
+                            << afterLobby;
+        return file.string();
+    }
+
+    // Runs the script on a fresh player in its own data folder.
     Outcome PlayOnline(const std::string& name, const std::string& script) {
         const auto data = folder / name;
         std::filesystem::create_directories(data);
@@ -1031,6 +1022,30 @@ class ShortBoardRun : public RunScript {
                 std::find(rooms.begin(), rooms.end(), frame.json.value("roomId", "")) == rooms.end())
                 rooms.push_back(frame.json.value("roomId", ""));
         return rooms;
+    }
+};
+
+// The online road on a short board: the stand-in's data gives the room card the road picks (mode 2,
+// "Market") formation "short", so the client lays it from its player load and the stand-in's first
+// state carries the same nine coins.
+class ShortBoardRun : public OnlineRun {
+  protected:
+    static constexpr std::int64_t kShort = 511;
+
+    void SetUp() override {
+        auto document = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
+        ASSERT_EQ(document["data"]["formations"]["short"]["value"], kShort);
+        bool found = false;
+        for (auto& mode : document["data"]["gameModes"]) {
+            if (mode.value("modeId", "") != "2") continue;
+            for (auto& room : mode["rooms"])
+                if (room.value("roomid", "") == "2") room["formation"] = "short", found = true;
+        }
+        ASSERT_TRUE(found);
+        std::filesystem::create_directories(folder);
+        backendOptions.dataFile = folder / "short-board.json";
+        std::ofstream(backendOptions.dataFile) << document.dump();
+        RunScript::SetUp();
     }
 };
 
@@ -1093,6 +1108,92 @@ TEST_F(ShortBoardRun, TwoClientsPlayWholeMatchesOnTheShortBoardWithTheStandInsCh
             }
         }
     }
+}
+
+// The engine seconds a wait of the script took, from its "Script line N: waited F frames (S s)"
+// line; -1 when absent.
+double WaitedSeconds(const Outcome& run, int line) {
+    const std::string start = "Script line " + std::to_string(line) + ": waited ";
+    const std::size_t at = run.At(start);
+    if (at == std::string::npos) return -1;
+    const std::size_t open = run.output.find('(', at);
+    return open == std::string::npos ? -1 : std::stod(run.output.substr(open + 1));
+}
+
+// The first turn's player is held away: its link drops at the turn's start and its watchdog waits
+// 10 s before reconnecting, and its driver waits too, so the checksum of the turn its clock ran out
+// on reaches the stand-in only after the reconnect. The other client's clock runs out on the
+// opponent's turn, "Waiting for Opponent" shows 2 s later and stays until the next state hides it;
+// the match then ends at the turn limit with a result on both.
+TEST_F(OnlineRun, AnOpponentHeldAwayPastItsTurnClockBringsTheWaitingRibbonUntilTheNextState) {
+    auto options = GameOptions();
+    options.turnTime = std::chrono::milliseconds(5000);
+    options.turnLimit = 2;
+    devserver::GameServer game(server, backend->players(), options);
+    const std::string held = WriteScript("held.script",
+                                         "1 match ONLINE_PLAY 2 2\n"
+                                         "1 wait 60s log OnRoomStart\n"
+                                         "1 disconnect 10000\n"
+                                         "1 wait 120s log Reconnection : Sending pending checksum msg\n"
+                                         "1 driver bottom\n"
+                                         "1 wait 120s log Show Ribbon - You Won|Show Ribbon - Opponent Won\n"
+                                         "1 wait 10s object Canvas/PopupController/PopupResult\n"
+                                         "1 quit\n");
+    // Line numbers count the guest road's four lines first.
+    const std::string waiting = WriteScript("waiting.script",
+                                            "1 match ONLINE_PLAY 2 2\n"
+                                            "1 wait 60s log OnRoomStart\n"
+                                            "1 driver bottom\n"
+                                            "1 wait 60s log Timer expired for opponent player\n"
+                                            "1 wait 30s log Show Ribbon - Waiting for Opponent\n"
+                                            "1 ribbon\n"
+                                            "1 wait 120s log Last valid checksum from server\n"
+                                            "1 ribbon\n"
+                                            "1 wait 120s log Show Ribbon - You Won|Show Ribbon - Opponent Won\n"
+                                            "1 wait 10s object Canvas/PopupController/PopupResult\n"
+                                            "1 quit\n");
+    // The held client joins first, so it sits first in play order and has the first turn.
+    Outcome first, second;
+    std::thread a([&] { first = PlayOnline("data-held", held); });
+    std::string pid;
+    const bool joined = game.waitForFrame(
+        [&](const devserver::GameFrame& f) {
+            if (f.direction != devserver::GameFrame::Direction::In || !f.json.is_object() ||
+                f.json.value("type", "") != "CJoinRoomMg")
+                return false;
+            pid = f.pid;
+            return true;
+        },
+        std::chrono::seconds(150));
+    std::thread b([&] { second = PlayOnline("data-waiting", waiting); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(joined) << first.output;
+    for (const Outcome* run : {&first, &second}) EXPECT_EQ(run->status, 0) << run->output;
+
+    // The held client ran out its own clock while away and sent the turn's checksum on its return.
+    const std::size_t expired = first.At("Timer expired for player. 1");
+    ASSERT_NE(expired, std::string::npos) << first.output;
+    EXPECT_NE(first.At("Reconnection state : My turn", expired), std::string::npos) << first.output;
+    // The other: the ribbon 2 s after its clock ran out, shown once, gone with the next state.
+    EXPECT_TRUE(second.Shows("Timer expired for opponent player (IGNORING). 1")) << second.output;
+    const double after = WaitedSeconds(second, 9);
+    EXPECT_GE(after, 1.95) << second.output;
+    EXPECT_LT(after, 3.0) << second.output;
+    EXPECT_EQ(second.Count("Show Ribbon - Waiting for Opponent"), 1u) << second.output;
+    EXPECT_TRUE(second.Shows("Script line 10: the ribbon shows \"Waiting for Opponent\"")) << second.output;
+    EXPECT_TRUE(second.Shows("Script line 12: the ribbon is hidden")) << second.output;
+    ExpectOneWinnerPerGame(first, second, 1);
+
+    // Turn 1 passed on the held client's checksum alone, which the other client had none to match.
+    const auto rooms = RoomsStarted(game);
+    ASSERT_EQ(rooms.size(), 1u);
+    const auto turns = game.checksums(rooms.front());
+    ASSERT_GE(turns.size(), 2u);
+    EXPECT_EQ(turns[0].turnPid, pid);
+    EXPECT_EQ(turns[0].byPid.count(pid), 1u);
+    EXPECT_TRUE(turns[0].failures.empty());
+    EXPECT_EQ(game.logCount("turn 1 ran out without a fire"), 1u);
 }
 
 }  // namespace

@@ -32,10 +32,11 @@ json PlayerLoad() {
             {"formations", {{"short", {{"value", 511}}}, {"tiny", {{"value", 7}}}}}};
 }
 
-devserver::GameServerOptions Options(std::chrono::milliseconds grace) {
+devserver::GameServerOptions Options(std::chrono::milliseconds grace, std::chrono::milliseconds turnTime) {
     devserver::GameServerOptions options;
     options.playerLoad = PlayerLoad();
     options.checksumGrace = grace;
+    options.turnTime = turnTime;
     return options;
 }
 
@@ -50,8 +51,9 @@ json Layout(const std::set<int>& coins) {
 
 class GameServerTurnsTest : public ::testing::Test {
   protected:
-    explicit GameServerTurnsTest(std::chrono::milliseconds grace = std::chrono::hours(1))
-        : game(server, store, Options(grace)) {}
+    explicit GameServerTurnsTest(std::chrono::milliseconds grace = std::chrono::hours(1),
+                                 std::chrono::milliseconds turnTime = std::chrono::seconds(20))
+        : game(server, store, Options(grace, turnTime)) {}
 
     // Two players seated in one room of the mode and room card; its id.
     std::string Start(const std::string& mode = "2", const std::string& card = "1") {
@@ -232,6 +234,27 @@ TEST_F(GameServerNoGraceTest, WithoutAGraceTheTurnPlayersChecksumPassesTheTurnAl
     Checksum(b, 2, "78");
     EXPECT_EQ(Sent(a, "SCoinChecksumFailure").size(), 1u);
     EXPECT_EQ(LastState(b)["turnCntr"], 3);
+}
+
+// Every turn's clock has run out as soon as its state is sent; the grace is an hour.
+class GameServerClockOutTest : public GameServerTurnsTest {
+  protected:
+    GameServerClockOutTest() : GameServerTurnsTest(std::chrono::hours(1), std::chrono::milliseconds(0)) {}
+};
+
+TEST_F(GameServerClockOutTest, ATurnThatRanOutWithoutAFirePassesOnTheTurnPlayersChecksumAlone) {
+    Start();
+    Checksum(b, 1, "77");  // the other player has no turn to end
+    EXPECT_EQ(game.logCount("no fire in turn 1"), 1u);
+    const json layout = Layout({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    Checksum(a, 1, "77", json::array(), layout);
+    // Nobody replayed a shot, so no other checksum is awaited.
+    EXPECT_EQ(LastState(b)["turnCntr"], 2);
+    EXPECT_EQ(TurnPid(LastState(b)), b);
+    EXPECT_EQ(LastState(b)["lastValidChecksum"], "77");
+    EXPECT_EQ(LastState(b)["coininfo"], layout);
+    EXPECT_TRUE(Sent(b, "SCoinChecksumFailure").empty());
+    EXPECT_EQ(game.checksums(room).at(0).authority, "77");
 }
 
 // ---- the rules of the next state ----

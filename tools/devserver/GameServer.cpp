@@ -230,8 +230,9 @@ struct GameServer::Room {
     std::size_t turnIndex = 0;
     json state = json::object();
     json lastStrike = json::object();
-    std::int32_t strikeTurn = 0;  // the turn of lastStrike, 0: none yet
-    std::int32_t firedTurn = 0;   // the last turn with a fire
+    std::int32_t strikeTurn = 0;                     // the turn of lastStrike, 0: none yet
+    std::int32_t firedTurn = 0;                      // the last turn with a fire
+    std::chrono::steady_clock::time_point turnSent;  // when the current turn's state went out
     std::int64_t formation = kDefaultFormation;
     // What the server holds of each player: colour, score, queen status and the coins it holds.
     struct Seat {
@@ -874,6 +875,7 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                       {"lastValidChecksum", room.state.value("lastValidChecksum", "CARROM_OKEY")},
                       {"startangle", 0}};
         room.state = state;
+        room.turnSent = std::chrono::steady_clock::now();
         return state;
     }
 
@@ -972,8 +974,11 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                 pid, frame,
                 "turn " + std::to_string(turn) + " is not the current turn " + std::to_string(room.turnCntr));
         }
-        if (room.firedTurn != room.turnCntr)
-            return refused(pid, frame, "no fire in turn " + std::to_string(room.turnCntr));
+        // A turn player whose clock ran out before it shot ends its turn with a checksum all the
+        // same; without a fire the turn would never pass.
+        const bool fired = room.firedTurn == room.turnCntr;
+        const bool ranOut = isTurnPlayer && std::chrono::steady_clock::now() - room.turnSent >= options.turnTime;
+        if (!fired && !ranOut) return refused(pid, frame, "no fire in turn " + std::to_string(room.turnCntr));
         auto& settling = room.settling;
         TurnChecksums& record = turnRecord(room, turn);
         record.turnPid = turnPlayer(room);
@@ -994,7 +999,14 @@ struct GameServer::State : std::enable_shared_from_this<State> {
                 settling.potted = frame.contains("pottedCoins") && frame["pottedCoins"].is_array()
                                       ? frame["pottedCoins"]
                                       : json::array();
-                startGrace(room);
+                if (fired) {
+                    startGrace(room);
+                } else {
+                    // Nothing was shot, so nobody else has a turn to finish or a checksum to send.
+                    settling.graceOver = true;
+                    log("gameserver: turn " + std::to_string(turn) + " ran out without a fire; " + pid +
+                        "'s checksum passes it");
+                }
             }
             settling.authority = true;
             settling.checksum = sum;

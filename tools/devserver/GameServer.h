@@ -28,7 +28,8 @@
 // goes to that member only. Only the turn player's inputs are relayed, its fire once per turn.
 //
 // Turns: the stand-in plays no physics; it learns each shot from the turn player's checksum (the
-// authority): its checksum, the ids it pocketed and its coin layout. The other players' checksums
+// authority): its checksum, the ids it pocketed and its coin layout (also without a fire once the
+// turn's clock ran out: nobody else then has a checksum to send). The other players' checksums
 // of the turn are awaited for at most the checksum grace time (again after each failure sent);
 // one that differs from the authority (or one a knob forces) gets SCoinChecksumFailure with the
 // authority's layout, at most twice a turn. Then the next state follows from a small rule set
@@ -80,6 +81,8 @@ struct GameServerOptions {
     // Coins of a player for the bet check; null: the backend profile's "economy"."coins".
     std::function<std::int64_t(const std::string& pid)> coinsOf;
     std::int64_t defaultCoins = 100000;
+    // A turn's clock (the states' "maxTime"): once it ran out, the turn player's checksum passes
+    // the turn without a fire, and nobody else's is awaited.
     std::chrono::milliseconds turnTime{20000};
     // How long the other players' checksums (and re-sent ones after a failure) are awaited once
     // the turn player's arrived; 0: not at all. Below the clients' 2 s "late checksum" wait.
