@@ -1180,7 +1180,7 @@ TEST_F(OnlineRun, AnOpponentHeldAwayPastItsTurnClockBringsTheWaitingRibbonUntilT
     const double after = WaitedSeconds(second, 9);
     EXPECT_GE(after, 1.95) << second.output;
     EXPECT_LT(after, 3.0) << second.output;
-    EXPECT_EQ(second.Count("Show Ribbon - Waiting for Opponent"), 1u) << second.output;
+    EXPECT_EQ(second.Count("bz-client : Show Ribbon - Waiting for Opponent"), 1u) << second.output;
     EXPECT_TRUE(second.Shows("Script line 10: the ribbon shows \"Waiting for Opponent\"")) << second.output;
     EXPECT_TRUE(second.Shows("Script line 12: the ribbon is hidden")) << second.output;
     ExpectOneWinnerPerGame(first, second, 1);
