@@ -43,13 +43,19 @@ bool Whole(std::string_view text, std::int64_t& out, int base) {
 bool KnownMode(const std::string& id) { return id == "1" || id == "2" || id == "4"; }
 
 std::string CheckMatch(const engine::ScriptAction& action) {
-    if (action.args.empty() || action.args.size() > 3) return "match needs a type and an optional mode and room id";
+    if (action.args.empty() || action.args.size() > 4)
+        return "match needs a type and an optional mode, room id and room code";
     if (!MatchTypeByName(action.args[0])) return "match: no match type '" + action.args[0] + "'";
     if (action.args.size() > 1 && !KnownMode(action.args[1]))
         return "match: no mode id '" + action.args[1] + "' (1, 2 or 4)";
     std::int64_t room = 0;
     if (action.args.size() > 2 && (!Whole(action.args[2], room, 10) || room < 0))
         return "match: the room id must be a whole number, not '" + action.args[2] + "'";
+    // A private table's code as the room cards make them: the mode's digit and a number, 6 or 7 digits.
+    std::int64_t code = 0;
+    if (action.args.size() > 3 &&
+        (action.args[3].size() < 6 || action.args[3].size() > 7 || !Whole(action.args[3], code, 10) || code < 0))
+        return "match: the room code must be 6 or 7 digits, not '" + action.args[3] + "'";
     return {};
 }
 
@@ -134,7 +140,8 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
             if (std::string why = CheckMatch(action); !why.empty()) return why;
             if (!engine::SceneManager::HasScene("gameScene")) return "match: there is no scene gameScene";
             // What a room card of the lobby does: the selection, then the scene.
-            gameScene::SetGamePlayType(*MatchTypeByName(action.args[0]), Globals::DEFAULT_ROOM_CODE);
+            gameScene::SetGamePlayType(*MatchTypeByName(action.args[0]),
+                                       action.args.size() > 3 ? action.args[3] : Globals::DEFAULT_ROOM_CODE);
             gameScene::SetModeId(action.args.size() > 1 ? action.args[1] : "2");
             gameScene::SetRoomId(action.args.size() > 2 ? action.args[2] : "0");
             Utils::LoadScene("gameScene", false, false);

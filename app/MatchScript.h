@@ -2,6 +2,7 @@
 //
 //     1 match OFFLINE              # select the match as the lobby would and load "gameScene"
 //     1 match OFFLINE_BOT 2 1      # with a mode id and a room id (default "2" and "0")
+//     1 match 8 1 1 1123457        # and a private table's room code (default "default")
 //     1 formation FORMATION3       # the running match's formation (a name or a mask: 0x7F, 127),
 //                                  # then a board reset, as the debug tools change it
 //     1 driver both                # the play driver plays both seats (bottom, top, off, or seat

@@ -33,11 +33,14 @@ TEST(MatchScript, TypesAndFormationsByNameOrNumber) {
 
 TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1 match", "line 1: match needs a type and an optional mode and room id"},
+        {"1 match", "line 1: match needs a type and an optional mode, room id and room code"},
         {"1 match Arena2", "line 1: match: no match type 'Arena2'"},
         {"1 match OFFLINE 3", "line 1: match: no mode id '3' (1, 2 or 4)"},
         {"1 match OFFLINE 2 x", "line 1: match: the room id must be a whole number, not 'x'"},
-        {"1 match OFFLINE 2 1 9", "line 1: match needs a type"},
+        {"1 match OFFLINE 2 1 9", "line 1: match: the room code must be 6 or 7 digits, not '9'"},
+        {"1 match OFFLINE 2 1 21234567", "line 1: match: the room code must be 6 or 7 digits"},
+        {"1 match OFFLINE 2 1 2l23456", "line 1: match: the room code must be 6 or 7 digits"},
+        {"1 match OFFLINE 2 1 2123456 9", "line 1: match needs a type"},
         {"1 formation", "line 1: formation needs one formation name or mask"},
         {"1 formation small", "line 1: formation: no formation 'small'"},
         {"1 driver", "line 1: driver needs both, bottom, top, off or seat numbers from 0 to 3"},
@@ -109,6 +112,22 @@ TEST(MatchScript, DisconnectWithoutAnOpenRealtimeLinkIsAFailedAction) {
     t.Step(2);
     EXPECT_EQ(driver.failures(), 1u);
     EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "disconnect: the realtime link is not open"));
+}
+
+TEST(MatchScript, AMatchWithARoomCodeSelectsThatPrivateTable) {
+    engine::testing::TestEngine t;
+    gameScene::ResetSelection();
+    engine::SceneManager::RegisterScene("gameScene", [] {});
+    engine::ScriptDriver driver;
+    app::RegisterMatchActions(driver);
+    ASSERT_TRUE(driver.Parse("1 match ONLINE_PVT_FREE_STYLE_PLAY 1 1 1123457\n"));
+    driver.Attach(t.engine());
+    t.Step(2);
+    EXPECT_EQ(gameScene::selectedGamePlayType, Gameplay::GAMEPLAY_TYPE::ONLINE_PVT_FREE_STYLE_PLAY);
+    EXPECT_EQ(gameScene::modeId, "1");
+    EXPECT_EQ(gameScene::roomTypeId, "1");
+    EXPECT_EQ(gameScene::roomCode, "1123457");
+    EXPECT_EQ(driver.failures(), 0u);
 }
 
 }  // namespace

@@ -1196,4 +1196,112 @@ TEST_F(OnlineRun, AnOpponentHeldAwayPastItsTurnClockBringsTheWaitingRibbonUntilT
     EXPECT_EQ(game.logCount("turn 1 ran out without a fire"), 1u);
 }
 
+// Two clients play a freestyle table on the paced clock, the play driver on each own seat, until the
+// stand-in ends the room on the empty board: every turn both boards end on the same checksum, the
+// server takes exactly one fire per turn, every coin's points are handed out and the higher score
+// wins as the other loses. A random table is reached as a player does (the lobby's freestyle button
+// and a freestyle room card), a private one by its room code.
+TEST_F(RunScript, TwoClientsPlayFreestyleTablesToTheEmptyBoardWithEqualChecksumsEveryTurn) {
+    struct Road {
+        const char* name;
+        std::string script;
+        const char* selected;
+    };
+    const Road roads[] = {
+        {"random", BRINZEL_SOURCE_DIR "/scripts/run-freestyle-online.script", "ONLINE_FREE_STYLE_PLAY"},
+        {"private",
+         Write("1 match ONLINE_PVT_FREE_STYLE_PLAY 1 1 1123457\n"
+               "1 wait 60s log OnRoomStart\n"
+               "1 driver bottom\n"
+               "1 wait 1500s log Show Ribbon - You Won|Show Ribbon - Opponent Won\n"
+               "1 wait 10s object Canvas/PopupController/PopupResult\n"
+               "1 quit\n"),
+         "ONLINE_PVT_FREE_STYLE_PLAY"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        devserver::GameServerOptions options;
+        options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        options.recordLimit = 100000;
+        devserver::GameServer game(server, backend->players(), options);
+        auto play = [&](const std::string& name, Outcome& outcome) {
+            const auto data = folder / name;
+            std::filesystem::create_directories(data);
+            const std::string command = "timeout 1500 " + Quote(BRINZEL_APP_PATH) + " --data-dir " +
+                                        Quote(data.string()) + " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") +
+                                        " --config " + Quote((folder / "settings.json").string()) +
+                                        " --seconds 1400 --script " + Quote(road.script) + " 2>&1";
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe) return;
+            std::array<char, 4096> buffer{};
+            while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+                outcome.output.append(buffer.data(), n);
+            const int raw = pclose(pipe);
+            outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        };
+        Outcome first, second;
+        std::thread a([&] { play(std::string("data-a-") + road.name, first); });
+        std::thread b([&] { play(std::string("data-b-") + road.name, second); });
+        a.join();
+        b.join();
+        if (const char* keep = getenv("ONLINE_RUN_LOGS")) {
+            std::ofstream(std::string(keep) + "-freestyle-" + road.name + "-a.log") << first.output;
+            std::ofstream(std::string(keep) + "-freestyle-" + road.name + "-b.log") << second.output;
+        }
+        for (const Outcome* run : {&first, &second}) {
+            EXPECT_EQ(run->status, 0) << run->output;
+            EXPECT_TRUE(run->Shows(std::string("Selected GamePlay - ") + road.selected)) << run->output;
+            EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
+            EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
+        }
+        ExpectOneWinnerPerGame(first, second, 1);
+
+        std::string roomId;
+        std::map<std::int64_t, std::map<std::string, std::string>> checksums;
+        std::map<std::int64_t, int> fires;
+        nlohmann::json lastState, end;
+        for (const auto& frame : game.frames()) {
+            if (!frame.json.is_object()) continue;
+            const std::string type = frame.json.value("type", "");
+            if (frame.direction == devserver::GameFrame::Direction::Out) {
+                EXPECT_NE(type, "SCoinChecksumFailure");
+                if (type == "SGameStartMg") roomId = frame.json.value("roomId", "");
+                if (type == "SGameStateMessage") lastState = frame.json["state"];
+                if (type == "SGameEndMg") end = frame.json;
+                continue;
+            }
+            const std::int64_t turn = frame.json.value("turnCntr", -1);
+            if (type == "CCoinChecksum") checksums[turn][frame.pid] = frame.json.value("checksum", "");
+            if (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6) fires[turn] += 1;
+        }
+        ASSERT_FALSE(roomId.empty());
+        ASSERT_TRUE(end.is_object()) << first.output << second.output;
+        // The room ended on the empty board, not at a limit, with every coin's points handed out.
+        ASSERT_TRUE(lastState.is_object());
+        EXPECT_TRUE(lastState["coins"].empty()) << lastState.dump();
+        const auto& positions = end["result"]["playerPositions"];
+        ASSERT_EQ(positions.size(), 2u);
+        std::map<std::string, std::int64_t> scores;
+        for (const auto& player : lastState["carromPlayers"])
+            scores[player.value("pid", "")] = player.value("score", std::int64_t{-1});
+        ASSERT_EQ(scores.size(), 2u) << lastState.dump();
+        const std::string winner = positions[0]["player"].value("pid", "");
+        const std::string loser = positions[1]["player"].value("pid", "");
+        EXPECT_GE(scores[winner], scores[loser]);
+        EXPECT_EQ(scores[winner] + scores[loser], 320);
+
+        ASSERT_FALSE(checksums.empty());
+        for (const auto& [turn, byPid] : checksums) {
+            SCOPED_TRACE("turn " + std::to_string(turn));
+            ASSERT_EQ(byPid.size(), 2u);
+            EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
+            EXPECT_EQ(fires[turn], 1);
+        }
+        const Outcome& won = first.Shows("My pid " + winner) ? first : second;
+        const Outcome& lost = &won == &first ? second : first;
+        EXPECT_TRUE(won.Shows("Show Ribbon - You Won")) << won.output;
+        EXPECT_TRUE(lost.Shows("Show Ribbon - Opponent Won")) << lost.output;
+    }
+}
+
 }  // namespace

@@ -101,4 +101,52 @@ TEST_F(FreestyleGamePlayTest, EverySeatPlaysTheDefaultPuckWithItsOwnStriker) {
     EXPECT_GE(Lines("SetPlayerEquipment gameStartContext==null"), 1u);
 }
 
+// The stand-in's own room start, built from what each player equipped at the backend: a special
+// puck on either side gives way to the default puck, and each seat keeps its player's striker with
+// the size the start names for it.
+TEST_F(FreestyleGamePlayTest, TheRoomStartsSpecialPucksGiveWayToTheDefaultAndEachSeatKeepsItsStriker) {
+    const auto equip = [&](const std::string& pid, const char* striker, const char* puck) {
+        ASSERT_TRUE(backend.players().update(pid, [&](devserver::BackendPlayer& p) {
+            p.profile["preference"]["strikerID"] = striker;
+            p.profile["preference"]["puckID"] = puck;
+        }));
+    };
+    Start(T::ONLINE_FREE_STYLE_PLAY, "1", "1");
+    equip(ownPid, "Comet", "ember_puck");
+    opponent = &AddScripted("device-b", "Opponent");
+    equip(opponent->pid, "Nova", "frost_puck");
+    Join(*opponent);
+    ASSERT_TRUE(Started());
+    match = dynamic_cast<FreestyleGamePlay*>(Gameplay::GetInstance());
+    ASSERT_NE(match, nullptr);
+    ASSERT_TRUE(Pump([&] { return SeatOf(Seat::PLAYER_SELF)->myStrickerID == "Comet"; }));
+
+    // The start itself carried the special pucks.
+    nlohmann::json start;
+    for (const auto& f : gameServer.frames())
+        if (f.direction == Dir::Out && f.pid == ownPid && f.json.is_object() &&
+            f.json.value("type", "") == "SGameStartMg")
+            start = f.json;
+    ASSERT_TRUE(start.is_object());
+    const auto context =
+        nlohmann::json::parse(start["gameStartInfo"]["gameData"].value("gameStartPhysicsContext", ""), nullptr, false);
+    ASSERT_TRUE(context.is_object()) << start.dump();
+    EXPECT_EQ(context["playerSpecificInfo"][ownPid]["puckID"].value("puckId", ""), "ember_puck");
+    EXPECT_EQ(context["playerSpecificInfo"][opponent->pid]["puckID"].value("puckId", ""), "frost_puck");
+
+    struct Case {
+        std::int32_t seat;
+        const char* striker;
+        std::int32_t size;
+    };
+    for (const Case c : {Case{Seat::PLAYER_SELF, "Comet", 73728}, Case{Seat::PLAYER_TOP, "Nova", 86016}}) {
+        CarromPlayer* seat = SeatOf(c.seat);
+        EXPECT_EQ(seat->myPuckID, "default_puck") << c.striker;
+        EXPECT_EQ(seat->myPuckLevel, 0) << c.striker;
+        EXPECT_EQ(seat->myStrickerID, c.striker);
+        EXPECT_EQ(seat->strikerSize, c.size) << c.striker;
+    }
+    EXPECT_EQ(Lines("CarromPlayerGameStartContext context == null"), 0u);
+}
+
 }  // namespace

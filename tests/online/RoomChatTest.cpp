@@ -7,11 +7,13 @@
 #include "match/CarromPlayer.h"
 #include "match/solver/CarromPlugin.h"
 #include "platform/device/Permissions.h"
+#include "realtime/WormHole.h"
 #include "realtime/WormHoleMessage.h"
 #include "social/AVTalk.h"
 #include "social/EmojiConfig.h"
 #include "social/TextchatAndEmojiController.h"
 #include "social/playerEmoticon.h"
+#include "tools/devserver/Rendezvous.h"
 
 namespace {
 
@@ -26,10 +28,13 @@ class RoomChatTest : public onlinetest::OnlineMatchTest {
         PopupResult::wasLastGameVoiceChatEnabled = false;
         gameScene::isGameVoiceChatEnabled = false;
     }
+    // Runs once the own player is logged in, before any table is joined.
+    virtual void BeforeStart() {}
 
     // A two-player table; with opponentFirst the scripted player joins (and so hosts voice) first.
     void StartTable(T type, const std::string& code, bool opponentFirst = false) {
         LogIn();
+        BeforeStart();
         gameScene::SetGamePlayType(type, code);
         gameScene::SetModeId("2");
         gameScene::SetRoomId("1");
@@ -191,13 +196,46 @@ TEST_F(RoomChatTest, TextChatReachesThePanelOnlyWhileTheKillSwitchIsZero) {
     EXPECT_EQ(panel->textChats[0].senderPid, opponent->pid);
 }
 
-TEST_F(RoomChatTest, ATypingIndicationFromThePeerChannelReachesThePanel) {
+// The own client's peer channel runs against the stand-in rendezvous from before the room starts;
+// the opponent's is one of the test's own, tuned into the room's channel as its client would.
+class PeerChatTest : public RoomChatTest {
+  protected:
+    PeerChatTest() { rendezvous.start(); }
+    ~PeerChatTest() override {
+        if (theirs) theirs->udpPipe()->ShutdownAndDiscard();
+        TW::WormHole::Reset();
+        rendezvous.stop();
+    }
+    void BeforeStart() override { TW::WormHole::Init(rendezvous.endpoint(), "brinzel", ownPid); }
+    void Pair() {
+        theirs = std::make_shared<TW::OperationalWormHole>(
+            TW::WormHoleConfig{"127.0.0.1", rendezvous.port(), "brinzel", opponent->pid});
+        theirs->udpPipe()->Start();
+        theirs->TuneInChannel(roomId, {ownPid}, [](const auto&, const auto&) {});
+        ASSERT_TRUE(
+            Pump([&] { return TW::WormHole::GetSafe()->GetPaired(opponent->pid) && theirs->GetPaired(ownPid); }));
+    }
+    void Typing(const std::string& type) {
+        mg::common::TextChatTypeIndicationMsg message;
+        message.ch = roomId;
+        message.msgType = type;
+        message.senderPid = opponent->pid;
+        theirs->Send(message, ownPid);
+    }
+
+    devserver::Rendezvous rendezvous;
+    std::shared_ptr<TW::OperationalWormHole> theirs;
+};
+
+TEST_F(PeerChatTest, TypingIndicationsOverThePeerChannelReachThePanelUnderTheirSender) {
     StartTable(T::ONLINE_PLAY, "default");
-    auto message = std::make_shared<mg::common::TextChatTypeIndicationMsg>();
-    message->msgType = "typing";
-    message->senderPid = opponent->pid;
-    OnlineGamePlay::HandleTextTypeIndication(message->msgType, message->senderPid);
-    EXPECT_EQ(TextchatAndEmojiController::instance->typingIndications.at(opponent->pid), "typing");
+    Pair();
+    const auto& typing = TextchatAndEmojiController::instance->typingIndications;
+    for (const char* type : {"typing", "stopped"}) {
+        Typing(type);
+        ASSERT_TRUE(Pump([&] { return typing.count(opponent->pid) == 1 && typing.at(opponent->pid) == type; })) << type;
+        EXPECT_EQ(typing.size(), 1u);
+    }
 }
 
 TEST_F(RoomChatTest, OnlyThePrivateRoomsVoiceHostAsksForTheOthersEligibility) {

@@ -665,4 +665,27 @@ TEST_F(GameServerRulesTest, TheStartCarriesEachPlayersEquipmentAndTheFeeAndWinni
     EXPECT_EQ(coins(b), 600);
 }
 
+// What a player unlocked at the backend and equipped is what its room starts with: the stand-in
+// backend's catalogue, not the player load's, which holds only the defaults.
+TEST_F(GameServerRulesTest, TheStartCarriesAnUnlockedStrikerAndASpecialPuckFromTheBackendsCatalogue) {
+    Player& a = connect("device-a");
+    Player& b = connect("device-b");
+    store.update(a.pid, [](devserver::BackendPlayer& p) {
+        p.profile = {{"preference", {{"strikerID", "Comet"}, {"puckID", "ember_puck"}}},
+                     {"equipment", {{"Comet", {{"level", 1}}}, {"ember_puck", {{"level", 2}}}}},
+                     {"economy", {{"coins", 1000}}}};
+    });
+    store.update(b.pid, [](devserver::BackendPlayer& p) { p.profile = {{"economy", {{"coins", 1000}}}}; });
+    ASSERT_FALSE(startRoom({&a, &b}).empty());
+    json start;
+    for (const auto& f : game.frames())
+        if (devserver::GameServer::Is(Dir::Out, "SGameStartMg", b.pid)(f)) start = f.json;
+    ASSERT_TRUE(start.is_object());
+    const json context = json::parse(start["gameStartInfo"]["gameData"]["gameStartPhysicsContext"].get<std::string>());
+    const json& entry = context.at("playerSpecificInfo").at(a.pid);
+    EXPECT_EQ(entry.at("strikerID"), json({{"strikerId", "Comet"}, {"strikerLevel", 1}}));
+    EXPECT_EQ(entry.at("puckID"), json({{"puckId", "ember_puck"}, {"puckLevel", 2}}));
+    EXPECT_EQ(entry.at("strikerSize"), 73728);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/http/FormEncoding.h"
 #include "platform/json/JsonRecord.h"
 #include "tools/devserver/BackendChests.h"
+#include "tools/devserver/BackendEquipment.h"
 #include "tools/devserver/BackendRoutes.h"
 
 namespace devserver {
@@ -1369,26 +1370,21 @@ json PhysicsOf(const json& physics, const char* map, const json& levelData) {
 
 namespace {
 GameServerOptions WithDocuments(GameServerOptions options) {
-    if (options.equipmentStore.is_null() || options.playerLoad.is_null()) {
-        // One read of the data file for both.
+    if (options.playerLoad.is_null()) {
         const json document = ReadJsonFile(BackendRoutes::DefaultDataFile().string());
-        const json data = document.is_object() && document.contains("data") && document["data"].is_object()
-                              ? document["data"]
-                              : json();
-        if (options.equipmentStore.is_null() && data.is_object())
-            options.equipmentStore = data.value("equipmentStore", json());
-        if (options.playerLoad.is_null()) options.playerLoad = data.is_object() ? data : json::object();
+        options.playerLoad = document.is_object() && document.contains("data") && document["data"].is_object()
+                                 ? document["data"]
+                                 : json::object();
     }
+    if (options.equipmentStore.is_null()) options.equipmentStore = GameServer::DefaultEquipmentStore();
     if (options.physics.is_null()) options.physics = GameServer::PackagedPhysics();
     return options;
 }
 }  // namespace
 
-json GameServer::DefaultEquipmentStore() {
-    json document = ReadJsonFile(BackendRoutes::DefaultDataFile().string());
-    if (!document.is_object() || !document.contains("data") || !document["data"].is_object()) return json();
-    return document["data"].value("equipmentStore", json());
-}
+// The catalogue the stand-in backend equips and upgrades from (and the program serves): with the
+// player load's smaller one, an item a player unlocked and equipped would start as the default.
+json GameServer::DefaultEquipmentStore() { return BackendEquipment::DefaultCatalogue(); }
 
 json GameServer::PackagedPhysics() {
 #ifdef BRINZEL_DEVSERVER_PHYSICS

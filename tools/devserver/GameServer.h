@@ -108,9 +108,9 @@ struct GameServerOptions {
     std::size_t logLimit = 256;
     // Every log line also goes here (the program prints them); null: kept only.
     std::function<void(const std::string&)> logSink;
-    // The equipment catalogue (the backend's "equipmentStore" document) and the physics document
-    // the room start's "gameStartPhysicsContext" is built from; null: the stand-in backend's
-    // default data file and the packaged physics document.
+    // The equipment catalogue and the physics document the room start's "gameStartPhysicsContext"
+    // is built from; null: the stand-in backend's own catalogue (BackendEquipment, what it serves as
+    // "equipmentStoreV2") and the packaged physics document.
     nlohmann::json equipmentStore;
     nlohmann::json physics;
 };
