@@ -16,6 +16,11 @@ constexpr int kPlaceStriker = 3;
 constexpr int kFire = 4;
 // How often a sleep looks for a received record: well under a loopback round trip's cost.
 constexpr std::int64_t kRecordPollNanoseconds = 100'000;
+// How many frames a frame that takes a record in may lead the wall time of the wait by. One would
+// be a run in real time exactly, but records come in bursts (the next state, then the first of
+// the turn player's inputs): with one, the second of a burst waits out a whole frame. Three frames
+// (50 ms at 60 fps) stay far under the shortest clock that waits on the network (2 s).
+constexpr std::int64_t kRecordLeadFrames = 3;
 }  // namespace
 
 bool WaitsOnNetwork(const MatchView& view) {
@@ -54,7 +59,7 @@ std::optional<FrameDue> HeadlessPacer::Deadline(std::int64_t gameNanoseconds, bo
     }
     const std::int64_t due = anchor_->wall + (gameNanoseconds - anchor_->game);
     if (due <= now) return std::nullopt;
-    return FrameDue{due, due - step};
+    return FrameDue{due, due - kRecordLeadFrames * step};
 }
 
 void HeadlessPacer::Pace(std::int64_t gameNanoseconds, bool waiting) {

@@ -9,9 +9,9 @@
 // is kept; frames run back to back again as soon as the local client has the work (a shot in
 // motion, its own turn being set up, or the other player's inputs still being replayed).
 // A record that reaches the main thread during a wait lets the next frame start at once, as long
-// as that frame's game time leads the wall time of the wait by no more than one frame: a run in
-// real time would have taken the record in that very frame, so no clock sees more game time than
-// it would there, while the record is handled without waiting for the frame's wall time.
+// as that frame's game time leads the wall time of the wait by no more than a few frames: a clock
+// sees at most that much more game time than in real time, where the record would be taken within
+// a frame of its arrival, while the record is handled without waiting for the frame's wall time.
 // Depends on engine/Engine.h, engine/Time.h, match/Gameplay.h, online/OnlineGamePlay.h,
 // match/solver/CarromPlugin.h and sdk/TWSDK.h.
 //

@@ -5,8 +5,10 @@
 // whole match, and their ratio (goal: game time at least 5x wall time); the time from a client's
 // fire ("Fire sent for turn") to the other client taking it for replay ("Remote fire replay starts
 // for turn"), p50 and p99 in milliseconds, beside the stand-in relaying one input between two
-// bare sockets in the same run (goal: p99 within 3x); and, apart, the time to the fire's execution
-// on the other board ("Receiving state change - fire"), after the easing the replay gives it.
+// bare sockets in the same run (goal: p99 within 3x); and, apart, the time to the other client
+// taking the fire in ("Remote fire received for turn", by whichever way came first), which leaves
+// out the easing of the inputs queued before it, and to the fire's execution on the other board
+// ("Receiving state change - fire"), after the easing the replay gives the fire itself.
 // Both clients log to stderr, which is unbuffered, so a line's arrival time is when it was written.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -206,7 +208,7 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
     std::ofstream(folder / "settings.json") << settings;
 
     double turns = 0, gameSeconds = 0, wallSeconds = 0;
-    std::vector<double> fireToReplay, fireToExecution, relay;
+    std::vector<double> fireToReceipt, fireToReplay, fireToExecution, relay;
     int run = 0;
     for (auto _ : state) {
         devserver::GameServerOptions options;
@@ -237,10 +239,13 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
         for (const auto& pair : {std::pair{&a, &b}, std::pair{&b, &a}}) {
             const auto sent = TurnLines(*pair.first, "Fire sent for turn ");
             const auto taken = TurnLines(*pair.second, "Remote fire replay starts for turn ");
+            const auto received = TurnLines(*pair.second, "Remote fire received for turn ");
             const auto executed = ExecutedFires(*pair.second);
             for (const auto& [turn, at] : sent) {
                 if (auto it = taken.find(turn); it != taken.end())
                     fireToReplay.push_back(std::chrono::duration<double, std::milli>(it->second - at).count());
+                if (auto it = received.find(turn); it != received.end())
+                    fireToReceipt.push_back(std::chrono::duration<double, std::milli>(it->second - at).count());
                 if (auto it = executed.find(turn); it != executed.end())
                     fireToExecution.push_back(std::chrono::duration<double, std::milli>(it->second - at).count());
             }
@@ -271,6 +276,10 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
     state.counters["game_over_wall"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
     state.counters["fire_to_replay_p50_ms"] = Percentile(fireToReplay, 0.5);
     state.counters["fire_to_replay_p99_ms"] = Percentile(fireToReplay, 0.99);
+    state.counters["fire_to_receipt_p50_ms"] = Percentile(fireToReceipt, 0.5);
+    state.counters["fire_to_receipt_p99_ms"] = Percentile(fireToReceipt, 0.99);
+    state.counters["fire_to_receipt_p99_over_relay_p99"] =
+        Percentile(relay, 0.99) > 0 ? Percentile(fireToReceipt, 0.99) / Percentile(relay, 0.99) : 0;
     state.counters["fire_to_execution_p50_ms"] = Percentile(fireToExecution, 0.5);
     state.counters["fire_to_execution_p99_ms"] = Percentile(fireToExecution, 0.99);
     state.counters["relay_p50_ms"] = Percentile(relay, 0.5);

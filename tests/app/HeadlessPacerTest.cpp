@@ -58,8 +58,8 @@ TEST(HeadlessPacing, AWaitingFrameStartsNoEarlierThanTheWallTimeOfItsGameTime) {
 }
 
 // A record that comes in lets the frame start early, but never one that would lead the wall time
-// of the wait by more than a frame: a stream of records cannot carry game time away.
-TEST(HeadlessPacing, AReceivedRecordStartsTheFrameEarlyByAtMostOneFrame) {
+// of the wait by more than three frames: a stream of records cannot carry game time away.
+TEST(HeadlessPacing, AReceivedRecordStartsTheFrameEarlyByAtMostThreeFrames) {
     auto wall = std::make_shared<engine::ManualClock>();
     app::HeadlessPacer pacer(wall);
     std::int64_t game = 7 * kSecond;
@@ -69,12 +69,24 @@ TEST(HeadlessPacing, AReceivedRecordStartsTheFrameEarlyByAtMostOneFrame) {
         game += kFrame;
         auto due = pacer.Deadline(game, true);
         ASSERT_TRUE(due) << frame;
-        EXPECT_EQ(due->at - due->onRecord, kFrame) << frame;
+        EXPECT_EQ(due->at - due->onRecord, 3 * kFrame) << frame;
         // A record waits at every frame: each starts as early as it may.
         if (due->onRecord > wall->NowNanoseconds())
             wall->Advance(std::chrono::nanoseconds(due->onRecord - wall->NowNanoseconds()));
-        EXPECT_LE(game - 7 * kSecond, wall->NowNanoseconds() - began + kFrame) << frame;
+        if (frame <= 3) EXPECT_EQ(wall->NowNanoseconds(), began) << "frame " << frame << " waited";
+        EXPECT_LE(game - 7 * kSecond, wall->NowNanoseconds() - began + 3 * kFrame) << frame;
     }
+}
+
+// With a record waiting, a frame within the lead does not sleep at all: the wall clock here is a
+// manual one nobody moves, so a sleep would never return.
+TEST(HeadlessPacing, AWaitingRecordLetsTheFrameStartWithoutSleeping) {
+    auto wall = std::make_shared<engine::ManualClock>();
+    app::HeadlessPacer pacer(wall, [] { return true; });
+    std::int64_t game = kSecond;
+    pacer.Pace(game, true);
+    for (int frame = 0; frame < 3; ++frame) pacer.Pace(game += kFrame, true);
+    EXPECT_EQ(wall->NowNanoseconds(), 0);
 }
 
 // A frame costs a tenth of a millisecond of wall time; the opponent's record leaves it 1.5 s of
