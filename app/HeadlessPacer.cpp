@@ -77,8 +77,8 @@ void HeadlessPacer::Pace(std::int64_t gameNanoseconds, bool waiting) {
 }
 
 std::uint64_t InstallHeadlessPacing(engine::Engine& engine, std::shared_ptr<engine::Clock> wall) {
-    auto pacer = std::make_shared<HeadlessPacer>(std::move(wall),
-                                                 [] { return TW::TWSDK::PendingMainThreadActions() > 0; });
+    auto pacer =
+        std::make_shared<HeadlessPacer>(std::move(wall), [] { return TW::TWSDK::PendingMainThreadActions() > 0; });
     engine::Engine* owner = &engine;
     return engine.AddFrameStartHook([pacer, owner](std::int64_t) {
         pacer->Pace(owner->clock().NowNanoseconds(), WaitsOnNetwork(LiveMatchView()));

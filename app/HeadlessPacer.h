@@ -66,8 +66,8 @@ class HeadlessPacer {
         std::int64_t game = 0;
         std::int64_t wall = 0;
     };
-    std::optional<Anchor> anchor_;       // where the running wait began
-    std::int64_t lastGame_ = 0;          // the game time of the frame before
+    std::optional<Anchor> anchor_;  // where the running wait began
+    std::int64_t lastGame_ = 0;     // the game time of the frame before
 };
 
 // Paces every frame of the engine (on a manual clock) by the live match, against the wall clock.

@@ -42,9 +42,7 @@ std::uint64_t DrawSeed() {
 // The game-server client is held by statics that outlive main, while its watchdog thread sleeps on
 // the engine clock: a manual clock destroyed at exit under that sleeper never returns (its condition
 // cannot be destroyed while waited on). The client therefore goes while the engine still runs.
-void StopRealtimeClient() {
-    Globals::ReleaseMg();
-}
+void StopRealtimeClient() { Globals::ReleaseMg(); }
 
 }  // namespace
 

@@ -219,9 +219,10 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
         auto command = [&](const std::string& name) {
             const auto data = folder / (name + std::to_string(run));
             std::filesystem::create_directories(data);
-            return "timeout -k 10 600 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) + " --assets " +
-                   Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " + Quote((folder / "settings.json").string()) +
-                   " --fixed-step --seconds 1200 --script " + Quote(BRINZEL_SOURCE_DIR "/scripts/run-online.script") + " 2>&1";
+            return "timeout -k 10 600 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                   " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                   Quote((folder / "settings.json").string()) + " --fixed-step --seconds 1200 --script " +
+                   Quote(BRINZEL_SOURCE_DIR "/scripts/run-online.script") + " 2>&1";
         };
         std::vector<Line> a, b;
         const auto t0 = Clock::now();

@@ -20,19 +20,21 @@ TEST(HeadlessPacing, WaitsOnlyWhileAnOnlineMatchWaitsOnAnotherProcess) {
         app::MatchView view;
         bool waits;
     } cases[] = {
-        {{false, 3, false}, false},                            // no online match: offline play, the lobby
-        {{true, 4, false}, false},                             // a shot in motion is the local solver's work
-        {{true, 4, true}, false},   {{true, 3, true}, false},  // the own seat sets up its shot
-        {{true, 2, true}, false},   {{true, 3, false}, true},  // the opponent's turn: its input comes over the network
-        {{true, 2, false}, true},   {{true, 5, true}, true},   // the own shot ended: the server's next state is awaited
-        {{true, 0, false}, true},                              // before the first state
+        {{false, 3, false}, false},  // no online match: offline play, the lobby
+        {{true, 4, false}, false},   // a shot in motion is the local solver's work
+        {{true, 4, true}, false},
+        {{true, 3, true}, false},  // the own seat sets up its shot
+        {{true, 2, true}, false},
+        {{true, 3, false}, true},  // the opponent's turn: its input comes over the network
+        {{true, 2, false}, true},
+        {{true, 5, true}, true},   // the own shot ended: the server's next state is awaited
+        {{true, 0, false}, true},  // before the first state
         // The opponent's inputs arrived: replaying them is local work, however long it eases.
         {{true, 3, false, true}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::WaitsOnNetwork(c.view), c.waits)
-            << c.view.online << " state " << c.view.boardState << " own " << c.view.ownTurn << " replaying "
-            << c.view.replaying;
+        EXPECT_EQ(app::WaitsOnNetwork(c.view), c.waits) << c.view.online << " state " << c.view.boardState << " own "
+                                                        << c.view.ownTurn << " replaying " << c.view.replaying;
 }
 
 TEST(HeadlessPacing, AWaitingFrameStartsNoEarlierThanTheWallTimeOfItsGameTime) {

@@ -1013,41 +1013,52 @@ TEST_F(RunScript, AHeadlessClientThatQuitsWhileConnectedToTheGameServerEnds) {
 
 // Two clients on back-to-back frames play a whole online match: the paced waits keep every turn
 // clock from running out while the other's record is on its way, so no turn expires and nobody is
-// waited for, every turn ends on equal checksums with one fire at the server, and both clients end.
+// waited for, every turn ends on equal checksums with one fire at the server, and both clients end;
+// again with the rendezvous silent, every input over the server.
 TEST_F(RunScript, TwoHeadlessClientsPlayAWholeOnlineMatchWithoutAnExpiry) {
-    devserver::GameServerOptions options;
-    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
-    options.turnLimit = 6;
-    options.recordLimit = 100000;
-    devserver::GameServer game(server, backend->players(), options);
-    const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
-    Outcome first, second;
-    std::thread a([&] { first = PlayHeadless(folder / "headless-a", folder / "settings.json", script, "--seconds 600"); });
-    std::thread b([&] { second = PlayHeadless(folder / "headless-b", folder / "settings.json", script, "--seconds 600"); });
-    a.join();
-    b.join();
-    for (const Outcome* run : {&first, &second}) {
-        EXPECT_EQ(run->status, 0) << run->output;
-        EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
-        EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
-        EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
-    }
-    ExpectOneWinnerPerGame(first, second, 2);
-    std::map<std::pair<std::string, std::int64_t>, std::map<std::string, std::string>> checksums;
-    std::map<std::pair<std::string, std::int64_t>, int> fires;
-    for (const auto& frame : game.frames()) {
-        if (frame.direction != devserver::GameFrame::Direction::In || !frame.json.is_object()) continue;
-        const std::pair<std::string, std::int64_t> key{frame.json.value("roomId", ""), frame.json.value("turnCntr", -1)};
-        const std::string type = frame.json.value("type", "");
-        if (type == "CCoinChecksum") checksums[key][frame.pid] = frame.json.value("checksum", "");
-        if (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6) fires[key] += 1;
-    }
-    ASSERT_FALSE(checksums.empty());
-    for (const auto& [key, byPid] : checksums) {
-        SCOPED_TRACE(key.first + " turn " + std::to_string(key.second));
-        ASSERT_EQ(byPid.size(), 2u);
-        EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
-        EXPECT_EQ(fires[key], 1);
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
+        rendezvous.setSilent(silent);
+        devserver::GameServerOptions options;
+        options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        options.turnLimit = 6;
+        options.recordLimit = 100000;
+        devserver::GameServer game(server, backend->players(), options);
+        const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
+        const std::string tag = silent ? "silent" : "paired";
+        Outcome first, second;
+        std::thread a([&] {
+            first = PlayHeadless(folder / ("headless-a-" + tag), folder / "settings.json", script, "--seconds 600");
+        });
+        std::thread b([&] {
+            second = PlayHeadless(folder / ("headless-b-" + tag), folder / "settings.json", script, "--seconds 600");
+        });
+        a.join();
+        b.join();
+        for (const Outcome* run : {&first, &second}) {
+            EXPECT_EQ(run->status, 0) << run->output;
+            EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
+            EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
+            EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
+        }
+        ExpectOneWinnerPerGame(first, second, 2);
+        std::map<std::pair<std::string, std::int64_t>, std::map<std::string, std::string>> checksums;
+        std::map<std::pair<std::string, std::int64_t>, int> fires;
+        for (const auto& frame : game.frames()) {
+            if (frame.direction != devserver::GameFrame::Direction::In || !frame.json.is_object()) continue;
+            const std::pair<std::string, std::int64_t> key{frame.json.value("roomId", ""),
+                                                           frame.json.value("turnCntr", -1)};
+            const std::string type = frame.json.value("type", "");
+            if (type == "CCoinChecksum") checksums[key][frame.pid] = frame.json.value("checksum", "");
+            if (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6) fires[key] += 1;
+        }
+        ASSERT_FALSE(checksums.empty());
+        for (const auto& [key, byPid] : checksums) {
+            SCOPED_TRACE(key.first + " turn " + std::to_string(key.second));
+            ASSERT_EQ(byPid.size(), 2u);
+            EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
+            EXPECT_EQ(fires[key], 1);
+        }
     }
 }
 
