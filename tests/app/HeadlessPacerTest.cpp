@@ -75,7 +75,9 @@ TEST(HeadlessPacing, AReceivedRecordStartsTheFrameEarlyByAtMostThreeFrames) {
         // A record waits at every frame: each starts as early as it may.
         if (due->onRecord > wall->NowNanoseconds())
             wall->Advance(std::chrono::nanoseconds(due->onRecord - wall->NowNanoseconds()));
-        if (frame <= 3) EXPECT_EQ(wall->NowNanoseconds(), began) << "frame " << frame << " waited";
+        if (frame <= 3) {
+            EXPECT_EQ(wall->NowNanoseconds(), began) << "frame " << frame << " waited";
+        }
         EXPECT_LE(game - 7 * kSecond, wall->NowNanoseconds() - began + 3 * kFrame) << frame;
     }
 }
