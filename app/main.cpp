@@ -27,6 +27,7 @@
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
 #include "engine/Time.h"
+#include "frame/Globals.h"
 #include "frame/NativeAlertDialog.h"
 #include "platform/device/Billing.h"
 #include "sdk/TWIAPManager.h"
@@ -37,6 +38,11 @@ std::uint64_t DrawSeed() {
     std::random_device device;
     return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
+
+// The game-server client is held by statics that outlive main, while its watchdog thread sleeps on
+// the engine clock: a manual clock destroyed at exit under that sleeper never returns (its condition
+// cannot be destroyed while waited on). The client therefore goes while the engine still runs.
+void StopRealtimeClient() { Globals::ReleaseMg(); }
 
 }  // namespace
 
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
         if (!options.script.empty()) script.Attach(engine);
         engine::SceneManager::LoadScene(app::FirstScene());
         std::int64_t frames = engine.Run({options.frames, options.seconds});
+        StopRealtimeClient();
         engine::Log::Info("Brinzel stopped after " + std::to_string(frames) + " frames");
         if (!options.script.empty()) {
             script.Detach();

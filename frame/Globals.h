@@ -288,6 +288,8 @@ class Globals {
 
     // ---- Realtime client and app quit --------------------------------------------------------
     static std::shared_ptr<mg::MiniGame> GetMg();
+    // Lets go of the realtime client (with its connection and watchdog thread) at process end.
+    static void ReleaseMg();
     static std::string GetCurrentGameRoomIDIfAvailable();
     static void OnApplicationQuitGlobal();
 

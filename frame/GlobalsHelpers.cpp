@@ -337,6 +337,11 @@ std::shared_ptr<mg::MiniGame> Globals::GetMg() {
 
 std::string Globals::GetCurrentGameRoomIDIfAvailable() { return GetMg()->getRoomIdIfAvailable(); }
 
+void Globals::ReleaseMg() {
+    carromMiniGame.reset();
+    mg::MiniGameManager::Reset();
+}
+
 void Globals::OnApplicationQuitGlobal() {
     clog::debug("Globals. OnApplicationQuitGlobal. Shutting down all services... ");
     TW::WormHole::DestroyIfExists();

@@ -419,6 +419,7 @@ void OnlineGamePlay::HandleIssueInputMsg(const mg::common::SIssueInput& input) {
     }
     QueueRemoteCommand(input.pid, attr, false);
     if (isFire) {
+        clog::log("Remote fire received for turn " + TurnCounterText() + " from the server");
         currentTurnContext->time_ReceiveFireMG = Now();
         Count("gameplay.c.receivedfireinput", input.turnCntr, "MG:" + JoinNumbers(attr.args, ":"), TurnCounterText(),
               GetBoardChecksum());
@@ -463,6 +464,7 @@ void OnlineGamePlay::OnWormHoleMessage(const std::shared_ptr<TW::WormHoleMessage
         } else {
             QueueRemoteCommand(from, attr, true);
             if (attr.typeofinput == Input::FIRE) {
+                clog::log("Remote fire received for turn " + TurnCounterText() + " from a peer");
                 currentTurnContext->time_ReceiveFireWH = Now();
                 Count("gameplay.c.receivedfireinput", 0, "WH:" + JoinNumbers(attr.args, ":"), TurnCounterText(),
                       GetBoardChecksum());

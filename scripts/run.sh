@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `make run`: starts the stand-in servers on loopback (when built) and the client headless, plays
 # the road of scripts/run-online.script (BRINZEL_SCRIPT names another) and stops the servers again
-# when the client ends. The online road takes two players: a second guest plays the same script beside the first, both on the paced
-# clock (an online match waits on the other process and the server in real time), and the
-# stand-in ends its rooms after RUN_TURN_LIMIT turns (default 6). The client's own bound is in game time (the
+# when the client ends. The online road takes two players: a second guest plays the same script beside the first, with the same
+# options (on `--fixed-step` an online match keeps to wall time wherever it waits on the other
+# process or the server), and the stand-in ends its rooms after RUN_TURN_LIMIT turns (default 6). The client's own bound is in game time (the
 # options, RUN_ARGS in the Makefile); RUN_TIMEOUT (seconds, default 300) bounds the wall time.
 set -euo pipefail
 build_dir=${BUILD_DIR:-build}
@@ -19,8 +19,6 @@ online=0
 client_args=("$@")
 server_args=(--config assets/twsdk/twsdkconfig/config)
 if [ "$online" -eq 1 ]; then
-    client_args=()
-    for arg in "$@"; do [ "$arg" = "--fixed-step" ] || client_args+=("$arg"); done
     server_args+=(--turn-limit "${RUN_TURN_LIMIT:-6}")
 fi
 

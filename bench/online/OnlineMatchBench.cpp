@@ -1,10 +1,14 @@
-// A whole online match over loopback: two built clients, each a new guest, play
-// scripts/run-online.script (the play driver on each own seat) against one stand-in until its turn
-// limit ends the room. Reported: the turns played, the game seconds of the longer run and the wall
-// seconds of the whole match, and their ratio (goal: game time at least 5x wall time on the paced
-// headless clock); the time from a client's fire ("Fire sent for turn") to the other client taking
-// it for replay ("Remote fire replay starts for turn"), p50 and p99 in milliseconds, beside the
-// stand-in relaying one input between two bare sockets in the same run (goal: p99 within 3x).
+// A whole online match over loopback: two built clients, each a new guest on back-to-back frames
+// (`--fixed-step`, paced where the match waits on the network), play scripts/run-online.script
+// (the play driver on each own seat) against one stand-in until its turn limit ends the room.
+// Reported: the turns played, the game seconds of the longer run and the wall seconds of the
+// whole match, and their ratio (goal: game time at least 5x wall time); the time from a client's
+// fire ("Fire sent for turn") to the other client taking it for replay ("Remote fire replay starts
+// for turn"), p50 and p99 in milliseconds, beside the stand-in relaying one input between two
+// bare sockets in the same run (goal: p99 within 3x); and, apart, the time to the other client
+// taking the fire in ("Remote fire received for turn", by whichever way came first), which leaves
+// out the easing of the inputs queued before it, and to the fire's execution on the other board
+// ("Receiving state change - fire"), after the easing the replay gives the fire itself.
 // Both clients log to stderr, which is unbuffered, so a line's arrival time is when it was written.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -84,6 +88,20 @@ double GameSeconds(const std::vector<Line>& lines) {
         if (std::regex_search(line.text, m, waited)) total += std::stod(m[1]);
     }
     return total;
+}
+
+// The turn of each line with the text: the newest "replay starts for turn" line before it.
+std::map<int, Clock::time_point> ExecutedFires(const std::vector<Line>& lines) {
+    std::map<int, Clock::time_point> out;
+    const std::string start = "Remote fire replay starts for turn ";
+    int turn = -1;
+    for (const auto& line : lines) {
+        if (const auto at = line.text.find(start); at != std::string::npos)
+            turn = std::atoi(line.text.c_str() + at + start.size());
+        else if (turn >= 0 && line.text.find("<-- Receiving state change - fire ") != std::string::npos)
+            out.emplace(turn, line.at), turn = -1;
+    }
+    return out;
 }
 
 // turn -> when the line naming that turn arrived.
@@ -190,7 +208,7 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
     std::ofstream(folder / "settings.json") << settings;
 
     double turns = 0, gameSeconds = 0, wallSeconds = 0;
-    std::vector<double> fireToReplay, relay;
+    std::vector<double> fireToReceipt, fireToReplay, fireToExecution, relay;
     int run = 0;
     for (auto _ : state) {
         devserver::GameServerOptions options;
@@ -201,9 +219,10 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
         auto command = [&](const std::string& name) {
             const auto data = folder / (name + std::to_string(run));
             std::filesystem::create_directories(data);
-            return "timeout 600 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) + " --assets " +
-                   Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " + Quote((folder / "settings.json").string()) +
-                   " --seconds 1200 --script " + Quote(BRINZEL_SOURCE_DIR "/scripts/run-online.script") + " 2>&1";
+            return "timeout -k 10 600 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                   " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                   Quote((folder / "settings.json").string()) + " --fixed-step --seconds 1200 --script " +
+                   Quote(BRINZEL_SOURCE_DIR "/scripts/run-online.script") + " 2>&1";
         };
         std::vector<Line> a, b;
         const auto t0 = Clock::now();
@@ -221,9 +240,16 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
         for (const auto& pair : {std::pair{&a, &b}, std::pair{&b, &a}}) {
             const auto sent = TurnLines(*pair.first, "Fire sent for turn ");
             const auto taken = TurnLines(*pair.second, "Remote fire replay starts for turn ");
-            for (const auto& [turn, at] : sent)
+            const auto received = TurnLines(*pair.second, "Remote fire received for turn ");
+            const auto executed = ExecutedFires(*pair.second);
+            for (const auto& [turn, at] : sent) {
                 if (auto it = taken.find(turn); it != taken.end())
                     fireToReplay.push_back(std::chrono::duration<double, std::milli>(it->second - at).count());
+                if (auto it = received.find(turn); it != received.end())
+                    fireToReceipt.push_back(std::chrono::duration<double, std::milli>(it->second - at).count());
+                if (auto it = executed.find(turn); it != executed.end())
+                    fireToExecution.push_back(std::chrono::duration<double, std::milli>(it->second - at).count());
+            }
         }
 
         // The bare relay, on the same server, between two players of their own.
@@ -251,6 +277,12 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
     state.counters["game_over_wall"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
     state.counters["fire_to_replay_p50_ms"] = Percentile(fireToReplay, 0.5);
     state.counters["fire_to_replay_p99_ms"] = Percentile(fireToReplay, 0.99);
+    state.counters["fire_to_receipt_p50_ms"] = Percentile(fireToReceipt, 0.5);
+    state.counters["fire_to_receipt_p99_ms"] = Percentile(fireToReceipt, 0.99);
+    state.counters["fire_to_receipt_p99_over_relay_p99"] =
+        Percentile(relay, 0.99) > 0 ? Percentile(fireToReceipt, 0.99) / Percentile(relay, 0.99) : 0;
+    state.counters["fire_to_execution_p50_ms"] = Percentile(fireToExecution, 0.5);
+    state.counters["fire_to_execution_p99_ms"] = Percentile(fireToExecution, 0.99);
     state.counters["relay_p50_ms"] = Percentile(relay, 0.5);
     state.counters["relay_p99_ms"] = Percentile(relay, 0.99);
     const double relayP99 = Percentile(relay, 0.99);

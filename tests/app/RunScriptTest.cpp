@@ -1304,4 +1304,95 @@ TEST_F(RunScript, TwoClientsPlayFreestyleTablesToTheEmptyBoardWithEqualChecksums
     }
 }
 
+// A client on back-to-back frames, bounded in wall time; the kill after the bound's signal catches
+// a client that hangs on its way out.
+Outcome PlayHeadless(const std::filesystem::path& data, const std::filesystem::path& settings,
+                     const std::string& script, const std::string& limits) {
+    std::filesystem::create_directories(data);
+    const std::string command = "timeout -k 10 240 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
+                                " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
+                                Quote(settings.string()) + " --fixed-step " + limits + " --script " + Quote(script) +
+                                " 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return outcome;
+}
+
+// The game-server connection's watchdog sleeps on the engine's clock, which on back-to-back frames
+// is a manual one: a client that quits while connected must still end, not hang in its exit.
+TEST_F(RunScript, AHeadlessClientThatQuitsWhileConnectedToTheGameServerEnds) {
+    devserver::GameServerOptions options;
+    options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    devserver::GameServer game(server, backend->players(), options);
+    const std::string script = Write(
+        "1 press LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/HomeViewHolder/GameModeButtons/PlayOnlineCarrom\n"
+        "1 wait 10s object "
+        "LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/RoomView/ViewHolder/onlineplay_2/RoomsScroll/Content/"
+        "Market/UnlockedPanel/PlayButton\n"
+        "1 press "
+        "LobbyCanvas/LobbyBottomHUD/MainScrollView/Content/RoomView/ViewHolder/onlineplay_2/RoomsScroll/Content/"
+        "Market/UnlockedPanel/PlayButton\n"
+        "1 wait 60s log Started gaurd duty\n"
+        "300 quit\n");
+    const Outcome run = PlayHeadless(folder / "data", folder / "settings.json", script, "--seconds 600");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows("Brinzel stopped after")) << run.output;
+}
+
+// Two clients on back-to-back frames play a whole online match: the paced waits keep every turn
+// clock from running out while the other's record is on its way, so no turn expires and nobody is
+// waited for, every turn ends on equal checksums with one fire at the server, and both clients end;
+// again with the rendezvous silent, every input over the server.
+TEST_F(RunScript, TwoHeadlessClientsPlayAWholeOnlineMatchWithoutAnExpiry) {
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
+        rendezvous.setSilent(silent);
+        devserver::GameServerOptions options;
+        options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+        options.turnLimit = 6;
+        options.recordLimit = 100000;
+        devserver::GameServer game(server, backend->players(), options);
+        const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
+        const std::string tag = silent ? "silent" : "paired";
+        Outcome first, second;
+        std::thread a([&] {
+            first = PlayHeadless(folder / ("headless-a-" + tag), folder / "settings.json", script, "--seconds 600");
+        });
+        std::thread b([&] {
+            second = PlayHeadless(folder / ("headless-b-" + tag), folder / "settings.json", script, "--seconds 600");
+        });
+        a.join();
+        b.join();
+        for (const Outcome* run : {&first, &second}) {
+            EXPECT_EQ(run->status, 0) << run->output;
+            EXPECT_FALSE(run->Shows("Timer expired for")) << run->output;
+            EXPECT_FALSE(run->Shows("Show Ribbon - Waiting for Opponent")) << run->output;
+            EXPECT_FALSE(run->Shows("Checksum failure")) << run->output;
+        }
+        ExpectOneWinnerPerGame(first, second, 2);
+        std::map<std::pair<std::string, std::int64_t>, std::map<std::string, std::string>> checksums;
+        std::map<std::pair<std::string, std::int64_t>, int> fires;
+        for (const auto& frame : game.frames()) {
+            if (frame.direction != devserver::GameFrame::Direction::In || !frame.json.is_object()) continue;
+            const std::pair<std::string, std::int64_t> key{frame.json.value("roomId", ""),
+                                                           frame.json.value("turnCntr", -1)};
+            const std::string type = frame.json.value("type", "");
+            if (type == "CCoinChecksum") checksums[key][frame.pid] = frame.json.value("checksum", "");
+            if (type == "CIssueInput" && frame.json["attribute"].value("typeofinput", -1) == 6) fires[key] += 1;
+        }
+        ASSERT_FALSE(checksums.empty());
+        for (const auto& [key, byPid] : checksums) {
+            SCOPED_TRACE(key.first + " turn " + std::to_string(key.second));
+            ASSERT_EQ(byPid.size(), 2u);
+            EXPECT_EQ(byPid.begin()->second, byPid.rbegin()->second);
+            EXPECT_EQ(fires[key], 1);
+        }
+    }
+}
+
 }  // namespace
