@@ -21,7 +21,8 @@ server_args=(--config assets/twsdk/twsdkconfig/config)
 if [ "$online" -eq 1 ]; then
     client_args=()
     for arg in "$@"; do [ "$arg" = "--fixed-step" ] || client_args+=("$arg"); done
-    server_args+=(--turn-limit "${RUN_TURN_LIMIT:-6}")
+    # Every player gets a chest at a game's end, of one type, so both open the same cards.
+    server_args+=(--turn-limit "${RUN_TURN_LIMIT:-6}" --other-chest SILVER)
 fi
 
 server_pid=""

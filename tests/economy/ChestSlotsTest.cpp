@@ -22,6 +22,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "lobby/PopupController.h"
+#include "lobby/RibbonText.h"
 #include "sdk/TWObservable.h"
 #include "tests/economy/ChestTestSupport.h"
 #include "tools/devserver/GameServer.h"
@@ -308,3 +309,92 @@ TEST_F(ChestSlotsTest, ThePopupGoesWhenTheChestFinishesUnlocking) {
 }
 
 }  // namespace
+
+// The rewarded-ad unlock as a game method: an unlocking chest loses the ad's skip time, a closed one
+// starts unlocking with it taken off, and the lobby's rebuild from the reply counts down from there.
+TEST_F(ChestSlotsTest, ARewardedAdUnlockTakesTheSkipTimeOffAnUnlockingChestAndStartsAClosedOne) {
+    GuestLogin();
+    const std::int64_t skip = 30 * kMinute;  // the stand-in's chestAdSkipTime
+    const std::int64_t bake = 3 * 60 * kMinute;
+    struct Case {
+        bool started;
+        const char* useCase;
+    };
+    for (const Case c : {Case{true, "reduceTime"}, Case{false, "forceUnlock"}}) {
+        SCOPED_TRACE(c.useCase);
+        backend.players().update(pid, [](devserver::BackendPlayer& p) { p.profile["chests"] = json::object(); });
+        Refresh();
+        const std::string id = Grant("SILVER");
+        manager->UpdateView();
+        std::int64_t before = 0;
+        if (c.started) {
+            manager->UnlockChest(id);
+            ASSERT_TRUE(Settle([&] { return View(id) && View(id)->chestState == ChestState::UNLOCKING; }));
+            popup->HideView();
+            AdvanceMs(10 * kMinute);
+            before = Stored()["chests"][id]["unlocksAt"];
+        }
+        const std::int64_t calledAt = engine::Time::UtcNowMilliseconds();
+        const std::size_t calls = MethodCalls("unlockChestWithRewardAd");
+        auto task = manager->ReduceChestTimeUsingRewardedAd(id);
+        ASSERT_TRUE(Settle([&] { return task.IsCompleted(); }));
+        ASSERT_EQ(MethodCalls("unlockChestWithRewardAd"), calls + 1);
+        const auto sent = server.requests().back();
+        EXPECT_NE(sent.body.find(std::string("\"useCase\":\"") + c.useCase + "\""), std::string::npos) << sent.body;
+        EXPECT_NE(sent.body.find("\"chestId\":\"" + id + "\""), std::string::npos) << sent.body;
+
+        const std::int64_t after = Stored()["chests"][id]["unlocksAt"];
+        if (c.started)
+            EXPECT_EQ(after, before - skip);
+        else
+            EXPECT_NEAR(static_cast<double>(after), static_cast<double>(calledAt + bake - skip), 1000.0);
+        ASSERT_TRUE(Settle([&] { return View(id) && View(id)->chestState == ChestState::UNLOCKING; }));
+        EXPECT_NEAR(static_cast<double>(manager->GetChestsUnlockRemainingTime(id)),
+                    static_cast<double>(after - engine::Time::UtcNowMilliseconds()), 1000.0);
+    }
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 2);
+}
+
+// The laid-out control's action unlocks the chest the popup shows, and only that one; offline nothing
+// is sent; a call the backend refuses (no chest in the popup, a chest unlocked already) changes
+// nothing.
+TEST_F(ChestSlotsTest, HandleChestRewardUnlocksThePopupsChestAndARefusalChangesNothing) {
+    auto& ribbonCanvas = engine::GameObject::CreateUI("RibbonCanvas");
+    RibbonText::Build(&ribbonCanvas);
+    GuestLogin();
+    const std::string first = Grant("WOOD");
+    const std::string second = Grant("SILVER");
+    manager->UpdateView();
+
+    manager->HandleChestReward();  // no chest in the popup yet
+    const std::string refused = "calling userCallMethods unlockChestWithRewardAd";
+    ASSERT_TRUE(Settle([&] { return Lines(refused) == 1; }));
+    EXPECT_FALSE(Stored()["chests"][first].contains("unlocksAt"));
+    EXPECT_FALSE(Stored()["chests"][second].contains("unlocksAt"));
+
+    View(second)->Click();
+    ASSERT_EQ(manager->GetCurrentPopupChestId(), second);
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::NotReachable;
+    manager->HandleChestReward();
+    engine().Step(3);
+    EXPECT_EQ(MethodCalls("unlockChestWithRewardAd"), 1u);
+    EXPECT_EQ(Lines("Show Ribbon - No Internet"), 1u);
+
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    manager->HandleChestReward();
+    ASSERT_TRUE(Settle([&] { return MethodCalls("unlockChestWithRewardAd") == 2; }));
+    ASSERT_TRUE(Settle([&] { return Stored()["chests"][second].contains("unlocksAt"); }));
+    EXPECT_FALSE(Stored()["chests"][first].contains("unlocksAt"));
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+
+    backend.players().update(pid, [&](devserver::BackendPlayer& p) {
+        p.profile["chests"][second]["unlocksAt"] = engine::Time::UtcNowMilliseconds() - 1;
+    });
+    Refresh();
+    const json chests = Stored()["chests"];
+    auto task = manager->ReduceChestTimeUsingRewardedAd(second);
+    ASSERT_TRUE(Settle([&] { return task.IsCompleted(); }));
+    EXPECT_EQ(Lines(refused), 2u);
+    EXPECT_EQ(Stored()["chests"], chests);
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+}
