@@ -3,7 +3,8 @@
 # the road of scripts/run-online.script (BRINZEL_SCRIPT names another) and stops the servers again
 # when the client ends. The online road takes two players: a second guest plays the same script beside the first, both on the paced
 # clock (an online match waits on the other process and the server in real time), and the
-# stand-in ends its rooms after RUN_TURN_LIMIT turns (default 6). The client's own bound is in game time (the
+# stand-in ends its rooms after RUN_TURN_LIMIT turns (default 6) and grants every player a chest at a
+# game's end, which the road opens in the lobby. The client's own bound is in game time (the
 # options, RUN_ARGS in the Makefile); RUN_TIMEOUT (seconds, default 300) bounds the wall time.
 set -euo pipefail
 build_dir=${BUILD_DIR:-build}

@@ -21,9 +21,14 @@
 #include "engine/MainThread.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "frame/MainThreadDispatcher.h"
 #include "lobby/PopupController.h"
 #include "lobby/RibbonText.h"
+#include "platform/device/AdNetwork.h"
+#include "sdk/AdMgr.h"
+#include "sdk/PushNotif.h"
 #include "sdk/TWObservable.h"
+#include "sdk/TWServerConfigMgr.h"
 #include "tests/economy/ChestTestSupport.h"
 #include "tools/devserver/GameServer.h"
 
@@ -187,6 +192,24 @@ TEST_F(ChestSlotsTest, ASecondChestIsGemUnlockedInParallelAndOpenedByTheAutomati
     ASSERT_TRUE(Settle([&] { return !opening->gameObject().activeInHierarchy(); }));
     ASSERT_TRUE(Settle([&] { return Globals::GetUserCoins() == 5000 + 250; }));
     EXPECT_EQ(TW::EquipmentManager::Get().GetPlayerEquipmentIfPresent("Comet")->fragments, 10 + 5);
+}
+
+// A busy device's frames are longer than the 0.1 s before the automatic tap: the tap may come in
+// the frame that rebuilds the slots from the reply, when the rebuilt view has not yet seen its
+// deadline pass. It still opens the chest instead of showing its popup again.
+TEST_F(ChestSlotsTest, AGemUnlockOpensTheChestAlsoWhenAFrameOutlastsTheTapDelay) {
+    GuestLogin();
+    const std::string id = Grant("WOOD");
+    manager->UpdateView();
+    View(id)->Click();
+    ASSERT_TRUE(popup->IsViewVisible());
+    Press(popup->gemButton);
+    for (int frame = 0; frame < 40 && Requests("/openChest") == 0; ++frame) {
+        engine().WaitForWorkers();
+        engine().StepWith(0.25);
+    }
+    EXPECT_EQ(Requests("/openChest"), 1u);
+    EXPECT_FALSE(popup->IsViewVisible());
 }
 
 TEST_F(ChestSlotsTest, WhileTheTrainerChestIsHeldOnlyItReactsToTaps) {
@@ -397,4 +420,73 @@ TEST_F(ChestSlotsTest, HandleChestRewardUnlocksThePopupsChestAndARefusalChangesN
     EXPECT_EQ(Lines(refused), 2u);
     EXPECT_EQ(Stored()["chests"], chests);
     EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+}
+
+// The popup's own ad offer over the ad mediation and the local ad network (engine clock,
+// worker-thread callbacks) with the stand-in's ad verification.
+class ChestAdTest : public ChestSlotsTest {
+  protected:
+    ChestAdTest() {
+        TW::TWServerConfigMgr::getInstance().registerConfigForVersionUpdateCheck("AdConfig", 0);
+        TW::TWSDK::AdMgrInstance().Reset();
+        AdsManager::ResetState();
+        TW::PushNotif::GetInstance()->RegisterPushHandler();
+        engine::GameObject::Create("MainThreadDispatcher").AddComponent<MainThreadDispatcher>();
+        platform::LocalAdNetworkSettings settings;
+        settings.loadDelayMs = 1000;
+        settings.verificationUrl = server.baseUrl() + "/adRewardVerify";
+        settings.nowMilliseconds = [] { return engine::Time::clock().NowNanoseconds() / 1000000; };
+        network = platform::LocalAdNetwork::Make(settings);
+        TW::AdMgr::SetNetwork(network);
+    }
+    ~ChestAdTest() override {
+        TW::TWSDK::AdMgrInstance().Reset();
+        AdsManager::ResetState();
+    }
+
+    // Lets the ad network's worker answer what is due, then runs frames until pred holds.
+    bool SettleAds(const std::function<bool()>& pred) {
+        for (int round = 0; round < 200; ++round) {
+            network->WaitIdle();
+            engine().WaitForWorkers();
+            engine().Step();
+            if (pred()) return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<platform::LocalAdNetwork> network;
+};
+
+// A watched chest ad takes the skip time off the popup's chest through the backend's verification;
+// the grant refills the popup for the shorter time (its countdown and gem price). The rewarded-ad game method is not
+// part of this path.
+TEST_F(ChestAdTest, TheWatchedAdOfThePopupTakesTheSkipTimeOffThroughTheVerification) {
+    GuestLogin();
+    ads->Init();
+    ASSERT_NE(AdsManager::AdsManagerInstance, nullptr);
+    engine().AdvanceTime(1.0);
+    ASSERT_TRUE(SettleAds([&] { return ads->IsRewardedAdLoaded(AdsManager::ADPLACEMENTID::CHEST); }));
+    const std::string id = Grant("SILVER");
+    manager->UpdateView();
+    manager->UnlockChest(id);
+    ASSERT_TRUE(SettleAds([&] { return popup->IsViewVisible() && popup->currentChestState == ChestState::UNLOCKING; }));
+    EXPECT_EQ(popup->rewardedAdsText->text, "Skip 30m ");
+    EXPECT_EQ(popup->gemButtonAmountText->text, "18");
+    const std::int64_t before = Stored()["chests"][id]["unlocksAt"];
+
+    Press(popup->rewardedAdsButton);
+    ASSERT_TRUE(SettleAds([&] { return Stored()["chests"][id]["unlocksAt"] == before - 30 * kMinute; }));
+    ASSERT_TRUE(SettleAds([&] { return popup->unlockingTimeText->text == "Unlocking in 2h:29m"; }))
+        << popup->unlockingTimeText->text;
+    // Refilled for the time left: its gem price follows.
+    ASSERT_TRUE(SettleAds([&] { return popup->gemButtonAmountText->text == "15"; }))
+        << popup->gemButtonAmountText->text;
+    EXPECT_TRUE(popup->IsViewVisible());
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+    const auto sent = network->verifications();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].customData.find("PlacementId%3DChest%26ChestId%3D" + id), std::string::npos)
+        << sent[0].customData;
+    EXPECT_EQ(MethodCalls("unlockChestWithRewardAd"), 0u);
 }
