@@ -71,7 +71,7 @@ ChestRewardManager& ChestRewardManager::Build(engine::GameObject& parent) {
     view.RewardCardPositions = {{-250, 350}, {0, 350}, {250, 350},   {-250, 0}, {0, 0},      {250, 0},
                                 {-125, 0},   {125, 0}, {-250, -350}, {0, -350}, {250, -350}, {-125, -350}};
     // Last, so it lies over the cards: a store card's own button must not take the view's taps.
-    auto& tapTarget = Rect("TapArea", root, {0, 0}, {1080, 1920});
+    auto& tapTarget = PopupLayout::Rect("TapArea", root, {0, 0}, {1080, 1920});
     auto& tapImage = tapTarget.AddComponent<engine::ui::Image>();
     tapImage.color.a = 0;
     auto& tapButton = tapTarget.AddComponent<engine::ui::Button>();
