@@ -13,6 +13,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneManager.h"
 #include "engine/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "frame/AudioController.h"
@@ -69,6 +70,13 @@ ChestRewardManager& ChestRewardManager::Build(engine::GameObject& parent) {
     // Three rows: three cards, three cards, and two centred below.
     view.RewardCardPositions = {{-250, 350}, {0, 350}, {250, 350},   {-250, 0}, {0, 0},      {250, 0},
                                 {-125, 0},   {125, 0}, {-250, -350}, {0, -350}, {250, -350}, {-125, -350}};
+    // Last, so it lies over the cards: a store card's own button must not take the view's taps.
+    auto& tapTarget = PopupLayout::Rect("TapArea", root, {0, 0}, {1080, 1920});
+    auto& tapImage = tapTarget.AddComponent<engine::ui::Image>();
+    tapImage.color.a = 0;
+    auto& tapButton = tapTarget.AddComponent<engine::ui::Button>();
+    tapButton.targetGraphic = &tapImage;
+    tapButton.onClick.AddListener([&view] { view.Tap(); });
     root.SetActive(false);
     return view;
 }

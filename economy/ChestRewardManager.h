@@ -95,7 +95,7 @@ class ChestRewardManager : public engine::Component {
     static inline const std::vector<engine::Vector2> starPositionsAfterOpeningChest = {
         {140, 80}, {150, 150}, {-5, 140}, {0, 60}, {40, 0}, {-80, 10}};
 
-    // A view laid out under parent, inactive.
+    // A view laid out under parent, inactive; taps on its full-screen "TapArea" button run Tap.
     static ChestRewardManager& Build(engine::GameObject& parent);
 
     void Awake() override;

@@ -44,6 +44,14 @@ void PlayClick() {
 engine::Routine TapLater(ClientChestManager* manager, std::string chestId) {
     co_await engine::WaitForSeconds(0.1);
     // The view registered under the id by then: the lobby's rebuild has replaced the one tapped for.
+    // A rebuilt view sees its deadline (the reply's "now") pass only in its own next frame, so on a
+    // frame longer than the delay the tap would meet it still unlocking and show its popup again
+    // instead of opening it. One that is not unlocked within a second is tapped as it is.
+    const double until = engine::Time::timeAsDouble() + 1.0;
+    co_await engine::WaitUntil([manager, &chestId, until] {
+        Chest* view = manager->GetChest(chestId);
+        return !view || view->chestState == ChestState::UNLOCKED || engine::Time::timeAsDouble() >= until;
+    });
     if (Chest* view = manager->GetChest(chestId)) view->Click();
 }
 

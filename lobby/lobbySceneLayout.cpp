@@ -78,9 +78,9 @@ engine::GameObject& Face(const char* name, engine::GameObject& parent, bool on) 
 }
 
 // The popups on a canvas over the pages: the registry with its back-key stack, the private-table
-// join, the offline and online mode pickers, the daily reward, the rating popup, the reward notice, the unlock popup
-// and the shared dialog (last, over the others), hidden; the friend-request banner, idle; and the
-// centre ribbon.
+// join, the offline and online mode pickers, the daily reward, the rating popup, the reward notice,
+// the unlock popup, the chest slots' popup and opening view, and the shared dialog (last, over the
+// others), hidden; the friend-request banner, idle; and the centre ribbon.
 void BuildPopups(lobbyScene& lobby) {
     auto& canvas = engine::GameObject::CreateUI("Canvas");
     canvas.AddComponent<engine::ui::Canvas>();
@@ -103,6 +103,7 @@ void BuildPopups(lobbyScene& lobby) {
     PopupAdvisory::Build(&popups);
     PopupFeedback::Build(&popups);
     PopupFbLoginPrompt::Build(&popups);
+    if (lobby.chestPanel) ClientChestManager::Build(*lobby.chestPanel, popups);
     PopupGeneric::Build(&popups);
     IncomingFreindsNotif::Build(&canvas);
     RibbonText::Build(&canvas);
@@ -130,8 +131,10 @@ void BuildHome(lobbyScene& lobby, LobbyMainHUD& top, LobbyBottomHUD& navigation)
     lobby.EquipmentButton->GetComponent<engine::ui::Button>()->onClick.AddListener([] {
         if (auto* bar = LobbyBottomHUD::getInstance()) bar->SelectEquipmentView();
     });
+    // Its slots are laid out with the popups (BuildPopups): the chest popup and the opening view
+    // belong on the popups' canvas, over the pages.
     auto& chests = engine::GameObject::CreateUI("ChestPanel", &home);
-    chests.AddComponent<ClientChestManager>();
+    chests.rectTransform()->SetAnchoredPosition({0, -560});
     lobby.chestPanel = &chests;
 
     if (auto* reward = navigation.freeRewardButton) {

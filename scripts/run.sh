@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # `make run`: starts the stand-in servers on loopback (when built) and the client headless, plays
 # the road of scripts/run-online.script (BRINZEL_SCRIPT names another) and stops the servers again
-# when the client ends. The online road takes two players: a second guest plays the same script beside the first, with the same
-# options (on `--fixed-step` an online match keeps to wall time wherever it waits on the other
-# process or the server), and the stand-in ends its rooms after RUN_TURN_LIMIT turns (default 6). The client's own bound is in game time (the
+# when the client ends. The online road takes two players: a second guest plays the same script
+# beside the first, with the same options (on `--fixed-step` an online match keeps to wall time
+# wherever it waits on the other process or the server), and the stand-in ends its rooms after
+# RUN_TURN_LIMIT turns (default 6) and grants every player a chest at a game's end, which the road
+# opens in the lobby. The client's own bound is in game time (the
 # options, RUN_ARGS in the Makefile); RUN_TIMEOUT (seconds, default 300) bounds the wall time.
 set -euo pipefail
 build_dir=${BUILD_DIR:-build}
@@ -19,7 +21,8 @@ online=0
 client_args=("$@")
 server_args=(--config assets/twsdk/twsdkconfig/config)
 if [ "$online" -eq 1 ]; then
-    server_args+=(--turn-limit "${RUN_TURN_LIMIT:-6}")
+    # Every player gets a chest at a game's end, of one type, so both open the same cards.
+    server_args+=(--turn-limit "${RUN_TURN_LIMIT:-6}" --other-chest SILVER)
 fi
 
 server_pid=""

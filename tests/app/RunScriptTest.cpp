@@ -69,6 +69,46 @@ void ExpectOneWinnerPerGame(const Outcome& first, const Outcome& second, std::si
             games);
 }
 
+// The lobby end of scripts/run-online.script, in its log: the first game's silver chest in slot 1
+// priced at 18 gems, opened card by card (250 coins, two cards still hidden, the puck card, "Comet"
+// with 5 fragments, "Tap to Exit") and the 18 gems gone from the top bar, every action done.
+void ExpectTheFirstChestOpenedCardByCard(const Outcome& run) {
+    const std::string popup = "Canvas/PopupController/PopupChestUnlock/Panel/";
+    const std::string cards = "Canvas/PopupController/ChestPanel/ChestRewardManager/";
+    std::size_t at = 0;
+    for (const std::string& shown :
+         {popup + "ChestName shows \"Silver Chest\"", popup + "GemButton/Amount shows \"18\"",
+          cards + "CardHolder/RewardCard0/Amount shows \"250\"", cards + "CardCountBG/CardAmount shows \"2\"",
+          cards + "CardHolder/PuckCard/EquipmentName shows ",
+          cards + "CardHolder/StrickerCard/EquipmentName shows \"Comet\"",
+          cards + "CardHolder/StrickerCard/FragmentHolder/FragmentAmountText shows \"x 5\"",
+          cards + "TapToOpen shows \"Tap to Exit\"", std::string("TopPanel/GemInfo/GemText shows \"32\"")}) {
+        at = run.At(shown, at);
+        ASSERT_NE(at, std::string::npos) << shown << "\n" << run.output;
+    }
+    EXPECT_TRUE(run.Shows(" actions performed, 0 failed")) << run.output;
+}
+
+// In the stand-in's records of the two players: each paid 18 gems for a gem unlock and opened the
+// first game's chest (slot 1; the rare card went to "Comet"), and the second game's is still held.
+void ExpectEachPlayerOpenedOneChest(devserver::BackendRoutes& backend, const std::set<std::string>& pids) {
+    const auto newPlayer = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()))["newPlayer"];
+    const std::int64_t gems = newPlayer["economy"]["gems"].get<std::int64_t>();
+    const std::int64_t fragments = newPlayer["equipment"]["Comet"]["fragments"].get<std::int64_t>();
+    ASSERT_EQ(pids.size(), 2u);
+    for (const std::string& pid : pids) {
+        SCOPED_TRACE(pid);
+        auto player = backend.players().find(pid);
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->profile["economy"].value("gems", std::int64_t{-1}), gems - 18);
+        EXPECT_EQ(player->profile["equipment"]["Comet"].value("fragments", std::int64_t{-1}), fragments + 5);
+        const nlohmann::json& chests = player->profile["chests"];
+        ASSERT_TRUE(chests.is_object());
+        ASSERT_EQ(chests.size(), 1u) << chests.dump();
+        EXPECT_EQ(chests.begin()->value("slotId", 0), 2) << chests.dump();
+    }
+}
+
 class RunScript : public ::testing::Test {
   protected:
     std::filesystem::path folder =
@@ -352,6 +392,7 @@ TEST_F(RunScript, ASeededRushRoadReplaysItsCoinsShotsAndLevelsAndAnyRunNamesItsS
 TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheLoss) {
     devserver::GameServerOptions options;
     options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
+    options.otherChestType = "SILVER";  // as make run's stand-in: both players open a chest
     devserver::GameServer game(server, backend->players(), options);
     const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
     auto play = [&](const std::string& name, Outcome& outcome) {
@@ -441,9 +482,12 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
     };
     const auto newPlayer = nlohmann::json::parse(ReadText(devserver::BackendRoutes::DefaultDataFile()));
     const std::int64_t initial = newPlayer["newPlayer"]["economy"]["coins"].get<std::int64_t>();
-    // Two games: the fee twice, the winnings twice to the winner.
-    EXPECT_EQ(coins(loser), initial - 2 * bet);
-    EXPECT_EQ(coins(winner), initial - 2 * bet + 2 * 2 * bet);
+    // Two games: the fee twice, the winnings twice to the winner; the opened chest's coins to both.
+    const std::int64_t chest = 250;
+    EXPECT_EQ(coins(loser), initial - 2 * bet + chest);
+    EXPECT_EQ(coins(winner), initial - 2 * bet + 2 * 2 * bet + chest);
+    for (const Outcome* run : {&first, &second}) ExpectTheFirstChestOpenedCardByCard(*run);
+    ExpectEachPlayerOpenedOneChest(*backend, {winner, loser});
 }
 
 TEST_F(RunScript, TheShopRoadBuysAPileOfGemsAndTheCounterWalksToTheBackendsTotal) {
@@ -486,6 +530,7 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
         options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
         options.turnLimit = 6;
         options.recordLimit = 100000;
+        options.otherChestType = "SILVER";
         devserver::GameServer game(server, backend->players(), options);
         const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
         auto play = [&](const std::string& name, Outcome& outcome) {
@@ -552,6 +597,12 @@ TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
             for (const auto& [pid, times] : continuous)
                 for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 1200) << pid;
         }
+        // After the two games each opens its first chest in the lobby.
+        for (const Outcome* run : {&first, &second}) ExpectTheFirstChestOpenedCardByCard(*run);
+        std::set<std::string> pids;
+        for (const auto& [key, byPid] : checksums)
+            for (const auto& [pid, checksum] : byPid) pids.insert(pid);
+        ExpectEachPlayerOpenedOneChest(*backend, pids);
     }
 }
 
@@ -562,6 +613,7 @@ TEST_F(RunScript, ATurnPlayerDroppedAfterItsFireResendsTheFireThenTheChecksumAnd
     options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
     options.turnLimit = 4;
     options.recordLimit = 100000;
+    options.otherChestType = "SILVER";  // the road ends on each player's chest
     devserver::GameServer game(server, backend->players(), options);
     const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
     auto play = [&](const std::string& name, Outcome& outcome) {

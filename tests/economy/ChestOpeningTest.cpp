@@ -11,6 +11,9 @@
 #include "economy/PuckCard.h"
 #include "economy/StrickerCard.h"
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "tests/economy/ChestTestSupport.h"
 
@@ -105,6 +108,31 @@ TEST_F(ChestOpeningTest, EachTapRevealsTheNextCardThenTheLayoutThenTheExit) {
     engine().StepSeconds(0.3);
     EXPECT_EQ(exited, 1);
     engine().StepSeconds(0.2);
+    EXPECT_FALSE(view->gameObject().activeSelf());
+}
+
+// Every tap goes to the laid-out tap area, over the cards too: six cards put one at the centre of the
+// final layout, and the closing press there still reaches the view, not that card's own button.
+TEST_F(ChestOpeningTest, PressesOnTheTapAreaRunTheWholeOpeningEvenOverACard) {
+    view->gameObject().parent()->AddComponent<engine::ui::Canvas>();
+    Open(R"({"economy": {"coins": 1, "gems": 1}, "equipment": [{"equipmentId": "Comet"},
+             {"equipmentId": "Vored"}, {"equipmentId": "Tempest"}, {"equipmentId": "ember_puck"}]})");
+    ASSERT_EQ(view->CardCount(), 6);
+    engine::GameObject* area = view->gameObject().FindChild("TapArea");
+    ASSERT_NE(area, nullptr);
+    for (int press = 1; press <= 8; ++press) {
+        SCOPED_TRACE(press);
+        engine().StepSeconds(0.5);  // the cards' moves have ended
+        const auto outcome = engine::ui::EventSystem::Press(*area);
+        ASSERT_TRUE(outcome) << outcome.reason;
+        EXPECT_EQ(outcome.clicked, area);
+        if (press == 7) {
+            EXPECT_EQ(view->tapToOpenText->text, "Tap to Exit");
+            EXPECT_EQ(view->activeCards[4].object->transform().localPosition().x, 0.0f);
+        }
+    }
+    engine().StepSeconds(0.5);
+    EXPECT_EQ(exited, 1);
     EXPECT_FALSE(view->gameObject().activeSelf());
 }
 

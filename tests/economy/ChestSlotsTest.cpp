@@ -21,8 +21,14 @@
 #include "engine/MainThread.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "frame/MainThreadDispatcher.h"
 #include "lobby/PopupController.h"
+#include "lobby/RibbonText.h"
+#include "platform/device/AdNetwork.h"
+#include "sdk/AdMgr.h"
+#include "sdk/PushNotif.h"
 #include "sdk/TWObservable.h"
+#include "sdk/TWServerConfigMgr.h"
 #include "tests/economy/ChestTestSupport.h"
 #include "tools/devserver/GameServer.h"
 
@@ -188,6 +194,24 @@ TEST_F(ChestSlotsTest, ASecondChestIsGemUnlockedInParallelAndOpenedByTheAutomati
     EXPECT_EQ(TW::EquipmentManager::Get().GetPlayerEquipmentIfPresent("Comet")->fragments, 10 + 5);
 }
 
+// A busy device's frames are longer than the 0.1 s before the automatic tap: the tap may come in
+// the frame that rebuilds the slots from the reply, when the rebuilt view has not yet seen its
+// deadline pass. It still opens the chest instead of showing its popup again.
+TEST_F(ChestSlotsTest, AGemUnlockOpensTheChestAlsoWhenAFrameOutlastsTheTapDelay) {
+    GuestLogin();
+    const std::string id = Grant("WOOD");
+    manager->UpdateView();
+    View(id)->Click();
+    ASSERT_TRUE(popup->IsViewVisible());
+    Press(popup->gemButton);
+    for (int frame = 0; frame < 40 && Requests("/openChest") == 0; ++frame) {
+        engine().WaitForWorkers();
+        engine().StepWith(0.25);
+    }
+    EXPECT_EQ(Requests("/openChest"), 1u);
+    EXPECT_FALSE(popup->IsViewVisible());
+}
+
 TEST_F(ChestSlotsTest, WhileTheTrainerChestIsHeldOnlyItReactsToTaps) {
     GuestLogin();
     const std::string trainer = Grant("PROGRESSION");
@@ -308,3 +332,161 @@ TEST_F(ChestSlotsTest, ThePopupGoesWhenTheChestFinishesUnlocking) {
 }
 
 }  // namespace
+
+// The rewarded-ad unlock as a game method: an unlocking chest loses the ad's skip time, a closed one
+// starts unlocking with it taken off, and the lobby's rebuild from the reply counts down from there.
+TEST_F(ChestSlotsTest, ARewardedAdUnlockTakesTheSkipTimeOffAnUnlockingChestAndStartsAClosedOne) {
+    GuestLogin();
+    const std::int64_t skip = 30 * kMinute;  // the stand-in's chestAdSkipTime
+    const std::int64_t bake = 3 * 60 * kMinute;
+    struct Case {
+        bool started;
+        const char* useCase;
+    };
+    for (const Case c : {Case{true, "reduceTime"}, Case{false, "forceUnlock"}}) {
+        SCOPED_TRACE(c.useCase);
+        backend.players().update(pid, [](devserver::BackendPlayer& p) { p.profile["chests"] = json::object(); });
+        Refresh();
+        const std::string id = Grant("SILVER");
+        manager->UpdateView();
+        std::int64_t before = 0;
+        if (c.started) {
+            manager->UnlockChest(id);
+            ASSERT_TRUE(Settle([&] { return View(id) && View(id)->chestState == ChestState::UNLOCKING; }));
+            popup->HideView();
+            AdvanceMs(10 * kMinute);
+            before = Stored()["chests"][id]["unlocksAt"];
+        }
+        const std::int64_t calledAt = engine::Time::UtcNowMilliseconds();
+        const std::size_t calls = MethodCalls("unlockChestWithRewardAd");
+        auto task = manager->ReduceChestTimeUsingRewardedAd(id);
+        ASSERT_TRUE(Settle([&] { return task.IsCompleted(); }));
+        ASSERT_EQ(MethodCalls("unlockChestWithRewardAd"), calls + 1);
+        const auto sent = server.requests().back();
+        EXPECT_NE(sent.body.find(std::string("\"useCase\":\"") + c.useCase + "\""), std::string::npos) << sent.body;
+        EXPECT_NE(sent.body.find("\"chestId\":\"" + id + "\""), std::string::npos) << sent.body;
+
+        const std::int64_t after = Stored()["chests"][id]["unlocksAt"];
+        if (c.started)
+            EXPECT_EQ(after, before - skip);
+        else
+            EXPECT_NEAR(static_cast<double>(after), static_cast<double>(calledAt + bake - skip), 1000.0);
+        ASSERT_TRUE(Settle([&] { return View(id) && View(id)->chestState == ChestState::UNLOCKING; }));
+        EXPECT_NEAR(static_cast<double>(manager->GetChestsUnlockRemainingTime(id)),
+                    static_cast<double>(after - engine::Time::UtcNowMilliseconds()), 1000.0);
+    }
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 2);
+}
+
+// The laid-out control's action unlocks the chest the popup shows, and only that one; offline nothing
+// is sent; a call the backend refuses (no chest in the popup, a chest unlocked already) changes
+// nothing.
+TEST_F(ChestSlotsTest, HandleChestRewardUnlocksThePopupsChestAndARefusalChangesNothing) {
+    auto& ribbonCanvas = engine::GameObject::CreateUI("RibbonCanvas");
+    RibbonText::Build(&ribbonCanvas);
+    GuestLogin();
+    const std::string first = Grant("WOOD");
+    const std::string second = Grant("SILVER");
+    manager->UpdateView();
+
+    manager->HandleChestReward();  // no chest in the popup yet
+    const std::string refused = "calling userCallMethods unlockChestWithRewardAd";
+    ASSERT_TRUE(Settle([&] { return Lines(refused) == 1; }));
+    EXPECT_FALSE(Stored()["chests"][first].contains("unlocksAt"));
+    EXPECT_FALSE(Stored()["chests"][second].contains("unlocksAt"));
+
+    View(second)->Click();
+    ASSERT_EQ(manager->GetCurrentPopupChestId(), second);
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::NotReachable;
+    manager->HandleChestReward();
+    engine().Step(3);
+    EXPECT_EQ(MethodCalls("unlockChestWithRewardAd"), 1u);
+    EXPECT_EQ(Lines("Show Ribbon - No Internet"), 1u);
+
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    manager->HandleChestReward();
+    ASSERT_TRUE(Settle([&] { return MethodCalls("unlockChestWithRewardAd") == 2; }));
+    ASSERT_TRUE(Settle([&] { return Stored()["chests"][second].contains("unlocksAt"); }));
+    EXPECT_FALSE(Stored()["chests"][first].contains("unlocksAt"));
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+
+    backend.players().update(pid, [&](devserver::BackendPlayer& p) {
+        p.profile["chests"][second]["unlocksAt"] = engine::Time::UtcNowMilliseconds() - 1;
+    });
+    Refresh();
+    const json chests = Stored()["chests"];
+    auto task = manager->ReduceChestTimeUsingRewardedAd(second);
+    ASSERT_TRUE(Settle([&] { return task.IsCompleted(); }));
+    EXPECT_EQ(Lines(refused), 2u);
+    EXPECT_EQ(Stored()["chests"], chests);
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+}
+
+// The popup's own ad offer over the ad mediation and the local ad network (engine clock,
+// worker-thread callbacks) with the stand-in's ad verification.
+class ChestAdTest : public ChestSlotsTest {
+  protected:
+    ChestAdTest() {
+        TW::TWServerConfigMgr::getInstance().registerConfigForVersionUpdateCheck("AdConfig", 0);
+        TW::TWSDK::AdMgrInstance().Reset();
+        AdsManager::ResetState();
+        TW::PushNotif::GetInstance()->RegisterPushHandler();
+        engine::GameObject::Create("MainThreadDispatcher").AddComponent<MainThreadDispatcher>();
+        platform::LocalAdNetworkSettings settings;
+        settings.loadDelayMs = 1000;
+        settings.verificationUrl = server.baseUrl() + "/adRewardVerify";
+        settings.nowMilliseconds = [] { return engine::Time::clock().NowNanoseconds() / 1000000; };
+        network = platform::LocalAdNetwork::Make(settings);
+        TW::AdMgr::SetNetwork(network);
+    }
+    ~ChestAdTest() override {
+        TW::TWSDK::AdMgrInstance().Reset();
+        AdsManager::ResetState();
+    }
+
+    // Lets the ad network's worker answer what is due, then runs frames until pred holds.
+    bool SettleAds(const std::function<bool()>& pred) {
+        for (int round = 0; round < 200; ++round) {
+            network->WaitIdle();
+            engine().WaitForWorkers();
+            engine().Step();
+            if (pred()) return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<platform::LocalAdNetwork> network;
+};
+
+// A watched chest ad takes the skip time off the popup's chest through the backend's verification;
+// the grant refills the popup for the shorter time (its countdown and gem price). The rewarded-ad game method is not
+// part of this path.
+TEST_F(ChestAdTest, TheWatchedAdOfThePopupTakesTheSkipTimeOffThroughTheVerification) {
+    GuestLogin();
+    ads->Init();
+    ASSERT_NE(AdsManager::AdsManagerInstance, nullptr);
+    engine().AdvanceTime(1.0);
+    ASSERT_TRUE(SettleAds([&] { return ads->IsRewardedAdLoaded(AdsManager::ADPLACEMENTID::CHEST); }));
+    const std::string id = Grant("SILVER");
+    manager->UpdateView();
+    manager->UnlockChest(id);
+    ASSERT_TRUE(SettleAds([&] { return popup->IsViewVisible() && popup->currentChestState == ChestState::UNLOCKING; }));
+    EXPECT_EQ(popup->rewardedAdsText->text, "Skip 30m ");
+    EXPECT_EQ(popup->gemButtonAmountText->text, "18");
+    const std::int64_t before = Stored()["chests"][id]["unlocksAt"];
+
+    Press(popup->rewardedAdsButton);
+    ASSERT_TRUE(SettleAds([&] { return Stored()["chests"][id]["unlocksAt"] == before - 30 * kMinute; }));
+    ASSERT_TRUE(SettleAds([&] { return popup->unlockingTimeText->text == "Unlocking in 2h:29m"; }))
+        << popup->unlockingTimeText->text;
+    // Refilled for the time left: its gem price follows.
+    ASSERT_TRUE(SettleAds([&] { return popup->gemButtonAmountText->text == "15"; }))
+        << popup->gemButtonAmountText->text;
+    EXPECT_TRUE(popup->IsViewVisible());
+    EXPECT_EQ(Stored()["ads"]["numberOfChestRewardAdWatched"], 1);
+    const auto sent = network->verifications();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].customData.find("PlacementId%3DChest%26ChestId%3D" + id), std::string::npos)
+        << sent[0].customData;
+    EXPECT_EQ(MethodCalls("unlockChestWithRewardAd"), 0u);
+}

@@ -154,7 +154,8 @@ TEST(DevServerProgramSettings, RefusesArgumentsItDoesNotKnow) {
     for (std::vector<std::string> args :
          {std::vector<std::string>{"--port", "70000"}, std::vector<std::string>{"--port"},
           std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--turn-limit", "-1"},
-          std::vector<std::string>{"--turn-limit", "x"}, std::vector<std::string>{"--turn-limit", "99999999"}}) {
+          std::vector<std::string>{"--turn-limit", "x"}, std::vector<std::string>{"--turn-limit", "99999999"},
+          std::vector<std::string>{"--other-chest", "PLASTIC"}, std::vector<std::string>{"--other-chest", ""}}) {
         Program program(args);
         EXPECT_EQ(program.waitExit(10s), 2) << args[0];
     }
@@ -177,7 +178,8 @@ TEST(DevServerProgramSettings, HelpListsEverySettingAndExitsCleanly) {
     Program program({"--help"});
     std::string text;
     while (auto line = program.readLine(10s)) text += *line + "\n";
-    for (const char* setting : {"--host", "--port", "--config", "--content", "--peer-expiry", "--turn-limit", "--help"})
+    for (const char* setting :
+         {"--host", "--port", "--config", "--content", "--peer-expiry", "--turn-limit", "--other-chest", "--help"})
         EXPECT_NE(text.find(setting), std::string::npos) << setting;
     EXPECT_EQ(program.waitExit(10s), 0);
 }

@@ -1,6 +1,6 @@
 // `devserver`: the stand-in servers as a program for `make run` and manual testing.
 //   devserver [--host 127.0.0.1] [--port N] [--config <settings file>] [--content DIR]
-//             [--peer-expiry SECONDS] [--turn-limit N]
+//             [--peer-expiry SECONDS] [--turn-limit N] [--other-chest TYPE]
 //   devserver --help
 // Without --port the port of the backend URL in the settings file ("TW_Brem"/"CurrentServerDetails")
 // is used, else a free one. The content folder (default tools/devserver/dlc) is served below the
@@ -9,6 +9,8 @@
 // after --peer-expiry seconds without a JN (default 60).
 // --turn-limit ends every game-server room after that many turns, won by the player of the last
 // turn, so a room can be finished (and its rematch tried) from outside the process.
+// --other-chest grants a chest of that type at a game's end to each player who did not win (by
+// default only the winner gets one), so every player of a run has a chest to open.
 // Prints "devserver: listening on <url>" once serving; exits cleanly with status 0 on SIGINT or
 // SIGTERM. The game server's log lines go to standard error.
 #include <csignal>
@@ -25,6 +27,7 @@
 #include <utility>
 
 #include "tools/devserver/AttributionRoutes.h"
+#include "tools/devserver/BackendChests.h"
 #include "tools/devserver/BackendRoutes.h"
 #include "tools/devserver/ContentRoutes.h"
 #include "tools/devserver/DevServer.h"
@@ -36,7 +39,7 @@ namespace {
 
 const char* const kUsage =
     "usage: devserver [--host ADDRESS] [--port N] [--config FILE] [--content DIR] [--peer-expiry SECONDS]\n"
-    "                 [--turn-limit N]\n"
+    "                 [--turn-limit N] [--other-chest TYPE]\n"
     "  --host ADDRESS         the address to listen on (default 127.0.0.1)\n"
     "  --port N               the port of the HTTP server and the rendezvous (default: the settings file's,\n"
     "                         else free)\n"
@@ -45,6 +48,8 @@ const char* const kUsage =
     "  --peer-expiry SECONDS  a rendezvous registration lapses after this long without a JN (default 60)\n"
     "  --turn-limit N         end every game-server room after N turns, won by the player of the last turn\n"
     "                         (default 0: rooms end only when a player leaves)\n"
+    "  --other-chest TYPE     the chest type (WOOD, BRONZE, SILVER, GOLD) a game's other players get\n"
+    "                         (default: none, only the winner gets one)\n"
     "  --help                 this text\n";
 
 void usage() { std::cerr << kUsage; }
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     devserver::ContentOptions content;
     devserver::RendezvousLimits peerLimits;
     std::int32_t turnLimit = 0;
+    std::string otherChest;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -141,6 +147,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             turnLimit = *count;
+        } else if (arg == "--other-chest" && (v = value())) {
+            if (!devserver::BackendChests::UnlockDuration(*v)) {
+                std::cerr << "devserver: bad chest type " << *v << "\n";
+                return 2;
+            }
+            otherChest = *v;
         } else if (arg == "--help") {
             std::cout << kUsage;
             return 0;
@@ -179,6 +191,7 @@ int main(int argc, char** argv) {
         devserver::GameServerOptions gameOptions;
         gameOptions.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
         gameOptions.turnLimit = turnLimit;
+        gameOptions.otherChestType = otherChest;
         gameOptions.playerLoad = backend->loadData();
         gameOptions.logSink = [](const std::string& line) { std::cerr << line << "\n"; };
         game = std::make_unique<devserver::GameServer>(server, backend->players(), gameOptions);
