@@ -7,11 +7,16 @@
 #include "economy/AdsManager.h"
 #include "economy/DailyAdsPopUp.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "engine/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "frame/AudioController.h"
 #include "frame/GlobalObserver.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupLayout.h"
 #include "lobby/RibbonText.h"
 #include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
@@ -35,6 +40,34 @@ const char* State(DailyAdsPopUp* popup) { return popup && popup->isShowButtonAct
 
 DailyAdsPopUp* DailyAdsManager::Popup() const {
     return popupController ? dynamic_cast<DailyAdsPopUp*>(popupController->dailyAdsPopUp) : nullptr;
+}
+
+DailyAdsManager& DailyAdsManager::Build(engine::GameObject& buttonParent) {
+    auto& button = engine::GameObject::CreateUI("WatchAdsButton", &buttonParent);
+    button.rectTransform()->SetAnchoredPosition({-380, -560});
+    button.rectTransform()->SetSizeDelta({240, 120});
+    auto& click = button.AddComponent<engine::ui::Button>();
+    click.targetGraphic = &button.AddComponent<engine::ui::Image>();
+    PopupLayout::AddText("Label", button, {0, 0})->text = "Watch & Earn";
+    // Shown by the start only when ads are on.
+    button.SetActive(false);
+    auto& manager = engine::GameObject::Create("DailyAdsManager").AddComponent<DailyAdsManager>();
+    manager.AdsButtonInLobby = &button;
+    engine::Ref<DailyAdsManager> self(&manager);
+    click.onClick.AddListener([self] {
+        if (self) self.get()->OnLobbyAdsButtonPressed();
+    });
+    return manager;
+}
+
+void DailyAdsManager::OnLobbyAdsButtonPressed() {
+    lobbyAdsButtonForStat();
+    PlayRewardeAd();
+}
+
+void DailyAdsManager::StartLobbyMusic() {
+    auto* audio = AudioController::getInstance();
+    if (audio && !audio->isLobbyBG()) audio->playLobbyBg();
 }
 
 void DailyAdsManager::Start() {
@@ -96,6 +129,7 @@ engine::Task<void> DailyAdsManager::ResetTimer() {
 }
 
 void DailyAdsManager::HandleAdsClose() {
+    StartLobbyMusic();
     if (!Online()) {
         NoInternetRibbon();
         return;
@@ -138,6 +172,7 @@ void DailyAdsManager::PlayRewardeAd() {
     if (watched >= cap && popup) {
         popup->SetPopUpProperties();
         if (!popup->IsViewVisible()) popup->ShowView();
+        StartLobbyMusic();
         return;
     }
     AdsManager::getAdmInstance()->ShowRewardedAd(AdsManager::ADPLACEMENTID::LOBBY);
