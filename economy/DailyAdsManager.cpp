@@ -108,6 +108,8 @@ void DailyAdsManager::Update() {
 }
 
 engine::Task<void> DailyAdsManager::ResetTimer() {
+    // The lobby may be left while the call runs: the manager and its popup go with it.
+    engine::Ref<DailyAdsManager> self(this);
     auto users = TW::TWSDK::GetUserMgr();
     std::shared_ptr<TW::PlayerLoadResponse> reply;
     try {
@@ -122,9 +124,10 @@ engine::Task<void> DailyAdsManager::ResetTimer() {
             if (auto* observer = GlobalObserver::GetInstance())
                 observer->dailyAdsRemainingTime =
                     Globals::timeNow() + property["dailyAdsAvailableTime"].get<std::int64_t>() * 1000;
-            isDataResetDone = true;
+            if (self) isDataResetDone = true;
         }
     }
+    if (!self) co_return;
     if (DailyAdsPopUp* popup = Popup()) popup->SetPopUpProperties();
 }
 

@@ -81,15 +81,20 @@ engine::GameObject& Face(const char* name, engine::GameObject& parent, bool on) 
     return object;
 }
 
-// The popups on a canvas over the pages: the registry with its back-key stack, the private-table
-// join, the offline and online mode pickers, the daily reward, the rating popup, the reward notice,
-// the unlock popup, the daily ad offer, the voice-pack refill and promotion, and the shared dialog
+// The popups on a canvas over the pages: the registry with its back-key stack, the daily ad offer,
+// the voice-pack refill and promotion, the private-table join, the offline and online mode pickers,
+// the daily reward, the rating popup, the reward notice, the unlock popup and the shared dialog
 // (last, over the others), hidden; the friend-request banner, idle; and the centre ribbon.
 void BuildPopups(lobbyScene& lobby) {
     auto& canvas = engine::GameObject::CreateUI("Canvas");
     canvas.AddComponent<engine::ui::Canvas>();
     auto& popups = engine::GameObject::CreateUI("PopupController", &canvas);
     auto& controller = popups.AddComponent<PopupController>();
+    // First, under the rest: the promotion shows by itself on the first visit, and what the player
+    // opens from these (the play-with-friends popup, the purchase confirmation) lies over them.
+    controller.dailyAdsPopUp = &DailyAdsPopUp::Build(&popups);
+    controller.popupVoicePackRefil = &PopupVoicePackRefil::Build(&popups);
+    controller.popupVoicePackPromotion = &PopupVoicePackPromotion::Build(&popups);
     controller.popupPlayWithFriends = &PopupPlayWithFriends::Build(&popups, &lobby);
     lobby.popupOfflineModes = &PopupOfflineModes::Build(&popups, &lobby);
     lobby.popupClassicModes = &PopupClassicModes::Build(&popups, &lobby);
@@ -104,9 +109,6 @@ void BuildPopups(lobbyScene& lobby) {
     controller.paymentSuccessfulPopup = &PaymentSuccessfulPopup::Build(&popups);
     controller.popupMigrationPopup = &PopupMigrationPopup::Build(&popups);
     controller.popupWhatsNew = &PopupWhatsNew::Build(&popups);
-    controller.dailyAdsPopUp = &DailyAdsPopUp::Build(&popups);
-    controller.popupVoicePackRefil = &PopupVoicePackRefil::Build(&popups);
-    controller.popupVoicePackPromotion = &PopupVoicePackPromotion::Build(&popups);
     PopupAdvisory::Build(&popups);
     PopupFeedback::Build(&popups);
     PopupFbLoginPrompt::Build(&popups);

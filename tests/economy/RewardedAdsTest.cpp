@@ -305,6 +305,19 @@ TEST_F(RewardedAdsTest, CountdownAtZeroResetsThePeriodAtTheBackend) {
     EXPECT_EQ(observer->dailyAdsRemainingTime, Globals::timeNow() + devserver::kDefaultAdsPeriodSeconds * 1000);
 }
 
+TEST_F(RewardedAdsTest, LeavingTheLobbyWhileTheResetRunsStillMovesTheDeadline) {
+    LogIn();
+    DailyAdsManager& offer = StartOffer();
+    observer->dailyAdsRemainingTime = Globals::timeNow();
+    engine().Step();
+    ASSERT_FALSE(offer.isDataResetDone) << "the reset call should be on its way";
+    engine::GameObject::Destroy(&offer.gameObject());
+    engine::GameObject::Destroy(&popup->gameObject());
+    ASSERT_TRUE(engine().StepUntil([&] { return MethodCalls("resetPlayderAdsProperty") == 1; }));
+    ASSERT_TRUE(engine().StepUntil([&] { return observer->dailyAdsRemainingTime > Globals::timeNow() + 3600000; }));
+    EXPECT_EQ(DailyAdsManager::instance, nullptr);
+}
+
 TEST_F(RewardedAdsTest, OfflineAdCloseShowsTheRibbonAndReloadsNothing) {
     LogIn();
     StartOffer();
@@ -473,7 +486,8 @@ class VoiceRefillTest : public RewardedAdsTest {
         for (const auto& request : server.requests()) {
             if (request.path != "/methodCall") continue;
             auto body = nlohmann::json::parse(request.body, nullptr, false);
-            if (body.is_object() && body.value("method", "") == method) payload = body.value("payload", nlohmann::json());
+            if (body.is_object() && body.value("method", "") == method)
+                payload = body.value("payload", nlohmann::json());
         }
         return payload;
     }
