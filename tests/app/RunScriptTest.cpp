@@ -976,11 +976,6 @@ TEST_F(RunScript, BackInTheLobbyAfterAnOfflineMatchThePlayerRecordIsNotReloaded)
 // on "1 / 5" and the top bar's coins end at the backend's total, the offer's share of its 1,000.
 class RunAdsScript : public RunScript {};
 
-TEST_F(RunAdsScript, Probe) {
-    Outcome run = Play("/tmp/ads-voice-promo.script", 3000);
-    ADD_FAILURE() << run.output;
-}
-
 TEST_F(RunAdsScript, TheLobbyAdIsWatchedTheOfferCountsOneOfFiveAndTheCoinsArrive) {
     Outcome run = Play("run-ads.script", 7200);
     ASSERT_EQ(run.status, 0) << run.output;
