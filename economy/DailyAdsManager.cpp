@@ -43,12 +43,8 @@ DailyAdsPopUp* DailyAdsManager::Popup() const {
 }
 
 DailyAdsManager& DailyAdsManager::Build(engine::GameObject& buttonParent) {
-    auto& button = engine::GameObject::CreateUI("WatchAdsButton", &buttonParent);
-    button.rectTransform()->SetAnchoredPosition({-380, -560});
-    button.rectTransform()->SetSizeDelta({240, 120});
-    auto& click = button.AddComponent<engine::ui::Button>();
-    click.targetGraphic = &button.AddComponent<engine::ui::Image>();
-    PopupLayout::AddText("Label", button, {0, 0})->text = "Watch & Earn";
+    auto& click = *PopupLayout::AddButton("WatchAdsButton", buttonParent, {-380, -560}, {240, 120}, "Watch & Earn");
+    auto& button = click.gameObject();
     // Shown by the start only when ads are on.
     button.SetActive(false);
     auto& manager = engine::GameObject::Create("DailyAdsManager").AddComponent<DailyAdsManager>();

@@ -22,20 +22,6 @@ void SetText(engine::ui::Text* text, const std::string& value) {
     if (text) text->text = value;
 }
 
-engine::GameObject& Rect(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta(size);
-    return object;
-}
-
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size) {
-    auto& object = Rect(name, parent, at, size);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    return button;
-}
-
 }  // namespace
 
 DailyAdsPopUp& DailyAdsPopUp::Build(engine::GameObject* parent) {
@@ -46,25 +32,22 @@ DailyAdsPopUp& DailyAdsPopUp::Build(engine::GameObject* parent) {
     popup.AdsHeaderText = PopupLayout::AddText("Header", root, {0, 320});
     popup.timerText = PopupLayout::AddText("TimerText", root, {0, 240});
     popup.adsAmountCounter = PopupLayout::AddText("Counter", root, {0, 150});
-    auto& bar = Rect("ProgressBar", root, {0, 90}, {520, 30});
+    auto& bar = PopupLayout::Rect("ProgressBar", root, {0, 90}, {520, 30});
     popup.adCounterProgressBar = &bar.AddComponent<engine::ui::Slider>();
     popup.adCounterProgressBar->interactable = false;
     popup.totalEarnedAmount = PopupLayout::AddText("Earned", root, {0, 20});
-    auto& coin = Rect("CoinIcon", root, {-200, -120}, {70, 70});
-    coin.AddComponent<engine::ui::Image>().raycastTarget = false;
-    popup.coinIcon = &coin;
+    popup.coinIcon = &PopupLayout::AddImage("CoinIcon", root, {-200, -120}, {70, 70})->gameObject();
 
     popup.enabledsprite = engine::Sprite::Create("adsCollectEnabled");
     popup.disabledsprite = engine::Sprite::Create("adsCollectDisabled");
-    popup.collectBtn = &AddButton("CollectButton", root, {0, -120}, {320, 120});
+    popup.collectBtn = PopupLayout::AddButton("CollectButton", root, {0, -120}, {320, 120}, "");
     popup.collectButtonImage = popup.collectBtn->gameObject().GetComponent<engine::ui::Image>();
-    popup.collectButtonText = PopupLayout::AddText("Label", popup.collectBtn->gameObject(), {0, 0});
+    popup.collectButtonText = popup.collectBtn->gameObject().GetComponentInChildren<engine::ui::Text>(true);
     // Beside the collect button, not over it: a full offer still answers a press of the button.
-    popup.infoButton_ = &AddButton("InfoButton", root, {220, -120}, {80, 80});
+    popup.infoButton_ = PopupLayout::AddButton("InfoButton", root, {220, -120}, {80, 80});
     popup.infotBtn = &popup.infoButton_->gameObject();
     popup.infotBtn->SetActive(false);
-    popup.crossButton = &AddButton("CrossButton", root, {360, 340}, {80, 80});
-    PopupLayout::AddText("Label", popup.crossButton->gameObject(), {0, 0})->text = "X";
+    popup.crossButton = PopupLayout::AddButton("CrossButton", root, {360, 340}, {80, 80}, "X");
     popup.BindButtons();
     root.SetActive(false);
     return popup;

@@ -18,20 +18,6 @@ std::string PopupVoicePackPromotion::PromotionMessage(std::int32_t days, std::in
     return "";
 }
 
-namespace {
-
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 at, const char* label) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta({260, 100});
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    PopupLayout::AddText("Label", object, {0, 0})->text = label;
-    return button;
-}
-
-}  // namespace
-
 PopupVoicePackPromotion& PopupVoicePackPromotion::Build(engine::GameObject* parent) {
     auto& root = engine::GameObject::CreateUI("PopupVoicePackPromotion", parent);
     root.rectTransform()->SetSizeDelta({800, 600});
@@ -39,8 +25,8 @@ PopupVoicePackPromotion& PopupVoicePackPromotion::Build(engine::GameObject* pare
     auto& popup = root.AddComponent<PopupVoicePackPromotion>();
     popup.messageTxt = PopupLayout::AddText("Message", root, {0, 80});
     popup.messageTxt->text = "FREE Voice Chat\nPlay with your friends in \u2018Friends\u2019 game mode";
-    popup.playButton = &AddButton("PlayButton", root, {0, -180}, "Play");
-    popup.crossButton = &AddButton("CrossButton", root, {360, 260}, "X");
+    popup.playButton = PopupLayout::AddButton("PlayButton", root, {0, -180}, {260, 100}, "Play");
+    popup.crossButton = PopupLayout::AddButton("CrossButton", root, {360, 260}, {80, 80}, "X");
     popup.BindButtons();
     root.SetActive(false);
     return popup;

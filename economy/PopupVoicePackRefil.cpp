@@ -43,19 +43,6 @@ void RefreshLobbyVoiceCounter() {
 
 std::string RoomClass() { return gameScene::modeId + "_" + gameScene::roomTypeId; }
 
-engine::ui::Button& AddButton(const char* name, engine::GameObject& parent, engine::Vector2 at, const char* label,
-                              engine::ui::Text** labelText = nullptr) {
-    auto& object = engine::GameObject::CreateUI(name, &parent);
-    object.rectTransform()->SetAnchoredPosition(at);
-    object.rectTransform()->SetSizeDelta({300, 110});
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
-    engine::ui::Text* text = PopupLayout::AddText("Label", object, {0, 0});
-    text->text = label;
-    if (labelText) *labelText = text;
-    return button;
-}
-
 // The in-match store offer of a spotlight pack; none without the pack id or its catalogue entry.
 std::optional<ShopDisplayItem> MatchOffer(const std::optional<std::string> SpotLightShopPacks::*pack) {
     auto response = Globals::getCarromPlayerLoadResponse();
@@ -88,18 +75,16 @@ PopupVoicePackRefil& PopupVoicePackRefil::Build(engine::GameObject* parent) {
     popup.adIconSprite = engine::Sprite::Create("adIcon");
     popup.noAdSprite = engine::Sprite::Create("noAdIcon");
 
-    popup.adButton = &AddButton("AdButton", root, {0, 120}, "Ad Unavailable", &popup.adButtonText);
-    auto& ad = popup.adButton->gameObject();
-    auto& icon = engine::GameObject::CreateUI("AdIcon", &ad);
-    icon.rectTransform()->SetAnchoredPosition({-110, 0});
-    icon.rectTransform()->SetSizeDelta({60, 60});
-    popup.adIconImage = &icon.AddComponent<engine::ui::Image>();
-    popup.adIconImage->raycastTarget = false;
+    const engine::Vector2 wide{300, 110};
+    popup.adButton = PopupLayout::AddButton("AdButton", root, {0, 120}, wide, "Ad Unavailable");
+    popup.adButtonText = popup.adButton->gameObject().GetComponentInChildren<engine::ui::Text>(true);
+    popup.adIconImage = PopupLayout::AddImage("AdIcon", popup.adButton->gameObject(), {-110, 0}, {60, 60});
     popup.adIconImage->sprite = popup.noAdSprite;
 
-    popup.gemButton = &AddButton("GemButton", root, {0, -20}, "", &popup.gemButtonText);
-    popup.storeButton = &AddButton("StoreButton", root, {0, -160}, "Store");
-    popup.crossButton = &AddButton("CrossButton", root, {360, 310}, "X");
+    popup.gemButton = PopupLayout::AddButton("GemButton", root, {0, -20}, wide, "");
+    popup.gemButtonText = popup.gemButton->gameObject().GetComponentInChildren<engine::ui::Text>(true);
+    popup.storeButton = PopupLayout::AddButton("StoreButton", root, {0, -160}, wide, "Store");
+    popup.crossButton = PopupLayout::AddButton("CrossButton", root, {360, 310}, {80, 80}, "X");
     popup.BindButtons();
     root.SetActive(false);
     return popup;
