@@ -8,7 +8,11 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "platform/device/AdNetwork.h"
 #include "realtime/WormHole.h"
+#include "sdk/AdMgr.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWLogger.h"
 #include "services/StatsController.h"
@@ -56,6 +60,18 @@ std::shared_ptr<platform::LocalCrashReporter> ConnectCrashReporter(const std::fi
     auto reporter = std::make_shared<platform::LocalCrashReporter>(std::move(settings));
     TWLogger::SetCrashReporter(reporter);
     return reporter;
+}
+
+void ConnectAdNetwork() {
+    platform::LocalAdNetworkSettings settings;
+    try {
+        settings.verificationUrl = TW::ConfigFile::getInstance().Value("TW_AdNetwork", "VerificationURL");
+    } catch (const std::exception& error) {
+        engine::Log::Warning(std::string("Ad network: no verification route in the settings (") + error.what() +
+                             "); finished views are confirmed to nobody");
+    }
+    settings.nowMilliseconds = [] { return engine::Time::clock().NowNanoseconds() / 1000000; };
+    TW::AdMgr::SetNetwork(platform::LocalAdNetwork::Make(std::move(settings)));
 }
 
 void ConnectSdkServices() {

@@ -33,6 +33,12 @@ void MakeDataFolder(const std::filesystem::path& folder);
 // SDK log and the game frame (their slots keep it alive).
 std::shared_ptr<platform::LocalCrashReporter> ConnectCrashReporter(const std::filesystem::path& dataFolder);
 
+// Stands the ad mediation on the local ad network, whose finished views are confirmed to the
+// settings' TW_AdNetwork.VerificationURL (as the network's own server would confirm them to the
+// backend) and whose load delays follow the engine's clock. Without that setting views are
+// confirmed to nobody. Call after the engine starts and before the first mediation starts.
+void ConnectAdNetwork();
+
 // Connects the services the SDK root calls above the SDK core: statistics, the peer channel and
 // the social services. Call before the SDK starts.
 void ConnectSdkServices();

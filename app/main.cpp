@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
                                      engine::Application::persistentDataPath().string());
         auto crashReporter = app::ConnectCrashReporter(engine::Application::persistentDataPath());
         app::ConnectSdkServices();
+        app::ConnectAdNetwork();
         engine::Engine::InstallSignalHandlers();
         app::RegisterScenes();
         if (!options.script.empty()) script.Attach(engine);

@@ -7,11 +7,16 @@
 #include "economy/AdsManager.h"
 #include "economy/DailyAdsPopUp.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "engine/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "frame/AudioController.h"
 #include "frame/GlobalObserver.h"
 #include "frame/Globals.h"
 #include "frame/clog.h"
 #include "lobby/PopupController.h"
+#include "lobby/PopupLayout.h"
 #include "lobby/RibbonText.h"
 #include "sdk/TWSDK.h"
 #include "sdk/UserManager.h"
@@ -35,6 +40,30 @@ const char* State(DailyAdsPopUp* popup) { return popup && popup->isShowButtonAct
 
 DailyAdsPopUp* DailyAdsManager::Popup() const {
     return popupController ? dynamic_cast<DailyAdsPopUp*>(popupController->dailyAdsPopUp) : nullptr;
+}
+
+DailyAdsManager& DailyAdsManager::Build(engine::GameObject& buttonParent) {
+    auto& click = *PopupLayout::AddButton("WatchAdsButton", buttonParent, {-380, -560}, {240, 120}, "Watch & Earn");
+    auto& button = click.gameObject();
+    // Shown by the start only when ads are on.
+    button.SetActive(false);
+    auto& manager = engine::GameObject::Create("DailyAdsManager").AddComponent<DailyAdsManager>();
+    manager.AdsButtonInLobby = &button;
+    engine::Ref<DailyAdsManager> self(&manager);
+    click.onClick.AddListener([self] {
+        if (self) self.get()->OnLobbyAdsButtonPressed();
+    });
+    return manager;
+}
+
+void DailyAdsManager::OnLobbyAdsButtonPressed() {
+    lobbyAdsButtonForStat();
+    PlayRewardeAd();
+}
+
+void DailyAdsManager::StartLobbyMusic() {
+    auto* audio = AudioController::getInstance();
+    if (audio && !audio->isLobbyBG()) audio->playLobbyBg();
 }
 
 void DailyAdsManager::Start() {
@@ -75,6 +104,8 @@ void DailyAdsManager::Update() {
 }
 
 engine::Task<void> DailyAdsManager::ResetTimer() {
+    // The lobby may be left while the call runs: the manager and its popup go with it.
+    engine::Ref<DailyAdsManager> self(this);
     auto users = TW::TWSDK::GetUserMgr();
     std::shared_ptr<TW::PlayerLoadResponse> reply;
     try {
@@ -89,13 +120,15 @@ engine::Task<void> DailyAdsManager::ResetTimer() {
             if (auto* observer = GlobalObserver::GetInstance())
                 observer->dailyAdsRemainingTime =
                     Globals::timeNow() + property["dailyAdsAvailableTime"].get<std::int64_t>() * 1000;
-            isDataResetDone = true;
+            if (self) isDataResetDone = true;
         }
     }
+    if (!self) co_return;
     if (DailyAdsPopUp* popup = Popup()) popup->SetPopUpProperties();
 }
 
 void DailyAdsManager::HandleAdsClose() {
+    StartLobbyMusic();
     if (!Online()) {
         NoInternetRibbon();
         return;
@@ -138,6 +171,7 @@ void DailyAdsManager::PlayRewardeAd() {
     if (watched >= cap && popup) {
         popup->SetPopUpProperties();
         if (!popup->IsViewVisible()) popup->ShowView();
+        StartLobbyMusic();
         return;
     }
     AdsManager::getAdmInstance()->ShowRewardedAd(AdsManager::ADPLACEMENTID::LOBBY);

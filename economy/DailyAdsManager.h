@@ -1,7 +1,7 @@
 // `DailyAdsManager`: the lobby's daily ad offer (static `instance`, registered when it starts with
 // ads on): the lobby button, the reset countdown on `GlobalObserver.dailyAdsRemainingTime`, the
 // backend's reset ("resetPlayderAdsProperty") when it runs out, the watch button and the reward of
-// a lobby ad (`HandleAdsClose`).
+// a lobby ad (`HandleAdsClose`). `DailyAdsManager::Build` lays out the lobby button and the manager.
 // Depends on engine/Component.h, engine/Task.h and economy/DailyAdsPopUp.h.
 //
 // Thread safety: main thread only.
@@ -28,6 +28,10 @@ class DailyAdsManager : public engine::Component {
     bool isDataResetDone = true;
     bool isRibbonShowed = false;
 
+    // The hidden-until-started button "WatchAdsButton" under buttonParent, whose press watches an ad,
+    // and the manager on an object of its own (its countdown runs while the button is hidden).
+    static DailyAdsManager& Build(engine::GameObject& buttonParent);
+
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -41,7 +45,10 @@ class DailyAdsManager : public engine::Component {
     void ShowInfo();
     void lobbyAdsButtonForStat();
     void PopUpadsButtonForStat();
+    // The lobby button: its statistic, then an ad.
+    void OnLobbyAdsButtonPressed();
 
   private:
     DailyAdsPopUp* Popup() const;
+    static void StartLobbyMusic();
 };

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 
+#include "economy/DailyAdsManager.h"
+#include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "engine/Time.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "lobby/ItemEffectFactory.h"
 #include "lobby/LobbyHUDCoinInfo.h"
 #include "lobby/LobbyMainHUD.h"
+#include "lobby/PopupLayout.h"
 
 namespace {
 
@@ -19,6 +23,57 @@ void SetText(engine::ui::Text* text, const std::string& value) {
 }
 
 }  // namespace
+
+DailyAdsPopUp& DailyAdsPopUp::Build(engine::GameObject* parent) {
+    auto& root = engine::GameObject::CreateUI("DailyAdsPopUp", parent);
+    root.rectTransform()->SetSizeDelta({800, 760});
+    root.AddComponent<engine::ui::Image>();
+    auto& popup = root.AddComponent<DailyAdsPopUp>();
+    popup.AdsHeaderText = PopupLayout::AddText("Header", root, {0, 320});
+    popup.timerText = PopupLayout::AddText("TimerText", root, {0, 240});
+    popup.adsAmountCounter = PopupLayout::AddText("Counter", root, {0, 150});
+    auto& bar = PopupLayout::Rect("ProgressBar", root, {0, 90}, {520, 30});
+    popup.adCounterProgressBar = &bar.AddComponent<engine::ui::Slider>();
+    popup.adCounterProgressBar->interactable = false;
+    popup.totalEarnedAmount = PopupLayout::AddText("Earned", root, {0, 20});
+    popup.coinIcon = &PopupLayout::AddImage("CoinIcon", root, {-200, -120}, {70, 70})->gameObject();
+
+    popup.enabledsprite = engine::Sprite::Create("adsCollectEnabled");
+    popup.disabledsprite = engine::Sprite::Create("adsCollectDisabled");
+    popup.collectBtn = PopupLayout::AddButton("CollectButton", root, {0, -120}, {320, 120}, "");
+    popup.collectButtonImage = popup.collectBtn->gameObject().GetComponent<engine::ui::Image>();
+    popup.collectButtonText = popup.collectBtn->gameObject().GetComponentInChildren<engine::ui::Text>(true);
+    // Beside the collect button, not over it: a full offer still answers a press of the button.
+    popup.infoButton_ = PopupLayout::AddButton("InfoButton", root, {220, -120}, {80, 80});
+    popup.infotBtn = &popup.infoButton_->gameObject();
+    popup.infotBtn->SetActive(false);
+    popup.crossButton = PopupLayout::AddButton("CrossButton", root, {360, 340}, {80, 80}, "X");
+    popup.BindButtons();
+    root.SetActive(false);
+    return popup;
+}
+
+void DailyAdsPopUp::Awake() { BindButtons(); }
+
+void DailyAdsPopUp::BindButtons() {
+    if (buttonsBound_) return;
+    bool bound[3] = {};
+    PopupLayout::BindOnce(bound[0], collectBtn, *this, &DailyAdsPopUp::OnCollectButtonPressed);
+    PopupLayout::BindOnce(bound[1], infoButton_, *this, &DailyAdsPopUp::OnInfoButtonPressed);
+    PopupLayout::BindOnce(bound[2], crossButton, *this, &DailyAdsPopUp::CloseAdsPopupStats);
+    buttonsBound_ = bound[0] || bound[1] || bound[2];
+}
+
+void DailyAdsPopUp::OnCollectButtonPressed() {
+    DailyAdsManager* offer = DailyAdsManager::getInstance();
+    if (!offer) return;
+    offer->PopUpadsButtonForStat();
+    offer->PlayRewardeAd();
+}
+
+void DailyAdsPopUp::OnInfoButtonPressed() {
+    if (DailyAdsManager* offer = DailyAdsManager::getInstance()) offer->ShowInfo();
+}
 
 void DailyAdsPopUp::SetPopUpProperties() {
     auto response = Globals::getCarromPlayerLoadResponse();

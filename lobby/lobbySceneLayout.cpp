@@ -1,10 +1,14 @@
 // The lobby scene's layout: the bars and pages, the home page's mode and offline buttons, the room
 // view's own parts, the popups on their canvas and the scene's controllers.
 #include "economy/ClientChestManager.h"
+#include "economy/DailyAdsManager.h"
+#include "economy/DailyAdsPopUp.h"
 #include "economy/IAPControlManager.h"
 #include "economy/PaymentSuccessfulPopup.h"
 #include "economy/PopupInsufficientCoinOrGem.h"
 #include "economy/PopupStrikerUpgrade.h"
+#include "economy/PopupVoicePackPromotion.h"
+#include "economy/PopupVoicePackRefil.h"
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
@@ -77,15 +81,21 @@ engine::GameObject& Face(const char* name, engine::GameObject& parent, bool on) 
     return object;
 }
 
-// The popups on a canvas over the pages: the registry with its back-key stack, the private-table
-// join, the offline and online mode pickers, the daily reward, the rating popup, the reward notice,
-// the unlock popup, the chest slots' popup and opening view, and the shared dialog (last, over the
-// others), hidden; the friend-request banner, idle; and the centre ribbon.
+// The popups on a canvas over the pages: the registry with its back-key stack, the daily ad offer,
+// the voice-pack refill and promotion, the private-table join, the offline and online mode pickers,
+// the daily reward, the rating popup, the reward notice, the unlock popup, the chest slots' popup and
+// opening view, and the shared dialog (last, over the others), hidden; the friend-request banner,
+// idle; and the centre ribbon.
 void BuildPopups(lobbyScene& lobby) {
     auto& canvas = engine::GameObject::CreateUI("Canvas");
     canvas.AddComponent<engine::ui::Canvas>();
     auto& popups = engine::GameObject::CreateUI("PopupController", &canvas);
     auto& controller = popups.AddComponent<PopupController>();
+    // First, under the rest: the promotion shows by itself on the first visit, and what the player
+    // opens from these (the play-with-friends popup, the purchase confirmation) lies over them.
+    controller.dailyAdsPopUp = &DailyAdsPopUp::Build(&popups);
+    controller.popupVoicePackRefil = &PopupVoicePackRefil::Build(&popups);
+    controller.popupVoicePackPromotion = &PopupVoicePackPromotion::Build(&popups);
     controller.popupPlayWithFriends = &PopupPlayWithFriends::Build(&popups, &lobby);
     lobby.popupOfflineModes = &PopupOfflineModes::Build(&popups, &lobby);
     lobby.popupClassicModes = &PopupClassicModes::Build(&popups, &lobby);
@@ -110,7 +120,8 @@ void BuildPopups(lobbyScene& lobby) {
 }
 
 // The home page: the five mode buttons in their laid-out order under their holder, the offline and
-// Lucky Shot buttons, the equipment entry, the chest slots, the two countdown buttons' faces.
+// Lucky Shot buttons, the equipment entry, the chest slots, the daily ad offer's button, the two
+// countdown buttons' faces.
 void BuildHome(lobbyScene& lobby, LobbyMainHUD& top, LobbyBottomHUD& navigation) {
     engine::GameObject& home = *top.homeViewHolder;
     auto& modes = engine::GameObject::CreateUI("GameModeButtons", &home);
@@ -136,6 +147,7 @@ void BuildHome(lobbyScene& lobby, LobbyMainHUD& top, LobbyBottomHUD& navigation)
     auto& chests = engine::GameObject::CreateUI("ChestPanel", &home);
     chests.rectTransform()->SetAnchoredPosition({0, -560});
     lobby.chestPanel = &chests;
+    DailyAdsManager::Build(home);
 
     if (auto* reward = navigation.freeRewardButton) {
         auto* button = reward->GetComponent<engine::ui::Button>();

@@ -8,6 +8,7 @@
 #include "economy/PaymentSuccessfulPopup.h"
 #include "economy/PopupGameScenePurchase.h"
 #include "economy/PopupInsufficientCoinOrGem.h"
+#include "economy/PopupVoicePackRefil.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
@@ -183,6 +184,8 @@ void BuildPopups(GameObject& canvas) {
     popups.popupUnlock = &PopupUnlock::Build(&object);
     // The private-table join of an in-game link: the join dialog hands it the code.
     popups.popupPlayWithFriends = &AddPopup<PopupPlayWithFriends>("PopupPlayWithFriends", object);
+    // Under the in-match purchase popup, which its store button opens over it.
+    popups.popupVoicePackRefil = &PopupVoicePackRefil::Build(&object);
     popups.popupInsufficientCoinOrGem = &PopupInsufficientCoinOrGem::Build(&object);
     popups.popupGameScenePurchase = &PopupGameScenePurchase::Build(&object);
     popups.paymentSuccessfulPopup = &PaymentSuccessfulPopup::Build(&object);

@@ -119,12 +119,22 @@ void LocalAdNetwork::Show(const std::string& adUnitId, AdVerification verificati
         });
         return;
     }
-    Post(now, [this, events, outcome, verification] {
-        if (events.opened) events.opened();
+    auto finish = [this, events, outcome, verification] {
         if (outcome == AdShowOutcome::Complete && events.rewarded) events.rewarded();
         if (events.closed) events.closed();
         if (outcome == AdShowOutcome::Complete) Verify(verification);
+    };
+    if (settings_.showDurationMs <= 0) {
+        Post(now, [events, finish] {
+            if (events.opened) events.opened();
+            finish();
+        });
+        return;
+    }
+    Post(now, [events] {
+        if (events.opened) events.opened();
     });
+    Post(now + settings_.showDurationMs, std::move(finish));
 }
 
 void LocalAdNetwork::Verify(const AdVerification& verification) {

@@ -49,6 +49,9 @@ struct LocalAdNetworkSettings {
     bool loadFails = false;
     std::string loadError = "No fill";
     AdShowOutcome onShow = AdShowOutcome::Complete;
+    // How long a shown ad stays on screen before its reward and close; while it does, other
+    // requests are answered (a reload of the same unit may arrive).
+    std::int64_t showDurationMs = 0;
     std::string showError = "Internal error";
     // The backend's verification route; empty: views are confirmed to nobody.
     std::string verificationUrl;

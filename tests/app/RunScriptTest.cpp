@@ -1447,4 +1447,42 @@ TEST_F(RunScript, TwoHeadlessClientsPlayAWholeOnlineMatchWithoutAnExpiry) {
     }
 }
 
+// The lobby's daily ad offer against the local ad network and the stand-in backend: the lobby ad
+// is shown, its finished view verified at the backend, whose push brings the grant; the popup opens
+// on "1 / 5" and the top bar's coins end at the backend's total, the offer's share of its 1,000.
+class RunAdsScript : public RunScript {};
+
+TEST_F(RunAdsScript, TheLobbyAdIsWatchedTheOfferCountsOneOfFiveAndTheCoinsArrive) {
+    Outcome run = Play("run-ads.script", 7200);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Shows(" actions performed, 0 failed")) << run.output;
+    std::string pid;
+    int verifications = 0;
+    for (const auto& request : server.requests()) {
+        if (!request.path.ends_with("/adRewardVerify")) continue;
+        ++verifications;
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_object()) pid = body.value("user_id", "");
+        EXPECT_EQ(body.value("custom_data", ""), "true%26PlacementId%3DLobby%26TWSDK_ADID%3Ddevelopment-rewarded-ad");
+    }
+    ASSERT_EQ(verifications, 1) << run.output;
+    auto player = backend->players().find(pid);
+    ASSERT_TRUE(player) << run.output;
+    EXPECT_EQ(player->profile["ads"].value("numberOfAdWatched", std::int64_t{0}), 1);
+    const std::int64_t total = player->profile["economy"]["coins"];
+    const std::string counter = "LobbyCanvas/LobbyMainHUD/TopPanel/CoinInfo/CoinText shows ";
+    const auto Coins = [](std::int64_t amount) {
+        std::string digits = std::to_string(amount);
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+        return digits;
+    };
+    const std::size_t before = run.At(counter + "\"" + Coins(total - 1000 / 5) + "\"");
+    ASSERT_NE(before, std::string::npos) << run.output;
+    const std::size_t popup = run.At("DailyAdsPopUp/Counter shows \"1 / 5\"", before);
+    ASSERT_NE(popup, std::string::npos) << run.output;
+    EXPECT_NE(run.At("DailyAdsPopUp/Earned shows \"200 / 1,000\"", popup), std::string::npos) << run.output;
+    EXPECT_NE(run.At("DailyAdsPopUp/TimerText shows \"Resets in : 23 : 59 : ", popup), std::string::npos) << run.output;
+    EXPECT_NE(run.At(counter + "\"" + Coins(total) + "\"", popup), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -3,14 +3,24 @@
 // route, grants and "adReward" push.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "ShopTestSupport.h"
 #include "economy/AdsManager.h"
 #include "economy/DailyAdsManager.h"
 #include "economy/DailyAdsPopUp.h"
+#include "economy/PopupGameScenePurchase.h"
 #include "economy/PopupVoicePackPromotion.h"
 #include "economy/PopupVoicePackRefil.h"
+#include "economy/ShopUiManager.h"
+#include "engine/AudioSource.h"
+#include "frame/AudioController.h"
 #include "frame/GlobalObserver.h"
 #include "frame/MainThreadDispatcher.h"
+#include "lobby/LobbyHUDVoicePackInfo.h"
 #include "platform/device/AdNetwork.h"
 #include "sdk/AdMgr.h"
 #include "sdk/PushNotif.h"
@@ -20,16 +30,42 @@ namespace {
 
 class Recorder final : public TW::IAdsHandler {
   public:
+    struct Refusal {
+        TW::TWAdErrorCode code;
+        std::string message;
+    };
+    // The network calls back on its worker while the test reads on the main thread.
+    std::vector<Refusal> refusals() const {
+        std::lock_guard lock(mutex_);
+        return refusals_;
+    }
+    int opened() const {
+        std::lock_guard lock(mutex_);
+        return opened_;
+    }
+
     void HandleAdLoadSuccess(TW::AdMediatortype, TW::AdType) override {}
     void HandleAdLoadFailure(TW::AdMediatortype, TW::AdType, TW::TWAdErrorCode, const std::string&) override {}
-    void HandleAdOpenedSuccess(TW::AdMediatortype, TW::AdType) override {}
-    void HandleAdOpenedFailure(TW::AdMediatortype, TW::AdType, TW::TWAdErrorCode, const std::string&) override {}
+    void HandleAdOpenedSuccess(TW::AdMediatortype, TW::AdType) override {
+        std::lock_guard lock(mutex_);
+        ++opened_;
+    }
+    void HandleAdOpenedFailure(TW::AdMediatortype, TW::AdType, TW::TWAdErrorCode code,
+                               const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        refusals_.push_back({code, message});
+    }
     void HandleAdClosedSuccess(TW::AdMediatortype, TW::AdType, const TW::AdUnit&) override {}
     void HandleAdLeavingApplication(TW::AdMediatortype, TW::AdType) override {}
     void HandleAdRewardEarned(TW::AdMediatortype, const TW::AdUnit&, std::shared_ptr<TW::PlayerLoadResponse>) override {
     }
     void HandleAdRewardWatched(TW::AdMediatortype, const TW::AdUnit&) override {}
     void HandleAdMediationInit(TW::AdMediatortype, bool, const std::vector<std::string>&) override {}
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Refusal> refusals_;
+    int opened_ = 0;
 };
 
 engine::ui::Text* TextOn(engine::GameObject& parent, const char* name) {
@@ -58,7 +94,7 @@ class RewardedAdsTest : public shoptest::ShopTest {
 
     // The lobby's offer: its popup with the texts it fills, the lobby button, the manager.
     DailyAdsManager& StartOffer() {
-        shoptest::BuildLobby();
+        Load("lobbyScene");
         engine::GameObject::Create("MainThreadDispatcher").AddComponent<MainThreadDispatcher>();
         observer = &engine::GameObject::Create("GlobalObserver").AddComponent<GlobalObserver>();
         observer->dailyAdsRemainingTime = Globals::timeNow() + 3600000;
@@ -269,6 +305,19 @@ TEST_F(RewardedAdsTest, CountdownAtZeroResetsThePeriodAtTheBackend) {
     EXPECT_EQ(observer->dailyAdsRemainingTime, Globals::timeNow() + devserver::kDefaultAdsPeriodSeconds * 1000);
 }
 
+TEST_F(RewardedAdsTest, LeavingTheLobbyWhileTheResetRunsStillMovesTheDeadline) {
+    LogIn();
+    DailyAdsManager& offer = StartOffer();
+    observer->dailyAdsRemainingTime = Globals::timeNow();
+    engine().Step();
+    ASSERT_FALSE(offer.isDataResetDone) << "the reset call should be on its way";
+    engine::GameObject::Destroy(&offer.gameObject());
+    engine::GameObject::Destroy(&popup->gameObject());
+    ASSERT_TRUE(engine().StepUntil([&] { return MethodCalls("resetPlayderAdsProperty") == 1; }));
+    ASSERT_TRUE(engine().StepUntil([&] { return observer->dailyAdsRemainingTime > Globals::timeNow() + 3600000; }));
+    EXPECT_EQ(DailyAdsManager::instance, nullptr);
+}
+
 TEST_F(RewardedAdsTest, OfflineAdCloseShowsTheRibbonAndReloadsNothing) {
     LogIn();
     StartOffer();
@@ -332,6 +381,268 @@ TEST(DailyAdsTime, FormatsWholeHoursAndTwoDigitParts) {
     EXPECT_EQ(DailyAdsManager::GetTimeFormated((5 * 3600 + 3 * 60 + 7) * 1000LL), "05 : 03 : 07");
     EXPECT_EQ(DailyAdsManager::GetTimeFormated(100 * 3600 * 1000LL + 59999), "100 : 00 : 59");
     EXPECT_EQ(DailyAdsManager::GetTimeFormated(-61000), "00 : 01 : 01");
+}
+
+// The mediator over a network whose ads stay on screen for 5 s: a second show is refused while one
+// plays, and the refusal names whether it was the same ad.
+TEST_F(RewardedAdsTest, AShowWhileAnAdIsOnScreenIsRefusedAsTheSameOrADifferentAd) {
+    LogIn();
+    platform::LocalAdNetworkSettings settings;
+    settings.loadDelayMs = 1000;
+    settings.showDurationMs = 5000;
+    settings.nowMilliseconds = [] { return engine::Time::clock().NowNanoseconds() / 1000000; };
+    auto slow = platform::LocalAdNetwork::Make(settings);
+    TW::AdMgr::SetNetwork(slow);
+    auto handler = std::make_shared<Recorder>();
+    const TW::AdConfig::Map noPlacements;
+    auto mediator =
+        TW::TWSDK::AdMgrInstance().InitializeAdMediation(handler, TW::AdMediatortype::Network1, nullptr, &noPlacements);
+    ASSERT_NE(mediator, nullptr);
+    TW::AdUnit first = std::make_shared<TW::AdUnitInfo>(TW::AdUnitIDType::Custom, "unit-a");
+    TW::AdUnit second = std::make_shared<TW::AdUnitInfo>(TW::AdUnitIDType::Custom, "unit-b");
+    mediator->LoadRewardedAd(first);
+    mediator->LoadRewardedAd(second);
+    engine().AdvanceTime(1.0);
+    ASSERT_TRUE(slow->WaitIdle());
+    ASSERT_TRUE(mediator->IsRewardedAdLoaded(first) && mediator->IsRewardedAdLoaded(second));
+
+    mediator->ShowRewardedAd(first, {{"PlacementId", "Lobby"}}, "");
+    ASSERT_TRUE(slow->WaitIdle());
+    EXPECT_EQ(handler->opened(), 1);
+    // The first unit's next ad arrives while its last one still plays.
+    mediator->LoadRewardedAd(first);
+    engine().AdvanceTime(1.0);
+    ASSERT_TRUE(slow->WaitIdle());
+    ASSERT_TRUE(mediator->IsRewardedAdLoaded(first));
+    mediator->ShowRewardedAd(first, {{"PlacementId", "Lobby"}}, "");
+    mediator->ShowRewardedAd(second, {{"PlacementId", "Lobby"}}, "");
+    auto refused = handler->refusals();
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].code, TW::TWAdErrorCode::SAME_AD_RUNNING);
+    EXPECT_EQ(refused[0].message, "Same ad is already running");
+    EXPECT_EQ(refused[1].code, TW::TWAdErrorCode::DIFFERENT_AD_RUNNING);
+    EXPECT_EQ(refused[1].message, "Different ad is already running");
+    EXPECT_TRUE(mediator->IsRewardedAdLoaded(second)) << "a refused show uses up no ad";
+
+    // Once the ad has closed, the other one plays.
+    engine().AdvanceTime(5.0);
+    ASSERT_TRUE(slow->WaitIdle());
+    mediator->ShowRewardedAd(second, {{"PlacementId", "Lobby"}}, "");
+    ASSERT_TRUE(slow->WaitIdle());
+    EXPECT_EQ(handler->opened(), 2);
+    EXPECT_EQ(handler->refusals().size(), 2u);
+}
+
+TEST_F(RewardedAdsTest, TheLobbyMusicPlaysAgainWhenTheLobbyAdsRewardArrives) {
+    LogIn();
+    DailyAdsManager& offer = StartOffer();
+    auto& audioObject = engine::GameObject::Create("AudioController");
+    auto& audio = audioObject.AddComponent<AudioController>();
+    auto& music = engine::GameObject::Create("LobbyBG", &audioObject).AddComponent<engine::AudioSource>();
+    music.clip = engine::AudioClip::Create("lobbyBG", 60);
+    music.loop = true;
+    audio.lobbyBG = &music;
+    engine().Step();
+    // The ad's full screen took the sound.
+    audio.stopLobbyBg();
+    ASSERT_FALSE(audio.isLobbyBG());
+    offer.HandleAdsClose();
+    EXPECT_TRUE(audio.isLobbyBG());
+    EXPECT_TRUE(popup->IsViewVisible());
+}
+
+// The voice refill popup as the scenes lay it out, over the stand-in backend (2 ads or 10 gems a
+// pack, 3 packs held, 50 gems).
+class VoiceRefillTest : public RewardedAdsTest {
+  protected:
+    static PopupVoicePackRefil& Refill() { return *PopupController::GetInstance()->popupVoicePackRefil; }
+    static PopupGameScenePurchase& Offer() { return *PopupController::GetInstance()->popupGameScenePurchase; }
+    static std::shared_ptr<VoiceChatClientData> Voice() {
+        return Globals::getCarromPlayerLoadResponse()->voiceChatClientData;
+    }
+    // The lobby with its ad offer started and the laid-out refill popup, shown.
+    void OpenInLobby() {
+        StartOffer();
+        Popups().popupVoicePackRefil = &PopupVoicePackRefil::Build(&Popups().gameObject());
+        Refill().SetStatsContext("room_card", SceneName::room_screen, false);
+        Refill().ShowView();
+        engine().Step();
+    }
+    void OpenInMatch() {
+        StartStore();
+        LoadGame(Gameplay::GAMEPLAY_TYPE::OFFLINE_BOT);
+        Refill().SetStatsContext("result", SceneName::game_result_screen, true);
+        Refill().ShowView();
+        engine().Step();
+    }
+    std::vector<TW::StatsRow> RowsOf(const std::string& kingdom) {
+        std::vector<TW::StatsRow> found;
+        for (const auto& row : Rows())
+            if (row.kingdom == kingdom) found.push_back(row);
+        return found;
+    }
+    nlohmann::json LastPayload(const std::string& method) {
+        nlohmann::json payload;
+        for (const auto& request : server.requests()) {
+            if (request.path != "/methodCall") continue;
+            auto body = nlohmann::json::parse(request.body, nullptr, false);
+            if (body.is_object() && body.value("method", "") == method)
+                payload = body.value("payload", nlohmann::json());
+        }
+        return payload;
+    }
+};
+
+TEST_F(VoiceRefillTest, GemsBuyAPackAtTheBackendWhoseVoiceRecordReplacesTheCachedOne) {
+    LogIn();
+    OpenInLobby();
+    ASSERT_EQ(Refill().gemButtonText->text, "Spend 10 Gems");
+    auto before = Voice();
+    Refill().gemButton->onClick.Invoke();
+    ASSERT_TRUE(engine().StepUntil([&] { return !Refill().IsViewVisible(); }));
+    EXPECT_EQ(MethodCalls("purchaseVoicePackWithGem"), 1u);
+    const nlohmann::json payload = LastPayload("purchaseVoicePackWithGem");
+    EXPECT_EQ(payload.value("modeId", ""), gameScene::modeId) << payload.dump();
+    EXPECT_EQ(payload.value("roomTypeId", ""), gameScene::roomTypeId) << payload.dump();
+    EXPECT_NE(Voice(), before);
+    EXPECT_EQ(Voice()->numberOfActiveVoicePack, 4);
+    EXPECT_EQ(LobbyMainHUD::instance->voicePackInfo->voicePackText->text, "4");
+}
+
+TEST_F(VoiceRefillTest, AGemPurchaseTheBackendRefusesKeepsThePopupAndTheCachedRecord) {
+    LogIn();
+    OpenInLobby();
+    // The client still believes in gems the backend no longer has.
+    backend.players().update(*login->pid, [](devserver::BackendPlayer& p) { p.profile["economy"]["gems"] = 5; });
+    auto before = Voice();
+    auto purchase = Refill().BuyVoicePackWithGemButtonPressed();
+    ASSERT_TRUE(engine().StepUntil([&] { return purchase.IsCompleted(); }));
+    EXPECT_EQ(MethodCalls("purchaseVoicePackWithGem"), 1u);
+    EXPECT_TRUE(Refill().IsViewVisible());
+    EXPECT_EQ(Voice(), before);
+    EXPECT_EQ(Voice()->numberOfActiveVoicePack, 3);
+}
+
+TEST_F(VoiceRefillTest, TooFewGemsInTheLobbyOpenTheGemSectionWithoutAskingTheBackend) {
+    LogIn();
+    SetBalance("gems", 5);
+    OpenInLobby();
+    Refill().gemButton->onClick.Invoke();
+    engine().Step(3);
+    EXPECT_EQ(MethodCalls("purchaseVoicePackWithGem"), 0u);
+    EXPECT_FALSE(Refill().IsViewVisible());
+    EXPECT_EQ(Nav().state, LobbyBottomHUD::CURRENT_STATE::LOBBY_SHOP);
+    EXPECT_EQ(ShopUiManager::GetInstance()->currentTab, ShopUiManager::SHOP_SELECTED_TAB::GEM_TAB);
+}
+
+TEST_F(VoiceRefillTest, InTheLobbyTheStoreButtonOpensTheVoiceSection) {
+    LogIn();
+    OpenInLobby();
+    Refill().storeButton->onClick.Invoke();
+    engine().Step();
+    EXPECT_FALSE(Refill().IsViewVisible());
+    EXPECT_EQ(Nav().state, LobbyBottomHUD::CURRENT_STATE::LOBBY_SHOP);
+    EXPECT_EQ(ShopUiManager::GetInstance()->currentTab, ShopUiManager::SHOP_SELECTED_TAB::VOICE_PACK_TAB);
+}
+
+TEST_F(VoiceRefillTest, InAMatchGemsShortAndTheStoreButtonOfferTheirSpotlightPacksOverTheOpenPopup) {
+    LogIn();
+    SetBalance("gems", 5);
+    OpenInMatch();
+    Refill().gemButton->onClick.Invoke();
+    engine().Step();
+    EXPECT_EQ(MethodCalls("purchaseVoicePackWithGem"), 0u);
+    ASSERT_TRUE(Offer().IsViewVisible());
+    EXPECT_EQ(Offer().titleText->text, "Gem Pack");
+    EXPECT_EQ(Offer().msgText->text, "Purchase Gem Pack");
+    EXPECT_EQ(Offer().packId, "brinzel.dev.gems.100");
+    EXPECT_TRUE(Refill().IsViewVisible());
+    ASSERT_EQ(RowsOf("vc_purchase_confirm_rematch_gems").size(), 1u);
+    EXPECT_EQ(RowsOf("vc_purchase_confirm_rematch_gems")[0].family, "show");
+    EXPECT_EQ(RowsOf("vc_purchase_confirm_rematch_gems")[0].genus, "gameplay_screen");
+    Offer().HideView();
+
+    struct Case {
+        const char* pack;
+        const char* message;
+    };
+    auto packs = Globals::getCarromPlayerLoadResponse()->spotLightShopPacks;
+    for (const Case& c : {Case{"brinzel.dev.voice.days.7", "Purchase unlimited voice packs for 7 days"},
+                          Case{"brinzel.dev.voice.games.5", "Purchase unlimited voice packs for 5 games"}}) {
+        packs->gPlaySpotlightPackOfVoiceChat = c.pack;
+        Refill().storeButton->onClick.Invoke();
+        engine().Step();
+        ASSERT_TRUE(Offer().IsViewVisible()) << c.pack;
+        EXPECT_EQ(Offer().titleText->text, "Voice Pack");
+        EXPECT_EQ(Offer().msgText->text, c.message);
+        EXPECT_EQ(Offer().packId, c.pack);
+        EXPECT_TRUE(Refill().IsViewVisible()) << "the refill stays under the offer";
+        Offer().HideView();
+    }
+    // A pack the catalogue does not sell offers nothing.
+    packs->gPlaySpotlightPackOfVoiceChat = "brinzel.dev.voice.unknown";
+    Refill().storeButton->onClick.Invoke();
+    engine().Step();
+    EXPECT_FALSE(Offer().IsViewVisible());
+}
+
+TEST_F(VoiceRefillTest, TheAdButtonShowsTheLoadedVoiceAdElseLooksAgainAndOfflineChangesNothing) {
+    LogIn();
+    OpenInLobby();
+    EXPECT_EQ(Refill().adButtonText->text, "Ad Unavailable");
+
+    // No ad yet: the press looks again, and the label follows once the ad arrives.
+    Refill().adButton->onClick.Invoke();
+    EXPECT_TRUE(Refill().IsViewVisible());
+    EXPECT_EQ(Refill().adButtonText->text, "Ad Unavailable");
+    engine().AdvanceTime(1.0);
+    ASSERT_TRUE(Settle([&] { return Refill().adButtonText->text == "Watch 2 Ads"; }));
+
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::NotReachable;
+    Refill().adButton->onClick.Invoke();
+    EXPECT_TRUE(RibbonText::instance->gameObject().activeSelf());
+    EXPECT_TRUE(Refill().IsViewVisible());
+    network->WaitIdle();
+    EXPECT_TRUE(network->verifications().empty());
+
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    Refill().adButton->onClick.Invoke();
+    EXPECT_FALSE(Refill().IsViewVisible());
+    ASSERT_TRUE(Settle([&] { return network->verifications().size() == 1; }));
+    EXPECT_EQ(network->verifications()[0].customData,
+              "true%26PlacementId%3Dvoicechat_talktime%26TWSDK_ADID%3Ddevelopment-voice-ad");
+}
+
+TEST_F(VoiceRefillTest, ButtonAndHideRowsCarryTheOpenersContextAndTheWalletTag) {
+    LogIn();
+    OpenInLobby();
+    // Offline, so that no press leaves the lobby or the popup.
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::NotReachable;
+    Refill().AdButtonPressed();
+    Refill().BuyVoicePackWithGemButtonPressed();
+    TW::TWSDK::platformSpecificNetworkState = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    Refill().CrossButtonPressed();
+    const std::string room = gameScene::modeId + "_" + gameScene::roomTypeId;
+    for (const char* kingdom : {"ads", "gems", "cross"}) {
+        auto rows = RowsOf(kingdom);
+        ASSERT_EQ(rows.size(), 1u) << kingdom;
+        EXPECT_EQ(rows[0].counter, "button");
+        EXPECT_EQ(rows[0].phylum, "room_card");
+        EXPECT_EQ(rows[0].classs, room);
+        EXPECT_EQ(rows[0].family, "vc_refill_popup_room_screen");
+        EXPECT_EQ(rows[0].genus, "3g");
+    }
+    auto hidden = RowsOf("vc_refill");
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].family, "hide_room_screen");
+
+    // Opened by the game: tagged "auto" until hidden, and the hide row already by the wallet.
+    Refill().SetStatsContext("room_card", SceneName::room_screen, true);
+    Refill().ShowView();
+    Refill().CrossButtonPressed();
+    EXPECT_EQ(RowsOf("cross").back().genus, "auto");
+    EXPECT_EQ(RowsOf("vc_refill").back().genus, "3g");
+    EXPECT_FALSE(Refill().isTriggeredAuto);
 }
 
 }  // namespace
