@@ -18,12 +18,16 @@ function(brinzel_library folder)
     endif()
 endfunction()
 
-# brinzel_test(<folder> [DEPS targets...])
+# brinzel_test(<folder> [DEPS targets...] [TIMEOUT seconds] [WHOLE_FILTER gtest-filter])
 # One GoogleTest executable per folder of tests/, tests_<folder with / as _>; every test
 # runs in its own process (gtest_discover_tests), and the whole binary runs once more as one
 # process (<target>.whole) so that state leaking from one test into the next is caught.
+# TIMEOUT bounds each test (default 120 s); WHOLE_FILTER narrows the single-process run.
 function(brinzel_test folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;WHOLE_FILTER" "DEPS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
         return()
@@ -38,11 +42,16 @@ function(brinzel_test folder)
         BRINZEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     # The same binary once more as a single process, the way a developer runs it: state that one
     # test leaves behind for the next (a singleton, a static, a global setting) fails here first.
-    add_test(NAME ${target}.whole COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    if(ARG_WHOLE_FILTER)
+        add_test(NAME ${target}.whole COMMAND ${target} --gtest_filter=${ARG_WHOLE_FILTER}
+                 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    else()
+        add_test(NAME ${target}.whole COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    endif()
     set_tests_properties(${target}.whole PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -444,7 +444,7 @@ void PopupResult::ShowFourPlayerLayout(Gameplay& gameplay) {
     mark(loserDot2vs2, loserDotTxt2vs2, odd ? redDot2vs2 : blueDot2vs2, odd ? "Team RED" : "Team BLUE");
     gameBootAmountText = bootAmountTxt2vs2;
     SetActivePlayAgainBtn(false);
-    StartCoroutine(CoinBurst({player2vs2WinnerLeft, player2vs2WinnerRight},
+    StartWhenShown(CoinBurst({player2vs2WinnerLeft, player2vs2WinnerRight},
                              rewardTxt2vs2 ? &rewardTxt2vs2->gameObject() : nullptr, false));
 }
 
@@ -481,8 +481,15 @@ void PopupResult::ShowTwoPlayerLayout(Gameplay& gameplay) {
     SetActive(gameBootRoot, online);
     if (online) {
         CarromPlayer* winnerView = selfWon ? playerLeft : playerRight;
-        StartCoroutine(CoinBurst({winnerView}, coin, true));
+        StartWhenShown(CoinBurst({winnerView}, coin, true));
     }
+}
+
+void PopupResult::StartWhenShown(engine::Routine routine) {
+    if (gameObject().activeInHierarchy())
+        StartCoroutine(std::move(routine));
+    else
+        whenShown_.push_back(std::move(routine));
 }
 
 engine::Routine PopupResult::CoinBurst(std::vector<CarromPlayer*> to, engine::GameObject* from, bool pulse) {
@@ -521,6 +528,9 @@ void PopupResult::ShowStep() {
     Globals::sendStats(Counter::visit, 1, "game_result_screen", Globals::GetModeName(), RoomClass(), "",
                        SceneName::none);
     StartCoroutine(Firecrackers());
+    auto waiting = std::move(whenShown_);
+    whenShown_.clear();
+    for (auto& routine : waiting) StartCoroutine(std::move(routine));
 }
 
 engine::Routine PopupResult::Firecrackers() {
@@ -543,6 +553,7 @@ void PopupResult::onHideView(bool) {
 
 void PopupResult::onDestroyView() {
     StopAllCoroutines();
+    whenShown_.clear();
     chestFlight_.Kill();
     wasLastGameVoiceChatEnabled = false;
     StopLevelUpHide(roomUnlockListener_);

@@ -206,12 +206,16 @@ class PopupResult : public PopupBase {
     engine::Routine ShowHighlightPreview(float seconds);
     engine::Routine LateUnlockPopupShow(float delay);
     engine::Routine CoinBurst(std::vector<CarromPlayer*> to, engine::GameObject* from, bool pulse);
+    // The layouts are filled while the popup is still hidden, where no routine can start: theirs wait
+    // for the show step.
+    void StartWhenShown(engine::Routine routine);
     engine::Routine ShowChest2vs2();
     engine::Routine Firecrackers();
     void FlyChest1vs1();
 
     Gameplay* gameplay_ = nullptr;
     bool fourPlayer_ = false;
+    std::vector<engine::Routine> whenShown_;
     bool bannerRaised_ = false;
     bool buttonsBound_ = false;
     bool highlightSaved_ = false;

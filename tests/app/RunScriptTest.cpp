@@ -173,6 +173,13 @@ class RunScript : public ::testing::Test {
     }
 };
 
+// The long two-client runs come in two forms each (rendezvous answering or silent, a way of joining,
+// a kind of table); each form is its own test, so each stays within one test's time bound.
+template <class Fixture>
+class Twice : public Fixture, public ::testing::WithParamInterface<bool> {};
+using RunScriptTwice = Twice<RunScript>;
+INSTANTIATE_TEST_SUITE_P(BothForms, RunScriptTwice, ::testing::Bool());
+
 TEST_F(RunScript, TheGuestRoadReachesTheLobby) {
     Outcome run = Play("run-guest.script", 3600);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -522,8 +529,9 @@ TEST_F(RunScript, TheShopRoadBuysAPileOfGemsAndTheCounterWalksToTheBackendsTotal
 // server takes exactly one fire per turn, no checksum fails, and one client wins as the other loses.
 // Again with the rendezvous silent: every input goes over the server, a continuous move or aim at
 // most once per 1.2 s.
-TEST_F(RunScript, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
-    for (bool silent : {false, true}) {
+TEST_P(RunScriptTwice, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTurn) {
+    {
+        const bool silent = GetParam();
         SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
         rendezvous.setSilent(silent);
         devserver::GameServerOptions options;
@@ -915,18 +923,22 @@ class PrivateTableRun : public RunScript {
     }
 };
 
+using PrivateTableRunTwice = Twice<PrivateTableRun>;
+INSTANTIATE_TEST_SUITE_P(BothForms, PrivateTableRunTwice, ::testing::Bool());
+
 // The host creates a private table from the lobby and its matchmaking shows the table's code; the
 // friend joins by typing that code in the join popup, or by the invite link that opens the app;
 // both reach the stand-in's only game server and play until its turn limit ends the room. Back in
 // the lobby after that online match the host's player record is reloaded once, 0.1 s after its
 // arrival, and the top bar shows the coins the backend holds for it.
-TEST_F(PrivateTableRun, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLinkAndBothPlayIt) {
+TEST_P(PrivateTableRunTwice, AFriendJoinsThePrivateTableByTheTypedCodeOrByTheInviteLinkAndBothPlayIt) {
     devserver::GameServerOptions options;
     options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
     options.turnLimit = 4;
     options.recordLimit = 100000;
     devserver::GameServer game(server, backend->players(), options);
-    for (const std::string way : {"join", "link"}) {
+    {
+        const std::string way = GetParam() ? "link" : "join";
         SCOPED_TRACE(way);
         LiveRun host(Command("host-" + way, "run-private-create.script"));
         const std::string hostPid = After(host.Line("login suceeded. PID : ", std::chrono::seconds(120)), "PID : ");
@@ -1101,10 +1113,14 @@ class ShortBoardRun : public OnlineRun {
     }
 };
 
+using ShortBoardRunTwice = Twice<ShortBoardRun>;
+INSTANTIATE_TEST_SUITE_P(BothForms, ShortBoardRunTwice, ::testing::Bool());
+
 // Both games of the road on the short board, with the rendezvous answering and silent: every turn
 // both clients' checksums equal the stand-in's authority, one fire per turn, no failure, a result.
-TEST_F(ShortBoardRun, TwoClientsPlayWholeMatchesOnTheShortBoardWithTheStandInsChecksumEveryTurn) {
-    for (bool silent : {false, true}) {
+TEST_P(ShortBoardRunTwice, TwoClientsPlayWholeMatchesOnTheShortBoardWithTheStandInsChecksumEveryTurn) {
+    {
+        const bool silent = GetParam();
         SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
         rendezvous.setSilent(silent);
         auto options = GameOptions();
@@ -1253,7 +1269,7 @@ TEST_F(OnlineRun, AnOpponentHeldAwayPastItsTurnClockBringsTheWaitingRibbonUntilT
 // server takes exactly one fire per turn, every coin's points are handed out and the higher score
 // wins as the other loses. A random table is reached as a player does (the lobby's freestyle button
 // and a freestyle room card), a private one by its room code.
-TEST_F(RunScript, TwoClientsPlayFreestyleTablesToTheEmptyBoardWithEqualChecksumsEveryTurn) {
+TEST_P(RunScriptTwice, TwoClientsPlayFreestyleTablesToTheEmptyBoardWithEqualChecksumsEveryTurn) {
     struct Road {
         const char* name;
         std::string script;
@@ -1270,7 +1286,8 @@ TEST_F(RunScript, TwoClientsPlayFreestyleTablesToTheEmptyBoardWithEqualChecksums
                "1 quit\n"),
          "ONLINE_PVT_FREE_STYLE_PLAY"},
     };
-    for (const Road& road : roads) {
+    {
+        const Road& road = roads[GetParam() ? 1 : 0];
         SCOPED_TRACE(road.name);
         devserver::GameServerOptions options;
         options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
@@ -1400,8 +1417,9 @@ TEST_F(RunScript, AHeadlessClientThatQuitsWhileConnectedToTheGameServerEnds) {
 // clock from running out while the other's record is on its way, so no turn expires and nobody is
 // waited for, every turn ends on equal checksums with one fire at the server, and both clients end;
 // again with the rendezvous silent, every input over the server.
-TEST_F(RunScript, TwoHeadlessClientsPlayAWholeOnlineMatchWithoutAnExpiry) {
-    for (bool silent : {false, true}) {
+TEST_P(RunScriptTwice, TwoHeadlessClientsPlayAWholeOnlineMatchWithoutAnExpiry) {
+    {
+        const bool silent = GetParam();
         SCOPED_TRACE(silent ? "rendezvous silent" : "rendezvous answering");
         rendezvous.setSilent(silent);
         devserver::GameServerOptions options;

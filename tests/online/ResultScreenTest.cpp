@@ -131,6 +131,9 @@ TEST_F(ResultScreenTest, AWinAddsTheRoomRewardToTheShownBalanceAndALossDoesNot) 
         const std::int64_t before = PopupRoomJoin::CachedCoin();
         EndWith(c.win ? ownPid : opponents[0]->pid, 1, 0, "");
         EXPECT_EQ(PopupRoomJoin::CachedCoin(), before + c.added);
+        // The coin burst and the winner's pulse are laid out while the popup is hidden and start
+        // with its show step.
+        EXPECT_FALSE(log().Contains(engine::LogLevel::Error, "Coroutine couldn't be started"));
         EXPECT_EQ(Result()->bootAmountTxt1vs1->text, Utils::getINCurencyFormatString(180, false));
         EXPECT_TRUE(Result()->gameBootRoot->activeSelf());
     }
