@@ -43,7 +43,8 @@ DailyAdsPopUp* DailyAdsManager::Popup() const {
 }
 
 DailyAdsManager& DailyAdsManager::Build(engine::GameObject& buttonParent) {
-    auto& click = *PopupLayout::AddButton("WatchAdsButton", buttonParent, {-380, -560}, {240, 120}, "Watch & Earn");
+    // Beside the equipment entry: the row below belongs to the chest slots.
+    auto& click = *PopupLayout::AddButton("WatchAdsButton", buttonParent, {-380, -360}, {240, 120}, "Watch & Earn");
     auto& button = click.gameObject();
     // Shown by the start only when ads are on.
     button.SetActive(false);

@@ -1046,6 +1046,7 @@ class OnlineRun : public RunScript {
         // The rooms' formations from the data the clients are served, not the packaged file.
         options.playerLoad = backend->loadData();
         options.recordLimit = 100000;
+        options.otherChestType = "SILVER";  // as make run's stand-in: the road ends on each player's chest
         return options;
     }
 
@@ -1426,6 +1427,7 @@ TEST_P(RunScriptTwice, TwoHeadlessClientsPlayAWholeOnlineMatchWithoutAnExpiry) {
         options.pathPrefix = devserver::GameServer::PathOfRoot(backend->loadData().value("gsRoot", ""));
         options.turnLimit = 6;
         options.recordLimit = 100000;
+        options.otherChestType = "SILVER";  // the road ends on each player's chest
         devserver::GameServer game(server, backend->players(), options);
         const std::string script = BRINZEL_SOURCE_DIR "/scripts/run-online.script";
         const std::string tag = silent ? "silent" : "paired";
