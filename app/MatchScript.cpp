@@ -61,8 +61,23 @@ std::string CheckMatch(const engine::ScriptAction& action) {
 
 // "both" is the two seats of a one-against-one table; seat numbers name seats (0 bottom, 1 top,
 // 2 left, 3 right); "off" plays none.
+// A trailing "rest <milliseconds>" is no seat: see DriverRest.
+std::size_t DriverSeatWords(const engine::ScriptAction& action) {
+    const std::size_t n = action.args.size();
+    return n >= 2 && action.args[n - 2] == "rest" ? n - 2 : n;
+}
+
+// The driver's rest before the pull and the fire, in milliseconds (at most a minute); 0 when none is given.
+std::optional<std::int64_t> DriverRest(const engine::ScriptAction& action) {
+    if (DriverSeatWords(action) == action.args.size()) return 0;
+    std::int64_t ms = -1;
+    if (!Whole(action.args.back(), ms, 10) || ms < 0 || ms > 60000) return std::nullopt;
+    return ms;
+}
+
 std::optional<std::vector<std::int32_t>> DriverSeats(const engine::ScriptAction& action) {
-    if (action.args.size() == 1) {
+    const std::size_t words = DriverSeatWords(action);
+    if (words == 1) {
         const std::string& word = action.args[0];
         if (word == "both") return std::vector<std::int32_t>{0, 1};
         if (word == "bottom") return std::vector<std::int32_t>{0};
@@ -70,7 +85,8 @@ std::optional<std::vector<std::int32_t>> DriverSeats(const engine::ScriptAction&
         if (word == "off") return std::vector<std::int32_t>{};
     }
     std::vector<std::int32_t> seats;
-    for (const auto& word : action.args) {
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::string& word = action.args[i];
         std::int64_t seat = -1;
         if (!Whole(word, seat, 10) || seat < 0 || seat > 3) return std::nullopt;
         seats.push_back(static_cast<std::int32_t>(seat));
@@ -81,6 +97,7 @@ std::optional<std::vector<std::int32_t>> DriverSeats(const engine::ScriptAction&
 
 std::string CheckDriver(const engine::ScriptAction& action) {
     if (!DriverSeats(action)) return "driver needs both, bottom, top, off or seat numbers from 0 to 3";
+    if (!DriverRest(action)) return "driver: the rest must be 0 to 60000 milliseconds";
     return {};
 }
 
@@ -165,7 +182,8 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
         "driver",
         [](const engine::ScriptAction& action) -> std::string {
             auto seats = DriverSeats(action);
-            if (!seats) return CheckDriver(action);
+            auto rest = DriverRest(action);
+            if (!seats || !rest) return CheckDriver(action);
             // One driver kept across scene loads follows whichever match is live.
             engine::GameObject* holder = engine::FindInWorld(kDriverObject, false);
             if (!holder) {
@@ -173,11 +191,15 @@ void RegisterMatchActions(engine::ScriptDriver& driver) {
                 engine::GameObject::DontDestroyOnLoad(holder);
                 holder->AddComponent<playdriver::PlayDriver>();
             }
-            holder->GetComponent<playdriver::PlayDriver>()->SetSeats(*seats);
+            auto* play = holder->GetComponent<playdriver::PlayDriver>();
+            play->SetSeats(*seats);
+            play->SetRest(static_cast<double>(*rest) / 1000.0);
             std::string names;
             for (auto seat : *seats) names += " " + std::to_string(seat);
             engine::Log::Info("Script line " + std::to_string(action.line) + ": the play driver plays seats" +
-                              (names.empty() ? " none" : names));
+                              (names.empty() ? " none" : names) +
+                              (*rest > 0 ? ", resting " + std::to_string(*rest) + " ms before the pull and the fire"
+                                         : std::string()));
             return {};
         },
         CheckDriver);

@@ -7,6 +7,9 @@
 //                                  # then a board reset, as the debug tools change it
 //     1 driver both                # the play driver plays both seats (bottom, top, off, or seat
 //                                  # numbers 0 to 3), in this match and the ones after it
+//     1 driver bottom rest 1200    # and rests that many milliseconds of game time after placing the
+//                                  # striker and again at full pull before firing (default 0, at most
+//                                  # 60000): an online peer has replayed the place and the aim by then
 //     1 ribbon                     # logs the text the match's ribbon shows, or that it is hidden
 //     1 disconnect 10000           # the realtime link closes abnormally; its watchdog reconnects
 //                                  # only after that many milliseconds (the debug tool's disconnect)

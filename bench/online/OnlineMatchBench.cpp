@@ -1,6 +1,6 @@
 // A whole online match over loopback: two built clients, each a new guest on back-to-back frames
 // (`--fixed-step`, paced where the match waits on the network), play scripts/run-online.script
-// (the play driver on each own seat) against one stand-in until its turn limit ends the room.
+// (the play driver on each own seat, resting as below) against one stand-in until its turn limit ends the room.
 // Reported: the turns played, the game seconds of the longer run and the wall seconds of the
 // whole match, and their ratio (goal: game time at least 5x wall time); the time from a client's
 // fire ("Fire sent for turn") to the other client taking it for replay ("Remote fire replay starts
@@ -9,6 +9,10 @@
 // taking the fire in ("Remote fire received for turn", by whichever way came first), which leaves
 // out the easing of the inputs queued before it, and to the fire's execution on the other board
 // ("Receiving state change - fire"), after the easing the replay gives the fire itself.
+// The clients play the script with the driver resting after placing the striker and again at
+// full pull (kDriverRestMs of game time), as a person does between placing, aiming and firing:
+// without it the driver's place, aim and fire come within a few frames, and the fire waits behind
+// the easing the other client gives the place and the aim, which no relay is measured against.
 // Both clients log to stderr, which is unbuffered, so a line's arrival time is when it was written.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -191,6 +195,19 @@ asio::awaitable<void> Relay(std::uint16_t port, std::string prefix, Login a, Log
     }
 }
 
+// Longer than the easings of the place and the aim queued before the fire together.
+constexpr int kDriverRestMs = 1500;
+
+// scripts/run-online.script with the driver resting; empty when the script has no driver line.
+std::string RestedScript() {
+    std::string script = ReadText(BRINZEL_SOURCE_DIR "/scripts/run-online.script");
+    const std::string line = "\n1 driver bottom\n";
+    const auto at = script.find(line);
+    if (at == std::string::npos) return {};
+    script.replace(at, line.size(), "\n1 driver bottom rest " + std::to_string(kDriverRestMs) + "\n");
+    return script;
+}
+
 void BM_WholeOnlineMatch(benchmark::State& state) {
     const int turnLimit = static_cast<int>(state.range(0));
     const auto folder = std::filesystem::temp_directory_path() / ("brinzel-online-bench-" + std::to_string(::getpid()));
@@ -206,6 +223,12 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
     for (auto at = settings.find(packaged); at != std::string::npos; at = settings.find(packaged, at))
         settings.replace(at, packaged.size(), server.baseUrl()), at += server.baseUrl().size();
     std::ofstream(folder / "settings.json") << settings;
+    const std::string rested = RestedScript();
+    if (rested.empty()) {
+        state.SkipWithError("scripts/run-online.script has no '1 driver bottom' line");
+        return;
+    }
+    std::ofstream(folder / "run-online-rested.script") << rested;
 
     double turns = 0, gameSeconds = 0, wallSeconds = 0;
     std::vector<double> fireToReceipt, fireToReplay, fireToExecution, relay;
@@ -222,7 +245,7 @@ void BM_WholeOnlineMatch(benchmark::State& state) {
             return "timeout -k 10 600 " + Quote(BRINZEL_APP_PATH) + " --data-dir " + Quote(data.string()) +
                    " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                    Quote((folder / "settings.json").string()) + " --fixed-step --seconds 1200 --script " +
-                   Quote(BRINZEL_SOURCE_DIR "/scripts/run-online.script") + " 2>&1";
+                   Quote((folder / "run-online-rested.script").string()) + " 2>&1";
         };
         std::vector<Line> a, b;
         const auto t0 = Clock::now();

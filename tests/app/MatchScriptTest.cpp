@@ -6,9 +6,11 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
+#include "engine/World.h"
 #include "engine/testing/TestEngine.h"
 #include "lobby/RibbonText.h"
 #include "match/gameScene.h"
+#include "tools/playdriver/PlayDriver.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ TEST(MatchScript, LinesThatDoNotReadAreRefusedWithTheScript) {
         {"1 driver 4", "line 1: driver needs both"},
         {"1 driver both 1", "line 1: driver needs both"},
         {"1 driver everyone", "line 1: driver needs both"},
+        {"1 driver rest 100", "line 1: driver needs both"},
+        {"1 driver bottom rest", "line 1: driver needs both"},
+        {"1 driver bottom rest 1s", "line 1: driver: the rest must be 0 to 60000 milliseconds"},
+        {"1 driver bottom rest -5", "line 1: driver: the rest must be 0 to 60000 milliseconds"},
+        {"1 driver both rest 60001", "line 1: driver: the rest must be 0 to 60000 milliseconds"},
         {"1 ribbon now", "line 1: ribbon takes no arguments"},
         {"1 disconnect", "line 1: disconnect needs the reconnect delay in milliseconds"},
         {"1 disconnect 10s", "line 1: disconnect needs the reconnect delay"},
@@ -80,6 +87,27 @@ TEST(MatchScript, MatchSelectsTheNextMatchAndLoadsTheGameScene) {
     // The scene builds no match here: a formation has nothing to change.
     EXPECT_EQ(driver.failures(), 1u);
     EXPECT_TRUE(t.log().Contains(engine::LogLevel::Error, "formation: no match is running"));
+}
+
+TEST(MatchScript, TheDriversRestIsSetByEachDriverLineAndIsNoneWithoutOne) {
+    engine::testing::TestEngine t;
+    engine::ScriptDriver driver;
+    app::RegisterMatchActions(driver);
+    ASSERT_TRUE(driver.Parse("1 driver bottom rest 1200\n3 driver 1 3 rest 0\n5 driver both rest 250\n7 driver top\n"));
+    driver.Attach(t.engine());
+    const auto play = [] {
+        engine::GameObject* holder = engine::FindInWorld("PlayDriver", false);
+        return holder ? holder->GetComponent<playdriver::PlayDriver>() : nullptr;
+    };
+    const std::pair<std::vector<std::int32_t>, double> expected[] = {{{0}, 1.2}, {{1, 3}, 0}, {{0, 1}, 0.25}, {{1}, 0}};
+    for (const auto& [seats, rest] : expected) {
+        SCOPED_TRACE(rest);
+        ASSERT_TRUE(t.StepUntil([&] { return play() && play()->seats() == seats; }, 10));
+        EXPECT_DOUBLE_EQ(play()->rest(), rest);
+    }
+    EXPECT_TRUE(
+        t.log().Contains("Script line 1: the play driver plays seats 0, resting 1200 ms before the pull and the fire"));
+    EXPECT_EQ(driver.failures(), 0u);
 }
 
 TEST(MatchScript, RibbonLogsWhatTheRibbonShowsOrThatItIsHidden) {

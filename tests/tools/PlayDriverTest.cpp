@@ -11,6 +11,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
+#include "engine/Time.h"
 #include "tests/match/MatchScene.h"
 #include "tools/playdriver/PlayDriver.h"
 
@@ -117,6 +118,53 @@ TEST_F(PlayDriverTest, ItPocketsAnOwnCoinOfAnEasyLayoutThroughTheBoardsTouches) 
     EXPECT_EQ(begins[0][1], -327);
     EXPECT_EQ(begins[1][1], -178);
     EXPECT_EQ(Calls("touchEnd", from).size(), 2u);
+}
+
+TEST_F(PlayDriverTest, WithARestTheFingerStaysStillThatLongBeforeThePullAndBeforeTheFire) {
+    // Game seconds of rest; the gaps are measured between the frames that delivered the touches.
+    for (const double rest : {0.0, 0.5, 1.25}) {
+        SCOPED_TRACE(rest);
+        Start(Type::OFFLINE, 2, 0);
+        Layout({{1, 180, 180}, {2, -150, 60}});
+        GiveTurn(CarromPlugin::PLAYER_SELF);
+        PlayDriver& driver = MakeDriver();
+        driver.Attach(*board, {CarromPlugin::PLAYER_SELF});
+        driver.SetRest(rest);
+        std::vector<std::pair<std::string, double>> touches;
+        std::size_t seen = calls.size();
+        const std::size_t before = match->turnEnds.size();
+        ASSERT_TRUE(engine().StepUntil(
+            [&] {
+                for (; seen < calls.size(); ++seen) {
+                    const std::string name(calls[seen].entryPoint);
+                    if (name.rfind("PluginCarrom_touch", 0) == 0)
+                        touches.emplace_back(name.substr(18), engine::Time::timeAsDouble());
+                }
+                return match->turnEnds.size() > before;
+            },
+            900));
+        EXPECT_EQ(driver.shotsPlayed(), 1);
+        EXPECT_EQ(driver.missedGestures(), 0);
+        ASSERT_TRUE(driver.lastShot());
+        EXPECT_EQ(driver.lastShot()->coin, 1);
+        // Strip: began, moves, end; pull: began, moves, end (the fire).
+        std::vector<std::size_t> ends;
+        for (std::size_t i = 0; i < touches.size(); ++i)
+            if (touches[i].first == "End") ends.push_back(i);
+        ASSERT_EQ(ends.size(), 2u);
+        ASSERT_LT(ends[0] + 1, touches.size());
+        ASSERT_EQ(touches[ends[0] + 1].first, "Began");
+        ASSERT_GT(ends[1], ends[0] + 1);
+        const double beforePull = touches[ends[0] + 1].second - touches[ends[0]].second;
+        const double beforeFire = touches[ends[1]].second - touches[ends[1] - 1].second;
+        // Never shorter than asked, and no more than a few frames longer.
+        EXPECT_GE(beforePull, rest);
+        EXPECT_LT(beforePull, rest + 0.2);
+        EXPECT_GE(beforeFire, rest);
+        EXPECT_LT(beforeFire, rest + 0.2);
+        engine::GameObject::Destroy(&driver.gameObject());
+        engine().Step();
+    }
 }
 
 TEST_F(PlayDriverTest, ItPlaysTheTopSeatFromTheTopBar) {

@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
+#include "engine/Time.h"
 #include "match/Board.h"
 #include "match/CarromPlayer.h"
 #include "match/Coin.h"
@@ -105,20 +106,27 @@ void PlayDriver::Attach(Board& board, std::vector<std::int32_t> seats) {
     attached_ = &board;
     followLiveMatch_ = false;
     seats_ = std::move(seats);
-    phase_ = Phase::Idle;
+    Reset();
 }
 
 void PlayDriver::SetSeats(std::vector<std::int32_t> seats) {
     attached_ = nullptr;
     followLiveMatch_ = true;
     seats_ = std::move(seats);
-    phase_ = Phase::Idle;
+    Reset();
 }
 
 void PlayDriver::Detach() {
     attached_ = nullptr;
     followLiveMatch_ = false;
     seats_.clear();
+    Reset();
+}
+
+void PlayDriver::Reset() {
+    if (release_) engine::Input::EndTouch(kFinger, *release_);
+    release_.reset();
+    restSince_.reset();
     phase_ = Phase::Idle;
 }
 
@@ -370,12 +378,12 @@ Shot PlayDriver::Fallback(Board& board, std::int32_t seat, int quarters) const {
 
 // ---- Gestures ---------------------------------------------------------------------------------------------------
 
-void PlayDriver::Queue(Board& board, int quarters, const std::vector<Vec>& seatPoints) {
+void PlayDriver::Queue(Board& board, int quarters, const std::vector<Vec>& seatPoints, bool lift) {
     for (std::size_t i = 0; i < seatPoints.size(); ++i) {
         const engine::Vector2 screen = ScreenPointOfBoardPoint(board, Rotate(seatPoints[i], quarters));
         if (i == 0) {
             engine::Input::BeginTouch(kFinger, screen);
-        } else if (i + 1 == seatPoints.size()) {
+        } else if (i + 1 == seatPoints.size() && lift) {
             engine::Input::EndTouch(kFinger, screen);
         } else {
             engine::Input::MoveTouch(kFinger, screen);
@@ -414,8 +422,23 @@ void PlayDriver::QueuePull(Board& board, int quarters, Vec striker, const Shot& 
     std::vector<Vec> points{begin};
     for (int k = 1; k <= 2; ++k) points.push_back(Whole(begin + (release - begin) * (k / 3.0)));
     points.push_back(release);
+    if (rest_ > 0) {
+        // The lift waits for the rest; Step plays it.
+        Queue(board, quarters, points, false);
+        release_ = ScreenPointOfBoardPoint(board, Rotate(release, quarters));
+        return;
+    }
     points.push_back(release);
     Queue(board, quarters, points);
+}
+
+bool PlayDriver::Rested() {
+    if (rest_ <= 0) return true;
+    const double now = engine::Time::timeAsDouble();
+    if (!restSince_) restSince_ = now;
+    if (now - *restSince_ < rest_) return false;
+    restSince_.reset();
+    return true;
 }
 
 // ---- The frame ----------------------------------------------------------------------------------------------------
@@ -423,7 +446,7 @@ void PlayDriver::QueuePull(Board& board, int quarters, Vec striker, const Shot& 
 void PlayDriver::Step() {
     Board* board = CurrentBoard();
     if (!board || !board->gameplay) {
-        phase_ = Phase::Idle;
+        Reset();
         return;
     }
     const std::int32_t state = CarromPlugin::PluginCarrom_getBoardState();
@@ -471,15 +494,31 @@ void PlayDriver::Step() {
             if (engine::Input::HasPendingInput()) return;
             const std::optional<Vec> striker = StrikerInSeat(seat_, quarters_);
             if (state != kPlaceState || SeatToPlay(*board) != seat_ || !striker) {
+                restSince_.reset();
                 phase_ = Phase::Idle;
                 return;
             }
+            if (!Rested()) return;
             QueuePull(*board, quarters_, *striker, *plan_);
             phase_ = Phase::Pull;
             return;
         }
         case Phase::Pull:
             if (engine::Input::HasPendingInput()) return;
+            if (release_) {
+                if (state != kPlaceState || SeatToPlay(*board) != seat_) {
+                    // The turn went elsewhere while the finger rested: let it go where it is.
+                    engine::Input::EndTouch(kFinger, *release_);
+                    release_.reset();
+                    restSince_.reset();
+                    phase_ = Phase::Idle;
+                    return;
+                }
+                if (!Rested()) return;
+                engine::Input::EndTouch(kFinger, *release_);
+                release_.reset();
+                return;
+            }
             phase_ = Phase::Settle;
             settleFrames_ = 0;
             [[fallthrough]];

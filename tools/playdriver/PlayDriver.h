@@ -16,6 +16,9 @@
 // Points are worked out in the turn seat's frame (bar at y = -178, strip at y = -327), turned into the
 // board's frame, then into the local seat's touch frame (the inverse of the board's rotation by the SELF
 // panel's play order) and through the board rectangle and the main camera onto the screen.
+// With a rest set, the finger stays still for that long (game time) after the strip's slide before the
+// pull starts, and at the pull's release point before it lifts and fires: a person places, then aims,
+// then fires, and an online peer replaying each input's easing has caught up by the time the fire comes.
 // A gesture the solver did not take (a popup swallowed it, the striker ended up on a coin) is played
 // again with the next plan; after three misses the driver falls back to the plain shot.
 //
@@ -82,6 +85,10 @@ class PlayDriver : public engine::Component {
     // Plays these seats on the live match's board, whichever it is (see the file comment).
     void SetSeats(std::vector<std::int32_t> seats);
     void Detach();
+    // Game seconds the finger rests before the pull and before the fire; 0 (the default) plays each
+    // gesture straight on (see the file comment).
+    void SetRest(double seconds) { rest_ = seconds > 0 ? seconds : 0; }
+    double rest() const { return rest_; }
     const std::vector<std::int32_t>& seats() const { return seats_; }
 
     // After the board's and the match's per-frame steps, so it sees the frame's outcome.
@@ -115,7 +122,12 @@ class PlayDriver : public engine::Component {
 
   private:
     enum class Phase { Idle, Strip, Pull, Settle };
+    // True once the finger has rested rest_ game seconds since the first call after the queued touches
+    // ran out.
+    bool Rested();
 
+    // Back to Idle; a finger left resting is lifted.
+    void Reset();
     Board* CurrentBoard() const;
     // The seat the driver plays that has the turn, with the striker waiting to be placed; -1 otherwise.
     std::int32_t SeatToPlay(Board& board) const;
@@ -126,8 +138,9 @@ class PlayDriver : public engine::Component {
     bool StrikerOverlaps(std::int32_t seat, int quarters, Vec seatPoint) const;
     void QueueStrip(Board& board, int quarters, Vec striker, double toX);
     void QueuePull(Board& board, int quarters, Vec striker, const Shot& shot);
-    // Touches at whole seat-frame units, one event per frame.
-    void Queue(Board& board, int quarters, const std::vector<Vec>& seatPoints);
+    // Touches at whole seat-frame units, one event per frame; the last one lifts the finger unless lift
+    // is false.
+    void Queue(Board& board, int quarters, const std::vector<Vec>& seatPoints, bool lift = true);
 
     engine::Ref<Board> attached_;
     bool followLiveMatch_ = false;
@@ -137,6 +150,10 @@ class PlayDriver : public engine::Component {
     int quarters_ = 0;
     int misses_ = 0;
     int settleFrames_ = 0;
+    double rest_ = 0;
+    std::optional<double> restSince_;
+    // Where the pull's finger lifts, screen pixels, while it rests before firing.
+    std::optional<engine::Vector2> release_;
     std::optional<Shot> plan_;
     std::optional<Shot> lastShot_;
     std::int32_t lastSeat_ = -1;
