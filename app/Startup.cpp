@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "economy/AdsManager.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "platform/device/AdNetwork.h"
@@ -15,6 +16,7 @@
 #include "sdk/AdMgr.h"
 #include "sdk/ConfigFile.h"
 #include "sdk/TWLogger.h"
+#include "sdk/TWSDK.h"
 #include "services/StatsController.h"
 #include "social/SdkConnection.h"
 
@@ -72,6 +74,11 @@ void ConnectAdNetwork() {
     }
     settings.nowMilliseconds = [] { return engine::Time::clock().NowNanoseconds() / 1000000; };
     TW::AdMgr::SetNetwork(platform::LocalAdNetwork::Make(std::move(settings)));
+}
+
+void DisconnectAdNetwork() {
+    AdsManager::AdsManagerInstance.reset();
+    TW::TWSDK::AdMgrInstance().Reset();
 }
 
 void ConnectSdkServices() {

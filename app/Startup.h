@@ -38,6 +38,9 @@ std::shared_ptr<platform::LocalCrashReporter> ConnectCrashReporter(const std::fi
 // backend) and whose load delays follow the engine's clock. Without that setting views are
 // confirmed to nobody. Call after the engine starts and before the first mediation starts.
 void ConnectAdNetwork();
+// Lets the ad mediation and its network go while the engine still runs: the network's worker reads
+// the engine's clock, and the statics holding them outlive main (and that clock).
+void DisconnectAdNetwork();
 
 // Connects the services the SDK root calls above the SDK core: statistics, the peer channel and
 // the social services. Call before the SDK starts.

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
         engine::SceneManager::LoadScene(app::FirstScene());
         std::int64_t frames = engine.Run({options.frames, options.seconds});
         StopRealtimeClient();
+        app::DisconnectAdNetwork();
         engine::Log::Info("Brinzel stopped after " + std::to_string(frames) + " frames");
         if (!options.script.empty()) {
             script.Detach();
