@@ -55,6 +55,18 @@ struct Outcome {
     }
 };
 
+// The command's whole output and exit status (-1 when it did not exit, or could not start).
+Outcome RunCommand(const std::string& command) {
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return outcome;
+}
+
 // scripts/run-online.script plays two games (the second after play again); each has one winner and
 // one loser, though either client may win either game.
 void ExpectOneWinnerPerGame(const Outcome& first, const Outcome& second, std::size_t games) {
@@ -162,14 +174,7 @@ class RunScript : public ::testing::Test {
                                     Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                     Quote((folder / "settings.json").string()) + " --fixed-step --frames " +
                                     std::to_string(frames) + " --script " + Quote(file) + " " + extra + " 2>&1";
-        Outcome outcome;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return outcome;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return outcome;
+        return RunCommand(command);
     }
 };
 
@@ -409,12 +414,7 @@ TEST_F(RunScript, TwoClientsMeetOnlineAndTheEndKnobGivesOneTheWinAndTheOtherTheL
                                     " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                     Quote((folder / "settings.json").string()) + " --seconds 200 --script " +
                                     Quote(script) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome = RunCommand(command);
     };
     Outcome first, second;
     std::thread a([&] { play("data-a", first); });
@@ -548,13 +548,7 @@ TEST_P(RunScriptTwice, TwoClientsPlayAWholeOnlineMatchWithEqualChecksumsEveryTur
                                         Quote(data.string()) + " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") +
                                         " --config " + Quote((folder / "settings.json").string()) +
                                         " --seconds 280 --script " + Quote(script) + " 2>&1";
-            FILE* pipe = popen(command.c_str(), "r");
-            if (!pipe) return;
-            std::array<char, 4096> buffer{};
-            while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-                outcome.output.append(buffer.data(), n);
-            const int raw = pclose(pipe);
-            outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            outcome = RunCommand(command);
         };
         const std::string tag = silent ? "silent" : "paired";
         Outcome first, second;
@@ -631,12 +625,7 @@ TEST_F(RunScript, ATurnPlayerDroppedAfterItsFireResendsTheFireThenTheChecksumAnd
                                     " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                     Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
                                     Quote(script) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome = RunCommand(command);
     };
     Outcome first, second;
     std::thread a([&] { play("data-a", first); });
@@ -710,12 +699,7 @@ TEST_F(RunScript, AGameServerRestartMidMatchEndsTheGameOnBothClientsWithTheDialo
                                     " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                     Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
                                     Quote(script) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome = RunCommand(command);
     };
     Outcome first, second;
     std::thread a([&] { play("data-a", first); });
@@ -764,12 +748,7 @@ TEST_F(RunScript, TwoChecksumFailuresInATurnRearrangeOnceThenShowTheDialogAndLea
                                     " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                     Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
                                     Quote(script) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome = RunCommand(command);
     };
     // The failing client joins first, so it sits first in play order and has the first turn. It asks
     // for the room the other client's lobby picks for its coins, so both meet at one table.
@@ -1069,14 +1048,7 @@ class OnlineRun : public RunScript {
                                     " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                     Quote((folder / "settings.json").string()) + " --seconds 280 --script " +
                                     Quote(script) + " 2>&1";
-        Outcome outcome;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return outcome;
-        std::array<char, 4096> buffer{};
-        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-        const int raw = pclose(pipe);
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return outcome;
+        return RunCommand(command);
     }
 
     static std::vector<std::string> RoomsStarted(const devserver::GameServer& game) {
@@ -1301,13 +1273,7 @@ TEST_P(RunScriptTwice, TwoClientsPlayFreestyleTablesToTheEmptyBoardWithEqualChec
                                         Quote(data.string()) + " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") +
                                         " --config " + Quote((folder / "settings.json").string()) +
                                         " --seconds 1400 --script " + Quote(road.script) + " 2>&1";
-            FILE* pipe = popen(command.c_str(), "r");
-            if (!pipe) return;
-            std::array<char, 4096> buffer{};
-            while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-                outcome.output.append(buffer.data(), n);
-            const int raw = pclose(pipe);
-            outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            outcome = RunCommand(command);
         };
         Outcome first, second;
         std::thread a([&] { play(std::string("data-a-") + road.name, first); });
@@ -1383,14 +1349,7 @@ Outcome PlayHeadless(const std::filesystem::path& data, const std::filesystem::p
                                 " --assets " + Quote(BRINZEL_SOURCE_DIR "/assets") + " --config " +
                                 Quote(settings.string()) + " --fixed-step " + limits + " --script " + Quote(script) +
                                 " 2>&1";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
+    return RunCommand(command);
 }
 
 // The game-server connection's watchdog sleeps on the engine's clock, which on back-to-back frames
