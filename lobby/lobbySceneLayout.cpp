@@ -52,13 +52,6 @@
 
 namespace {
 
-engine::GameObject& Holder(const char* name, engine::GameObject* parent) {
-    auto& object = engine::GameObject::CreateUI(name, parent);
-    object.rectTransform()->SetAnchors({0, 0}, {1, 1});
-    object.rectTransform()->SetSizeDelta({0, 0});
-    return object;
-}
-
 // A button of the home page that runs one of the controller's handlers.
 engine::GameObject& HomeButton(const char* name, engine::GameObject& parent, engine::Vector2 position,
                                void (lobbyScene::*handler)()) {
