@@ -160,9 +160,9 @@ TEST_F(OnlineMatchTest, TheRoomStartBindsTheSeatsInPlayOrderAndTunesTheRoomIn) {
     EXPECT_EQ(Globals::gameCount, 1);
     // Counted apart too: the lobby's rating rule asks for a number of online matches.
     EXPECT_EQ(Globals::onlineGameCount, 1);
-    // The stand-in's first state follows the start at once and opens the first turn; the quiet
-    // clock runs while the other player has the turn.
-    EXPECT_TRUE(Match()->IsGameStarted());
+    // The stand-in's first state follows the start (on the link's thread, so a frame or more later)
+    // and opens the first turn; the quiet clock runs while the other player has the turn.
+    ASSERT_TRUE(Pump([&] { return Match()->IsGameStarted(); }));
     EXPECT_EQ(Match()->runWifiBlinkTimer, !self->IsMyTurn());
     EXPECT_TRUE(HasRow("debug", "gameplay.c.roomstart", roomId));
 }

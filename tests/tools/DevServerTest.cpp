@@ -3,7 +3,10 @@
 // limits every connection is held to (nesting, sizes, time, the record's bound).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/read_until.hpp>
@@ -214,6 +217,31 @@ TEST(DevServer, APortInUseIsAClearStartError) {
         FAIL() << "the second server started on a port in use";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(std::to_string(port)), std::string::npos) << e.what();
+    }
+}
+
+// The rendezvous binds UDP at the server's own port number; with many UDP sockets of other
+// processes on the ephemeral range, a chosen port whose UDP number is taken must not be handed out.
+TEST(DevServer, AChosenPortLeavesItsUdpNumberFreeForTheRendezvous) {
+    boost::asio::io_context io;
+    using boost::asio::ip::udp;
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const std::size_t held = std::min<std::size_t>(2000, files.rlim_cur > 300 ? files.rlim_cur - 300 : 0);
+    std::vector<std::unique_ptr<udp::socket>> others;
+    for (std::size_t i = 0; i < held; ++i) {
+        auto socket = std::make_unique<udp::socket>(io, udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+        others.push_back(std::move(socket));
+    }
+    for (int round = 0; round < 40; ++round) {
+        DevServer server;
+        const auto port = server.start();
+        udp::socket twin(io);
+        boost::system::error_code error;
+        twin.open(udp::v4(), error);
+        ASSERT_FALSE(error);
+        twin.bind({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+        EXPECT_FALSE(error) << "port " << port << ": " << error.message();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tools/devserver/DevServer.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -113,12 +114,24 @@ std::uint16_t DevServer::start() {
     if (running_) return port_;
     try {
         tcp::endpoint endpoint(asio::ip::make_address(options_.host), options_.port);
-        acceptor_ = std::make_unique<tcp::acceptor>(io_);
-        acceptor_->open(endpoint.protocol());
-        acceptor_->set_option(asio::socket_base::reuse_address(true));
-        acceptor_->bind(endpoint);
-        acceptor_->listen();
-        port_ = acceptor_->local_endpoint().port();
+        // The rendezvous answers on UDP at the same port number, so a port the system chooses must
+        // have its UDP twin free too: another process's UDP socket on that number is a retry, not
+        // a rendezvous that cannot bind.
+        for (int attempt = 0;; ++attempt) {
+            acceptor_ = std::make_unique<tcp::acceptor>(io_);
+            acceptor_->open(endpoint.protocol());
+            acceptor_->set_option(asio::socket_base::reuse_address(true));
+            acceptor_->bind(endpoint);
+            acceptor_->listen();
+            port_ = acceptor_->local_endpoint().port();
+            if (options_.port != 0 || attempt >= 50) break;
+            asio::ip::udp::socket probe(io_);
+            beast::error_code taken;
+            probe.open(endpoint.address().is_v4() ? asio::ip::udp::v4() : asio::ip::udp::v6(), taken);
+            if (!taken) probe.bind({endpoint.address(), port_}, taken);
+            if (!taken) break;
+            acceptor_->close(taken);
+        }
     } catch (const std::exception& e) {
         acceptor_.reset();
         throw std::runtime_error("devserver cannot listen on " + options_.host + ":" + std::to_string(options_.port) +

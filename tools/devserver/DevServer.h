@@ -88,7 +88,8 @@ using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket,
 
 struct Options {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 0;                     // 0 = a free port chosen by the system; see port()
+    // 0 = a free port chosen by the system, whose UDP number is free too (the rendezvous shares it)
+    std::uint16_t port = 0;
     std::size_t bodyLimit = 16 * 1024 * 1024;   // a longer body is answered 413
     std::size_t headerLimit = 64 * 1024;        // a longer header is answered 431
     // A connection is closed when it waits longer than idleTimeout for a request's first byte,
