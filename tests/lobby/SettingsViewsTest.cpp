@@ -92,6 +92,9 @@ class SettingsViewsTest : public frametest::GlobalsFixture<sdktest::BackendTest>
     // Waits for the saves to reach the backend and their replies to come back.
     void Settle(std::size_t saves) {
         EXPECT_TRUE(engine().StepUntil([&] { return SaveCount() >= saves; }, 600));
+        // The server records a request before it answers: the reply is in once the call's worker is
+        // idle, and applied in the frames after.
+        EXPECT_TRUE(engine().WaitForWorkers());
         engine().Step(30);
     }
     AudioController& Audio() { return *AudioController::getInstance(); }

@@ -232,8 +232,16 @@ TEST_F(PeerChatTest, TypingIndicationsOverThePeerChannelReachThePanelUnderTheirS
     Pair();
     const auto& typing = TextchatAndEmojiController::instance->typingIndications;
     for (const char* type : {"typing", "stopped"}) {
-        Typing(type);
-        ASSERT_TRUE(Pump([&] { return typing.count(opponent->pid) == 1 && typing.at(opponent->pid) == type; })) << type;
+        // The peer channel is plain UDP, whose datagrams a loaded machine can drop or a pair that
+        // went quiet can miss: the indication is sent again until it shows, as it would be typed on.
+        auto again = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Pump([&] {
+            if (std::chrono::steady_clock::now() >= again) {
+                Typing(type);
+                again = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            }
+            return typing.count(opponent->pid) == 1 && typing.at(opponent->pid) == type;
+        })) << type;
         EXPECT_EQ(typing.size(), 1u);
     }
 }
